@@ -1,0 +1,54 @@
+// 100,000 spheres with the program's clock-reseeding generator, beside the bare clock readings
+// that generation cannot do without (one per draw), so the two can be compared in one run.
+#include "talvane/generator.h"
+#include "talvane/random_source.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+
+namespace {
+
+using namespace talvane;
+
+constexpr int spheres = 100'000; // as typed into the inputs below
+
+void generate(benchmark::State& state, PlacementMode mode) {
+    ClockRandomSource random;
+    const GeneratorInputs inputs{"belt", "20", "100000", "1500", "", "0", mode};
+    for (auto _ : state) {
+        auto result =
+            generateResourceText(ResourceKind::Asteroid, DistanceBand::ReallyFar, inputs, random);
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetItemsProcessed(state.iterations() * spheres);
+}
+
+void clockReadings(benchmark::State& state, int perLine) {
+    for (auto _ : state) {
+        for (int i = 0; i < spheres * perLine; ++i) {
+            auto now = std::chrono::high_resolution_clock::now();
+            benchmark::DoNotOptimize(now);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * spheres);
+}
+
+void BM_GenerateThreeD(benchmark::State& state) {
+    generate(state, PlacementMode::ThreeD);
+}
+void BM_ClockFloorThreeD(benchmark::State& state) {
+    clockReadings(state, 6);
+}
+void BM_GenerateFlat(benchmark::State& state) {
+    generate(state, PlacementMode::Flat);
+}
+void BM_ClockFloorFlat(benchmark::State& state) {
+    clockReadings(state, 4);
+}
+
+BENCHMARK(BM_GenerateThreeD)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClockFloorThreeD)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerateFlat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClockFloorFlat)->Unit(benchmark::kMillisecond);
+
+} // namespace

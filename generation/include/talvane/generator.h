@@ -1,0 +1,84 @@
+#pragma once
+
+// One request becomes a block of resource lines:
+//   window fields -> GeneratorInputs -> generateResourceText -> text (or a Refusal) -> output box.
+// The generation reads and writes no controls; all state lives with the caller, except the
+// random generator, which the caller owns and passes in.
+
+#include "talvane/resource_line.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace talvane {
+
+class RandomSource;
+
+enum class DistanceBand { ReallyFar, Far, Close, ReallyClose };
+enum class PlacementMode { Flat, ThreeD };
+
+// The texts of the window's fields exactly as typed; the numeric ones are converted here.
+struct GeneratorInputs {
+    std::string distributionName;
+    std::string perSphere;
+    std::string sphereCount;
+    std::string radius;
+    std::string regenerationRate;
+    std::string zCoordinate;
+    std::optional<PlacementMode> mode;
+};
+
+// The most spheres one request of the window may ask for: 100,000 lines are about 8 MB of text.
+inline constexpr double maxSphereCount = 100'000;
+// From 2^53 on, subtracting one no longer changes a double and a count would never run out.
+inline constexpr double maxCountableSphereCount = 0x1p53 - 1;
+
+enum class NumericField { ZCoordinate, Radius, SphereCount, PerSphere };
+
+struct ModeNotChosen {};
+// Every numeric field that does not hold a number, in the order above.
+struct NotANumber {
+    std::vector<NumericField> fields;
+};
+// Twice the radius goes into every line and must be a finite number too.
+struct RadiusTooLarge {};
+struct TooManySpheres {
+    double limit = maxSphereCount;
+};
+using Refusal = std::variant<ModeNotChosen, NotANumber, RadiusTooLarge, TooManySpheres>;
+
+// Where a sphere landed, in the game's units.
+struct SpherePosition {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
+
+// Receives the lines of a request one at a time, each with its closing CR LF.
+class LineSink {
+public:
+    virtual ~LineSink() = default;
+    // Called once before the first line: how many lines follow and how long the longest is.
+    virtual void begin(std::size_t /*lineCount*/, std::size_t /*longestLine*/) {}
+    virtual void write(std::string_view line, const SpherePosition& at) = 0;
+};
+
+// Checks the whole request before drawing anything; a refused request draws nothing and writes
+// nothing. Otherwise writes max(1, ceil(count)) lines into the sink.
+[[nodiscard]] std::optional<Refusal> generateResourceLines(ResourceKind kind, DistanceBand band,
+                                                           const GeneratorInputs& inputs,
+                                                           RandomSource& random, LineSink& sink,
+                                                           double countLimit = maxSphereCount);
+
+using GenerationResult = std::variant<std::string, Refusal>;
+
+// The complete text of a request, at most maxSphereCount lines.
+[[nodiscard]] GenerationResult generateResourceText(ResourceKind kind, DistanceBand band,
+                                                    const GeneratorInputs& inputs,
+                                                    RandomSource& random);
+
+} // namespace talvane

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace talvane {
+
+// Text of a number in a resource line. Integral values below 2^53 are plain digits ("-0" gives
+// "0"); any other value is the shortest text that reads back to the same double. Always with a
+// point: a decimal comma would split the comma-separated record.
+std::string numberText(double value);
+void appendNumberText(std::string& out, double value);
+
+// The value of a numeric field: optional spaces or tabs around an optional sign, decimal digits
+// with an optional fraction and an optional exponent, and a finite value. Anything else (empty,
+// "1,5", "inf", "0x10", "1e999") is not a number.
+std::optional<double> parseNumber(std::string_view text);
+
+} // namespace talvane

@@ -1,0 +1,188 @@
+#include "talvane/generator.h"
+
+#include "talvane/numbers.h"
+#include "talvane/random_source.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+namespace talvane {
+
+namespace {
+
+struct BandRow {
+    std::int16_t xyRange;
+    int xyFactor;
+    std::string_view xySuffix;
+    std::int16_t zRange;
+    std::string_view zSuffix;
+};
+
+constexpr BandRow bandRow(DistanceBand band) {
+    switch (band) {
+    case DistanceBand::ReallyFar:
+        return {9500, 5, "00", 100, "00"};
+    case DistanceBand::Far:
+        return {9500, 5, "0", 950, "0"};
+    case DistanceBand::Close:
+        return {950, 1, "0", 950, "0"};
+    case DistanceBand::ReallyClose:
+        break;
+    }
+    return {100, 1, "0", 100, "0"};
+}
+
+// Sign, number text of the scaled draw, suffix: "-6000" for a draw of 12 with factor 5, "00".
+// The product of a draw and a factor is a whole number well below 2^53, so its number text is
+// its digits.
+class Coordinate {
+public:
+    Coordinate(std::int16_t draw, int factor, std::string_view suffix)
+        : m_magnitude(draw * factor), m_suffix(suffix) {}
+
+    void applySign(std::int16_t signDraw) { m_negative = signDraw == 2; }
+
+    // A sign, five digits and a suffix of two.
+    static constexpr std::size_t longestText = 8;
+
+    // The text lives in the coordinate itself, so it costs no allocation.
+    std::string_view text() {
+        char* out = m_text.data();
+        *out = '-';
+        out += m_negative; // signs are random: no branch to mispredict
+        out = std::to_chars(out, m_text.data() + m_text.size(), m_magnitude).ptr;
+        out = std::copy(m_suffix.begin(), m_suffix.end(), out);
+        return {m_text.data(), static_cast<std::size_t>(out - m_text.data())};
+    }
+
+    double value() const {
+        const double scale = m_suffix.size() == 2 ? 100 : 10;
+        return (m_negative ? -scale : scale) * m_magnitude;
+    }
+
+private:
+    int m_magnitude;
+    std::string_view m_suffix;
+    bool m_negative = false;
+    std::array<char, longestText> m_text{};
+};
+
+// What remains of a request once its fields have been read.
+struct Plan {
+    double z;
+    double count;
+    ResourceLine common;
+};
+
+std::variant<Plan, Refusal> planRequest(ResourceKind kind, const GeneratorInputs& inputs,
+                                        double countLimit) {
+    const auto z = parseNumber(inputs.zCoordinate);
+    const auto r = parseNumber(inputs.radius);
+    const auto c = parseNumber(inputs.sphereCount);
+    const auto p = parseNumber(inputs.perSphere);
+
+    NotANumber missing;
+    const std::pair<const std::optional<double>&, NumericField> fields[] = {
+        {z, NumericField::ZCoordinate},
+        {r, NumericField::Radius},
+        {c, NumericField::SphereCount},
+        {p, NumericField::PerSphere},
+    };
+    for (const auto& [value, field] : fields) {
+        if (!value) {
+            missing.fields.push_back(field);
+        }
+    }
+    if (!missing.fields.empty()) {
+        return missing;
+    }
+    if (!inputs.mode) {
+        return ModeNotChosen{};
+    }
+    if (!std::isfinite(*r + *r)) {
+        return RadiusTooLarge{};
+    }
+    if (*c > countLimit) {
+        return TooManySpheres{countLimit};
+    }
+    ResourceLine common;
+    common.kind = kind;
+    common.distributionName = inputs.distributionName;
+    common.perSphere = *p;
+    common.radius = *r;
+    common.regenerationRate = inputs.regenerationRate;
+    return Plan{*z, *c, common};
+}
+
+class TextSink final : public LineSink {
+public:
+    explicit TextSink(std::string& text) : m_text(text) {}
+    void begin(std::size_t lineCount, std::size_t longestLine) override {
+        m_text.reserve(lineCount * longestLine);
+    }
+    void write(std::string_view line, const SpherePosition&) override { m_text += line; }
+
+private:
+    std::string& m_text;
+};
+
+std::size_t lineCount(double count) {
+    return count <= 1 ? 1 : static_cast<std::size_t>(std::ceil(count));
+}
+
+} // namespace
+
+std::optional<Refusal> generateResourceLines(ResourceKind kind, DistanceBand band,
+                                             const GeneratorInputs& inputs, RandomSource& random,
+                                             LineSink& sink, double countLimit) {
+    auto planned = planRequest(kind, inputs, countLimit);
+    if (auto* refusal = std::get_if<Refusal>(&planned)) {
+        return *refusal;
+    }
+    const Plan& plan = std::get<Plan>(planned);
+    const BandRow row = bandRow(band);
+    const bool flat = *inputs.mode == PlacementMode::Flat;
+    const std::string flatZ = numberText(plan.z);
+
+    LineFormatter formatter(plan.common);
+    // An upper bound: the fixed part with the flat Z, and room for three coordinates.
+    const std::size_t longest =
+        formatter.render(std::string_view(), std::string_view(), flatZ).size() +
+        3 * Coordinate::longestText;
+    sink.begin(lineCount(plan.count), longest);
+
+    double c = plan.count;
+    do {
+        c = c - 1;
+        Coordinate x(random.drawScaled(row.xyRange), row.xyFactor, row.xySuffix);
+        Coordinate y(random.drawScaled(row.xyRange), row.xyFactor, row.xySuffix);
+        std::optional<Coordinate> z;
+        if (flat) {
+            x.applySign(random.drawSign());
+            y.applySign(random.drawSign());
+        } else {
+            z.emplace(random.drawScaled(row.zRange), 1, row.zSuffix);
+            x.applySign(random.drawSign());
+            z->applySign(random.drawSign());
+            y.applySign(random.drawSign());
+        }
+        sink.write(formatter.render(x.text(), y.text(), z ? z->text() : std::string_view(flatZ)),
+                   {x.value(), y.value(), z ? z->value() : plan.z});
+    } while (c > 0);
+    return std::nullopt;
+}
+
+GenerationResult generateResourceText(ResourceKind kind, DistanceBand band,
+                                      const GeneratorInputs& inputs, RandomSource& random) {
+    std::string text;
+    TextSink sink(text);
+    if (auto refusal = generateResourceLines(kind, band, inputs, random, sink)) {
+        return *std::move(refusal);
+    }
+    return text;
+}
+
+} // namespace talvane

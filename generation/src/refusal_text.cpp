@@ -1,0 +1,80 @@
+#include "talvane/refusal_text.h"
+
+#include "talvane/numbers.h"
+
+namespace talvane {
+
+namespace {
+
+std::string_view nameOf(NumericField field, const FieldNames& names) {
+    switch (field) {
+    case NumericField::ZCoordinate:
+        return names.zCoordinate;
+    case NumericField::Radius:
+        return names.radius;
+    case NumericField::SphereCount:
+        return names.sphereCount;
+    case NumericField::PerSphere:
+        break;
+    }
+    return names.perSphere;
+}
+
+std::string quoted(std::string_view name) {
+    std::string text;
+    text.reserve(name.size() + 2);
+    text += '"';
+    text += name;
+    text += '"';
+    return text;
+}
+
+// 100000 as "100,000": easier to read in a message.
+std::string groupedDigits(double value) {
+    const std::string digits = numberText(value);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            grouped += ',';
+        }
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
+std::string describe(const NotANumber& refusal, const FieldNames& names) {
+    const auto& fields = refusal.fields;
+    if (fields.size() == 1) {
+        return quoted(nameOf(fields.front(), names)) +
+               " does not hold a number. Please type a number, such as 20 or 1500.5.";
+    }
+    std::string list;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) {
+            list += i + 1 == fields.size() ? " and " : ", ";
+        }
+        list += quoted(nameOf(fields[i], names));
+    }
+    return list + " do not hold numbers. Please type a number, such as 20 or 1500.5, into each.";
+}
+
+} // namespace
+
+std::string describeRefusal(const Refusal& refusal, const FieldNames& names) {
+    if (std::holds_alternative<ModeNotChosen>(refusal)) {
+        return "Please specify if you want them 3D or not.";
+    }
+    if (const auto* notNumbers = std::get_if<NotANumber>(&refusal)) {
+        return describe(*notNumbers, names);
+    }
+    if (std::holds_alternative<RadiusTooLarge>(refusal)) {
+        return quoted(names.radius) +
+               " is too large: twice the radius must still be a number. Please type a smaller "
+               "radius.";
+    }
+    const auto& tooMany = std::get<TooManySpheres>(refusal);
+    return quoted(names.sphereCount) + " asks for more than " + groupedDigits(tooMany.limit) +
+           " spheres, the most one request can make. Please type a smaller number.";
+}
+
+} // namespace talvane

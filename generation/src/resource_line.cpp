@@ -1,0 +1,67 @@
+#include "talvane/resource_line.h"
+
+#include "talvane/numbers.h"
+
+namespace talvane {
+
+namespace {
+
+std::string_view recordHead(ResourceKind kind) {
+    return kind == ResourceKind::Asteroid ? "Resources     Asteroid" : "Resources     DustCloud";
+}
+
+} // namespace
+
+LineFormatter::LineFormatter(const ResourceLine& common) {
+    m_buffer = recordHead(common.kind);
+    m_buffer += ',';
+    m_headSize = m_buffer.size();
+
+    const bool regenerates = !common.regenerationRate.empty();
+    m_tail = ",Sphere,";
+    m_tail += common.distributionName;
+    m_tail += ".dist,";
+    appendNumberText(m_tail, common.perSphere);
+    m_tail += ',';
+    appendNumberText(m_tail, common.radius);
+    m_tail += ',';
+    appendNumberText(m_tail, common.radius + common.radius);
+    m_tail += ",0,0,";
+    m_tail += regenerates ? "2048," : "0,";
+    m_tail += regenerates ? std::string_view(common.regenerationRate) : std::string_view("?");
+    m_tail += "\r\n";
+}
+
+namespace {
+
+// Coordinates are a few characters long: a plain loop beats a call to memcpy.
+char* put(char* out, std::string_view text) {
+    for (const char c : text) {
+        *out++ = c;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string_view LineFormatter::render(std::string_view x, std::string_view y, std::string_view z) {
+    const std::size_t size = m_headSize + x.size() + y.size() + z.size() + 2 + m_tail.size();
+    if (m_buffer.size() < size) {
+        m_buffer.resize(size);
+    }
+    char* const begin = m_buffer.data();
+    char* out = begin + m_headSize;
+    out = put(out, x);
+    *out++ = ',';
+    out = put(out, y);
+    *out++ = ',';
+    out = put(out, z);
+    m_tail.copy(out, m_tail.size());
+    return {begin, size};
+}
+
+std::string renderLine(const ResourceLine& line) {
+    return std::string(LineFormatter(line).render(line.x, line.y, line.z));
+}
+
+} // namespace talvane

@@ -1,0 +1,373 @@
+#include "scripted_random_source.h"
+#include "talvane/generator.h"
+
+#include <gtest/gtest.h>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using namespace talvane;
+using talvane::testing::largestUnitBelowOne;
+using talvane::testing::ScriptedRandomSource;
+using talvane::testing::unitForDraw;
+using talvane::testing::unitForSign;
+
+GeneratorInputs beltInputs(PlacementMode mode) {
+    GeneratorInputs in;
+    in.distributionName = "belt";
+    in.perSphere = "20";
+    in.sphereCount = "1";
+    in.radius = "1500";
+    in.zCoordinate = "0";
+    in.mode = mode;
+    return in;
+}
+
+std::string textOf(const GenerationResult& result) {
+    if (const auto* text = std::get_if<std::string>(&result)) {
+        return *text;
+    }
+    ADD_FAILURE() << "the request was refused";
+    return {};
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto end = text.find("\r\n", start);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "text does not end with CR LF";
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+// "x,y,z" of a line.
+std::string coordinatesOf(const std::string& line) {
+    std::istringstream fields(line);
+    std::string head, x, y, z;
+    std::getline(fields, head, ',');
+    std::getline(fields, x, ',');
+    std::getline(fields, y, ',');
+    std::getline(fields, z, ',');
+    return x + "," + y + "," + z;
+}
+
+TEST(GenerateResourceText, FlatWorkedExampleByteForByte) {
+    ScriptedRandomSource random(
+        {unitForDraw(12, 9500), unitForDraw(3400, 9500), unitForSign(2), unitForSign(1)});
+    const auto result = generateResourceText(ResourceKind::Asteroid, DistanceBand::ReallyFar,
+                                             beltInputs(PlacementMode::Flat), random);
+    EXPECT_EQ(textOf(result),
+              "Resources     Asteroid,-6000,1700000,0,Sphere,belt.dist,20,1500,3000,0,0,0,?\r\n");
+    EXPECT_EQ(random.reseeds(), 4u);
+    EXPECT_EQ(random.unitsTaken(), 4u);
+    EXPECT_EQ(random.unreseededUnits(), 0u);
+}
+
+TEST(GenerateResourceText, ThreeDWorkedExampleByteForByte) {
+    // Sign draws come X, Z, Y.
+    ScriptedRandomSource random({unitForDraw(100, 9500), unitForDraw(7, 9500),
+                                 unitForDraw(951, 950), unitForSign(3), unitForSign(2),
+                                 unitForSign(2)});
+    const auto result = generateResourceText(ResourceKind::DustCloud, DistanceBand::Far,
+                                             beltInputs(PlacementMode::ThreeD), random);
+    EXPECT_EQ(textOf(result),
+              "Resources     DustCloud,5000,-350,-9510,Sphere,belt.dist,20,1500,3000,0,0,0,?\r\n");
+    EXPECT_EQ(random.reseeds(), 6u);
+    EXPECT_EQ(random.unitsTaken(), 6u);
+    EXPECT_EQ(random.unreseededUnits(), 0u);
+}
+
+struct DrawOrderCase {
+    const char* name;
+    PlacementMode mode;
+    std::vector<float> units;
+    const char* coordinates;
+};
+
+class DrawOrder : public ::testing::TestWithParam<DrawOrderCase> {};
+
+TEST_P(DrawOrder, MagnitudesThenSigns) {
+    const auto& c = GetParam();
+    ScriptedRandomSource random(c.units);
+    const auto text = textOf(generateResourceText(ResourceKind::Asteroid, DistanceBand::Close,
+                                                  beltInputs(c.mode), random));
+    EXPECT_EQ(coordinatesOf(text), c.coordinates);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, DrawOrder,
+    ::testing::Values(
+        DrawOrderCase{"FlatXSignOnly",
+                      PlacementMode::Flat,
+                      {unitForDraw(3, 950), unitForDraw(7, 950), unitForSign(2), unitForSign(1)},
+                      "-30,70,0"},
+        DrawOrderCase{"FlatYSignOnly",
+                      PlacementMode::Flat,
+                      {unitForDraw(3, 950), unitForDraw(7, 950), unitForSign(1), unitForSign(2)},
+                      "30,-70,0"},
+        DrawOrderCase{"ThreeDXSignOnly",
+                      PlacementMode::ThreeD,
+                      {unitForDraw(3, 950), unitForDraw(7, 950), unitForDraw(11, 950),
+                       unitForSign(2), unitForSign(1), unitForSign(1)},
+                      "-30,70,110"},
+        DrawOrderCase{"ThreeDZSignSecond",
+                      PlacementMode::ThreeD,
+                      {unitForDraw(3, 950), unitForDraw(7, 950), unitForDraw(11, 950),
+                       unitForSign(1), unitForSign(2), unitForSign(1)},
+                      "30,70,-110"},
+        DrawOrderCase{"ThreeDYSignLast",
+                      PlacementMode::ThreeD,
+                      {unitForDraw(3, 950), unitForDraw(7, 950), unitForDraw(11, 950),
+                       unitForSign(1), unitForSign(1), unitForSign(2)},
+                      "30,-70,110"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BandCase {
+    const char* name;
+    DistanceBand band;
+    float unit;
+    const char* coordinates;
+};
+
+class BandTable : public ::testing::TestWithParam<BandCase> {};
+
+// Every draw of the line takes the same unit value: 0 gives the smallest magnitudes and a plus
+// sign, the largest unit below 1 the largest magnitudes and a plus sign, 0.5 a minus sign.
+TEST_P(BandTable, SmallestAndLargestMagnitudes) {
+    const auto& c = GetParam();
+    ScriptedRandomSource random({c.unit});
+    const auto text = textOf(generateResourceText(ResourceKind::Asteroid, c.band,
+                                                  beltInputs(PlacementMode::ThreeD), random));
+    EXPECT_EQ(coordinatesOf(text), c.coordinates);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bands, BandTable,
+    ::testing::Values(
+        BandCase{"ReallyFarSmallest", DistanceBand::ReallyFar, 0.0f, "500,500,100"},
+        BandCase{"ReallyFarLargest", DistanceBand::ReallyFar, largestUnitBelowOne,
+                 "4750500,4750500,10100"},
+        BandCase{"ReallyFarMiddleIsNegative", DistanceBand::ReallyFar, 0.5f,
+                 "-2375500,-2375500,-5100"},
+        BandCase{"FarSmallest", DistanceBand::Far, 0.0f, "50,50,10"},
+        BandCase{"FarLargest", DistanceBand::Far, largestUnitBelowOne, "475050,475050,9510"},
+        BandCase{"CloseSmallest", DistanceBand::Close, 0.0f, "10,10,10"},
+        BandCase{"CloseLargest", DistanceBand::Close, largestUnitBelowOne, "9510,9510,9510"},
+        BandCase{"ReallyCloseSmallest", DistanceBand::ReallyClose, 0.0f, "10,10,10"},
+        BandCase{"ReallyCloseLargest", DistanceBand::ReallyClose, largestUnitBelowOne,
+                 "1010,1010,1010"},
+        BandCase{"ReallyCloseMiddleIsNegative", DistanceBand::ReallyClose, 0.5f, "-510,-510,-510"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CountCase {
+    const char* name;
+    const char* count;
+    std::size_t lines;
+};
+
+class LineCount : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(LineCount, AtLeastOneAndFractionsRoundUp) {
+    auto inputs = beltInputs(PlacementMode::ThreeD);
+    inputs.sphereCount = GetParam().count;
+    ScriptedRandomSource random;
+    const auto lines = linesOf(
+        textOf(generateResourceText(ResourceKind::Asteroid, DistanceBand::Far, inputs, random)));
+    EXPECT_EQ(lines.size(), GetParam().lines);
+    EXPECT_EQ(random.reseeds(), 6 * GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, LineCount,
+    ::testing::Values(CountCase{"Three", "3", 3}, CountCase{"One", "1", 1},
+                      CountCase{"Zero", "0", 1}, CountCase{"Negative", "-2", 1},
+                      CountCase{"HugeNegative", "-1e300", 1}, CountCase{"Fraction", "2.5", 3},
+                      CountCase{"SmallFraction", "0.1", 1}, CountCase{"Limit", "100000", 100000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GenerateResourceText, FlatZIsEchoedThroughNumberText) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"0", "0"}, {"250", "250"}, {"-40", "-40"}, {" 7 ", "7"}, {"1.50", "1.5"}, {"-0", "0"}};
+    for (const auto& [typed, written] : cases) {
+        auto inputs = beltInputs(PlacementMode::Flat);
+        inputs.zCoordinate = typed;
+        ScriptedRandomSource random;
+        const auto text = textOf(
+            generateResourceText(ResourceKind::Asteroid, DistanceBand::Close, inputs, random));
+        EXPECT_EQ(coordinatesOf(text), std::string("10,10,") + written) << typed;
+    }
+}
+
+TEST(GenerateResourceText, EveryLineCarriesTheSameTail) {
+    auto inputs = beltInputs(PlacementMode::ThreeD);
+    inputs.sphereCount = "4";
+    inputs.regenerationRate = "5";
+    inputs.distributionName = "belt.dist";
+    inputs.perSphere = "020";
+    inputs.radius = "0.5";
+    ScriptedRandomSource random({0.1f, 0.9f, 0.3f, 0.6f, 0.2f});
+    const auto lines = linesOf(
+        textOf(generateResourceText(ResourceKind::Asteroid, DistanceBand::Far, inputs, random)));
+    ASSERT_EQ(lines.size(), 4u);
+    for (const auto& line : lines) {
+        EXPECT_TRUE(line.ends_with(",Sphere,belt.dist.dist,20,0.5,1,0,0,2048,5")) << line;
+    }
+}
+
+struct RefusalCase {
+    const char* name;
+    void (*change)(GeneratorInputs&);
+    Refusal expected;
+};
+
+bool sameRefusal(const Refusal& a, const Refusal& b) {
+    if (a.index() != b.index()) {
+        return false;
+    }
+    if (const auto* n = std::get_if<NotANumber>(&a)) {
+        return n->fields == std::get<NotANumber>(b).fields;
+    }
+    if (const auto* t = std::get_if<TooManySpheres>(&a)) {
+        return t->limit == std::get<TooManySpheres>(b).limit;
+    }
+    return true;
+}
+
+class Refusals : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusals, AreReportedBeforeAnyDraw) {
+    auto inputs = beltInputs(PlacementMode::ThreeD);
+    GetParam().change(inputs);
+    ScriptedRandomSource random;
+    const auto result =
+        generateResourceText(ResourceKind::Asteroid, DistanceBand::ReallyFar, inputs, random);
+    const auto* refusal = std::get_if<Refusal>(&result);
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_TRUE(sameRefusal(*refusal, GetParam().expected)) << "refusal " << refusal->index();
+    EXPECT_EQ(random.reseeds(), 0u);
+    EXPECT_EQ(random.unitsTaken(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Refusals,
+    ::testing::Values(
+        RefusalCase{"NoMode", [](GeneratorInputs& in) { in.mode.reset(); }, ModeNotChosen{}},
+        RefusalCase{"EveryNumericFieldEmptyNamedInOrder",
+                    [](GeneratorInputs& in) {
+                        in = GeneratorInputs{};
+                        in.mode = PlacementMode::Flat;
+                    },
+                    NotANumber{{NumericField::ZCoordinate, NumericField::Radius,
+                                NumericField::SphereCount, NumericField::PerSphere}}},
+        RefusalCase{"NotANumberComesBeforeNoMode",
+                    [](GeneratorInputs& in) {
+                        in.mode.reset();
+                        in.perSphere = "twenty";
+                    },
+                    NotANumber{{NumericField::PerSphere}}},
+        RefusalCase{"ZIsConvertedInThreeDToo", [](GeneratorInputs& in) { in.zCoordinate = ""; },
+                    NotANumber{{NumericField::ZCoordinate}}},
+        RefusalCase{"DecimalCommaRadius", [](GeneratorInputs& in) { in.radius = "1,5"; },
+                    NotANumber{{NumericField::Radius}}},
+        RefusalCase{"CountWithLetters", [](GeneratorInputs& in) { in.sphereCount = "12abc"; },
+                    NotANumber{{NumericField::SphereCount}}},
+        RefusalCase{"RadiusWhoseDoubleOverflows", [](GeneratorInputs& in) { in.radius = "1e308"; },
+                    RadiusTooLarge{}},
+        RefusalCase{"NegativeRadiusWhoseDoubleOverflows",
+                    [](GeneratorInputs& in) { in.radius = "-1e308"; }, RadiusTooLarge{}},
+        RefusalCase{"OneMoreThanTheLimit", [](GeneratorInputs& in) { in.sphereCount = "100001"; },
+                    TooManySpheres{maxSphereCount}},
+        RefusalCase{"FractionAboveTheLimit",
+                    [](GeneratorInputs& in) { in.sphereCount = "100000.5"; },
+                    TooManySpheres{maxSphereCount}},
+        RefusalCase{"CountThatNeverRunsOut", [](GeneratorInputs& in) { in.sphereCount = "1e300"; },
+                    TooManySpheres{maxSphereCount}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GenerateResourceText, LargestDoublableRadiusIsAccepted) {
+    auto inputs = beltInputs(PlacementMode::Flat);
+    inputs.radius = "8e307";
+    ScriptedRandomSource random;
+    const auto text =
+        textOf(generateResourceText(ResourceKind::Asteroid, DistanceBand::Close, inputs, random));
+    EXPECT_TRUE(text.ends_with(",8e+307,1.6e+308,0,0,0,?\r\n")) << text;
+}
+
+class CollectingSink final : public LineSink {
+public:
+    void write(std::string_view line, const SpherePosition& at) override {
+        lines.emplace_back(line);
+        positions.push_back(at);
+    }
+    std::vector<std::string> lines;
+    std::vector<SpherePosition> positions;
+};
+
+TEST(GenerateResourceLines, StreamsEachLineWithItsPosition) {
+    ScriptedRandomSource random({unitForDraw(100, 9500), unitForDraw(7, 9500),
+                                 unitForDraw(951, 950), unitForSign(3), unitForSign(2),
+                                 unitForSign(2)});
+    auto inputs = beltInputs(PlacementMode::ThreeD);
+    inputs.sphereCount = "2";
+    CollectingSink sink;
+    const auto refusal =
+        generateResourceLines(ResourceKind::DustCloud, DistanceBand::Far, inputs, random, sink);
+    ASSERT_FALSE(refusal.has_value());
+    ASSERT_EQ(sink.lines.size(), 2u);
+    EXPECT_EQ(sink.lines[1],
+              "Resources     DustCloud,5000,-350,-9510,Sphere,belt.dist,20,1500,3000,0,0,0,?\r\n");
+    EXPECT_EQ(sink.positions[0].x, 5000);
+    EXPECT_EQ(sink.positions[0].y, -350);
+    EXPECT_EQ(sink.positions[0].z, -9510);
+}
+
+TEST(GenerateResourceLines, FlatPositionsUseTheTypedZ) {
+    ScriptedRandomSource random({0.0f});
+    auto inputs = beltInputs(PlacementMode::Flat);
+    inputs.zCoordinate = "-2.5";
+    CollectingSink sink;
+    ASSERT_FALSE(
+        generateResourceLines(ResourceKind::Asteroid, DistanceBand::ReallyFar, inputs, random, sink)
+            .has_value());
+    ASSERT_EQ(sink.positions.size(), 1u);
+    EXPECT_EQ(sink.positions[0].x, 500);
+    EXPECT_EQ(sink.positions[0].z, -2.5);
+}
+
+TEST(GenerateResourceLines, ACallerMayRaiseTheLimitUpToCountableCounts) {
+    auto inputs = beltInputs(PlacementMode::Flat);
+    inputs.sphereCount = "9007199254740992";
+    ScriptedRandomSource random;
+    CollectingSink sink;
+    const auto refusal = generateResourceLines(ResourceKind::Asteroid, DistanceBand::Far, inputs,
+                                               random, sink, maxCountableSphereCount);
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_TRUE(sameRefusal(*refusal, TooManySpheres{maxCountableSphereCount}));
+    EXPECT_TRUE(sink.lines.empty());
+
+    inputs.sphereCount = "100001";
+    EXPECT_FALSE(generateResourceLines(ResourceKind::Asteroid, DistanceBand::Far, inputs, random,
+                                       sink, maxCountableSphereCount)
+                     .has_value());
+    EXPECT_EQ(sink.lines.size(), 100001u);
+}
+
+TEST(GenerateResourceText, TheClockSourceGivesEveryLineItsOwnPlace) {
+    ClockRandomSource random;
+    auto inputs = beltInputs(PlacementMode::ThreeD);
+    inputs.sphereCount = "50";
+    const auto lines = linesOf(textOf(
+        generateResourceText(ResourceKind::Asteroid, DistanceBand::ReallyFar, inputs, random)));
+    ASSERT_EQ(lines.size(), 50u);
+    const std::set<std::string> distinct(lines.begin(), lines.end());
+    EXPECT_EQ(distinct.size(), lines.size());
+}
+
+} // namespace

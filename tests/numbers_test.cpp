@@ -1,0 +1,91 @@
+#include "talvane/numbers.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+using talvane::numberText;
+using talvane::parseNumber;
+
+struct TextCase {
+    double value;
+    const char* expected;
+};
+
+class NumberText : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(NumberText, WritesDigitsOrTheShortestExactForm) {
+    EXPECT_EQ(numberText(GetParam().value), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NumberText,
+    ::testing::Values(TextCase{0.0, "0"}, TextCase{-0.0, "0"}, TextCase{1500.0, "1500"},
+                      TextCase{-250.0, "-250"}, TextCase{20.0, "20"}, TextCase{0.5, "0.5"},
+                      TextCase{-0.25, "-0.25"}, TextCase{0.1, "0.1"},
+                      TextCase{1.0 / 3.0, "0.3333333333333333"},
+                      TextCase{0x1p53 - 1, "9007199254740991"},
+                      TextCase{-(0x1p53 - 1), "-9007199254740991"},
+                      TextCase{0x1p53, "9007199254740992"}, TextCase{1e300, "1e+300"},
+                      TextCase{std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+                      TextCase{5e-324, "5e-324"}));
+
+struct ParseCase {
+    const char* name;
+    const char* text;
+    double expected;
+};
+
+class ParseNumberAccepts : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseNumberAccepts, DecimalForms) {
+    const auto value = parseNumber(GetParam().text);
+    ASSERT_TRUE(value.has_value()) << '"' << GetParam().text << '"';
+    EXPECT_EQ(*value, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseNumberAccepts,
+    ::testing::Values(ParseCase{"Zero", "0", 0}, ParseCase{"Plain", "20", 20},
+                      ParseCase{"LeadingZero", "020", 20}, ParseCase{"PointZero", "1500.0", 1500},
+                      ParseCase{"Fraction", "0.5", 0.5}, ParseCase{"Negative", "-40", -40},
+                      ParseCase{"Plus", "+5", 5}, ParseCase{"SpacesAndTabs", " \t12 \t", 12},
+                      ParseCase{"Exponent", "1e3", 1000},
+                      ParseCase{"UpperExponent", "2.5E-1", 0.25},
+                      ParseCase{"SignedExponent", "-1.5e+2", -150},
+                      ParseCase{"NoIntegerPart", ".5", 0.5}, ParseCase{"TrailingPoint", "5.", 5},
+                      ParseCase{"Largest", "1.7976931348623157e308",
+                                std::numeric_limits<double>::max()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusedCase {
+    const char* name;
+    const char* text;
+};
+
+class ParseNumberRefuses : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(ParseNumberRefuses, AnythingElse) {
+    EXPECT_FALSE(parseNumber(GetParam().text).has_value()) << '"' << GetParam().text << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseNumberRefuses,
+    ::testing::Values(RefusedCase{"Empty", ""}, RefusedCase{"Blank", "  \t "},
+                      RefusedCase{"DecimalComma", "1,5"}, RefusedCase{"TrailingLetters", "12abc"},
+                      RefusedCase{"Word", "abc"}, RefusedCase{"Infinity", "inf"},
+                      RefusedCase{"NegativeInfinity", "-inf"}, RefusedCase{"Infinity2", "Infinity"},
+                      RefusedCase{"NotANumber", "nan"}, RefusedCase{"Hex", "0x10"},
+                      RefusedCase{"Overflow", "1e999"}, RefusedCase{"Underflow", "1e-400"},
+                      RefusedCase{"NegativeOverflow", "-1e999"}, RefusedCase{"TwoSigns", "+-1"},
+                      RefusedCase{"DoubleMinus", "--1"}, RefusedCase{"SignAlone", "-"},
+                      RefusedCase{"PointAlone", "."}, RefusedCase{"InnerSpace", "1 2"},
+                      RefusedCase{"BareExponent", "1e"}, RefusedCase{"NewLine", "5\n"},
+                      RefusedCase{"NonBreakingSpace", "\xC2\xA0"
+                                                      "5"},
+                      RefusedCase{"ArabicDigit", "\xD9\xA3"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
