@@ -48,11 +48,10 @@ std::int16_t RandomSource::drawSign() {
 
 ClockRandomSource::ClockRandomSource() : m_state(clockTicks()) {}
 
-// The output function mixes thoroughly, so folding the reading into the state is enough; the
-// state moves on at every draw, so equal readings still lead to different states.
-void ClockRandomSource::reseedFromClock() {
-    m_state ^= clockTicks();
-}
+// The output function mixes thoroughly, so adding the reading to the state is enough. Adding,
+// not xor-ing: two reseeds at the same reading must not cancel out, and the state also moves on
+// at every draw.
+void ClockRandomSource::reseedFromClock() { m_state += clockTicks(); }
 
 float ClockRandomSource::nextUnit() {
     return nextWyrandUnit(m_state);
