@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# Runs talvane-resgen-cli as a map maker would and checks its lines, files and exit statuses.
+# Usage: cli_test.sh PATH_TO_TALVANE_RESGEN_CLI
+set -uo pipefail
+
+cli=$1
+work=$(mktemp -d)
+trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+passed=0
+failed=0
+
+check() { # name, condition...
+    local name=$1
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAIL: $name" >&2
+    fi
+}
+belt=(--band far --per-sphere 20 --radius 1500 --distribution belt)
+lines() { tr -cd '\n' | wc -c; }
+field() { cut -d, -f"$1" | tr -d '\r' | sort -u | tr '\n' ' '; }
+
+# Exact lines for a seed, repeated byte for byte; another seed differs.
+printf 'Resources     Asteroid,419600,406350,3680,Sphere,belt.dist,20,1500,3000,0,0,0,?\r
+Resources     Asteroid,-258050,201850,750,Sphere,belt.dist,20,1500,3000,0,0,0,?\r
+Resources     Asteroid,35200,-172500,-9450,Sphere,belt.dist,20,1500,3000,0,0,0,?\r
+' >"$work/expected"
+"$cli" "${belt[@]}" --count 3 --seed 7 >"$work/a"
+"$cli" "${belt[@]}" --count 3 --seed 7 >"$work/b"
+"$cli" "${belt[@]}" --count 3 --seed 8 >"$work/c"
+check "seed 7 gives its lines" cmp -s "$work/a" "$work/expected"
+check "a seed repeats" cmp -s "$work/a" "$work/b"
+check "another seed differs" test "$(cmp -s "$work/a" "$work/c"; echo $?)" = 1
+"$cli" "${belt[@]}" --count 50 >"$work/clock"
+check "clock draws vary" test "$(field 2 <"$work/clock" | wc -w)" -gt 40
+
+# Each option's effect on the line: options, then field number and the one value expected.
+while IFS='|' read -r name options number expected; do
+    read -ra extra <<<"$options"
+    got=$("$cli" "${belt[@]}" --count 4 --seed 1 "${extra[@]}" | field "$number")
+    check "$name" test "$got" = "$expected "
+done <<'TABLE'
+kind dustcloud|--kind dustcloud|1|Resources     DustCloud
+kind asteroid by default||1|Resources     Asteroid
+flat z|--flat 250|4|250
+flat z through number text|--flat -40.50|4|-40.5
+rate flag|--rate 5|12|2048
+rate text|--rate 5|13|5
+no rate|--radius 0.5|12|0
+distribution with extension|--distribution belt.dist|6|belt.dist.dist
+radius doubled|--radius 0.5|9|1
+TABLE
+far=$("$cli" "${belt[@]}" --count 200 --seed 2 | cut -d, -f2 | tr -d - | sort -n | tail -1)
+close=$("$cli" "${belt[@]}" --count 200 --seed 2 --band close | cut -d, -f2 | tr -d - | sort -n | tail -1)
+check "far reaches beyond close" test "$far" -gt 9510
+check "close stays within 9510" test "$close" -le 9510
+
+# Counts.
+while read -r count expected; do
+    check "count $count gives $expected lines" \
+        test "$("$cli" "${belt[@]}" --seed 3 --count "$count" | lines)" = "$expected"
+done <<'TABLE'
+3 3
+1 1
+0 1
+-2 1
+2.5 3
+250000 250000
+TABLE
+
+# Refusals and usage errors: exit 2, a message naming the option, the output file untouched.
+printf 'existing\r\n' >"$work/kept"
+cp "$work/kept" "$work/kept.orig"
+while IFS='|' read -r name options mention; do
+    read -ra args <<<"$options"
+    "$cli" "${args[@]}" --output "$work/kept" >"$work/out" 2>"$work/err"
+    status=$?
+    check "$name exits 2" test "$status" = 2
+    check "$name names $mention" grep -q -- "$mention" "$work/err"
+    check "$name leaves the file" cmp -s "$work/kept" "$work/kept.orig"
+    check "$name writes nothing out" test ! -s "$work/out"
+done <<'TABLE'
+count not a number|--band far --per-sphere 20 --radius 1 --count abc|--count
+all numbers missing|--band far --per-sphere x --radius y --count z --flat q|--flat", "--radius", "--count" and "--per-sphere
+radius too large|--band far --per-sphere 20 --radius 1e308 --count 1|--radius
+count never runs out|--band far --per-sphere 20 --radius 1 --count 9007199254740992|--count
+unknown band|--band nowhere --per-sphere 20 --radius 1 --count 1|--band
+band missing|--per-sphere 20 --radius 1 --count 1|--band
+TABLE
+for option in --distribution --rate; do
+    "$cli" "${belt[@]}" --count 1 "$option" $'two\r\nlines' --output "$work/kept" 2>"$work/err"
+    check "$option with a line break exits 2" test $? = 2
+    check "$option with a line break is named" grep -q -- "$option" "$work/err"
+    check "$option with a line break leaves the file" cmp -s "$work/kept" "$work/kept.orig"
+done
+check "no temporary files are left" test "$(ls -A "$work" | grep -c '^\.talvane')" = 0
+
+# --output replaces, --append extends (a CR LF first when the file does not end a line).
+"$cli" "${belt[@]}" --count 3 --seed 7 --output "$work/new.res"
+check "output writes the lines" cmp -s "$work/new.res" "$work/expected"
+printf 'Resources     Asteroid,1,1,1,Sphere,a.dist,1,1,2,0,0,0,?' >"$work/open.res"
+cp "$work/open.res" "$work/open.orig"
+"$cli" "${belt[@]}" --count 3 --seed 7 --append "$work/open.res"
+check "append adds a line end, then the lines" \
+    cmp -s "$work/open.res" <(cat "$work/open.orig"; printf '\r\n'; cat "$work/expected")
+cp "$work/expected" "$work/ended.res"
+"$cli" "${belt[@]}" --count 3 --seed 7 --append "$work/ended.res"
+check "append after a full line adds nothing between" \
+    cmp -s "$work/ended.res" <(cat "$work/expected" "$work/expected")
+
+# Failures to write leave the target as it was, with exit 1 and its name in the message.
+"$cli" "${belt[@]}" --count 1 --append "$work/missing.res" 2>"$work/err"
+check "append to a missing file exits 1" test $? = 1
+check "append to a missing file names it" grep -q "missing.res" "$work/err"
+check "append to a missing file creates nothing" test ! -e "$work/missing.res"
+"$cli" "${belt[@]}" --count 1 --output "$work/no/such/folder.res" 2>"$work/err"
+check "a missing folder exits 1" test $? = 1
+mkdir "$work/adir"
+"$cli" "${belt[@]}" --count 1 --output "$work/adir" 2>"$work/err"
+check "replacing a folder exits 1" test $? = 1
+check "the folder is still a folder" test -d "$work/adir"
+if [ "$(id -u)" -ne 0 ]; then # root writes into read-only folders
+    mkdir "$work/locked" && cp "$work/kept.orig" "$work/locked/kept" && chmod a-w "$work/locked"
+    "$cli" "${belt[@]}" --count 1 --output "$work/locked/kept" 2>"$work/err"
+    check "a read-only folder exits 1" test $? = 1
+    check "a read-only folder keeps the file" cmp -s "$work/locked/kept" "$work/kept.orig"
+fi
+check "failures leave no temporary files" test "$(ls -A "$work" | grep -c '^\.talvane')" = 0
+
+# The preview: well-formed SVG with one dot per sphere in each view.
+"$cli" "${belt[@]}" --count 12 --seed 4 --preview "$work/p.svg" >/dev/null
+check "preview is well-formed" xmllint --noout "$work/p.svg"
+check "preview has a dot per sphere" \
+    test "$(xmllint --xpath 'count(//*[local-name()="g"][@class="top"]/*)' "$work/p.svg")" = 12
+check "preview side view too" \
+    test "$(xmllint --xpath 'count(//*[local-name()="g"][@class="side"]/*)' "$work/p.svg")" = 12
+"$cli" "${belt[@]}" --count 2 --flat 1e300 --preview "$work/flat.svg" >/dev/null
+check "a far flat Z still draws" xmllint --noout "$work/flat.svg"
+
+"$cli" --help >"$work/help"
+for option in --kind --band --distribution --per-sphere --count --radius --rate --flat --seed \
+    --output --append --preview --version; do
+    check "help explains $option" grep -q -- "$option" "$work/help"
+done
+check "version" test "$("$cli" --version)" = "talvane-resgen-cli 1.00"
+
+echo "$passed passed, $failed failed"
+test "$failed" = 0
