@@ -9,21 +9,6 @@ namespace talvane::cli {
 
 namespace {
 
-// Largest magnitudes of each band: X and Y, then Z in 3D.
-std::pair<double, double> bandExtent(DistanceBand band) {
-    switch (band) {
-    case DistanceBand::ReallyFar:
-        return {4'750'500, 10'100};
-    case DistanceBand::Far:
-        return {475'050, 9'510};
-    case DistanceBand::Close:
-        return {9'510, 9'510};
-    case DistanceBand::ReallyClose:
-        break;
-    }
-    return {1'010, 1'010};
-}
-
 constexpr double panel = 360;
 constexpr double margin = 70;
 

@@ -1,5 +1,6 @@
 #include "scripted_random_source.h"
 #include "talvane/generator.h"
+#include "talvane/numbers.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -165,6 +166,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "1010,1010,1010"},
         BandCase{"ReallyCloseMiddleIsNegative", DistanceBand::ReallyClose, 0.5f, "-510,-510,-510"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BandExtent, MatchesTheLargestLinesOfEachBand) {
+    const std::pair<DistanceBand, const char*> bands[] = {
+        {DistanceBand::ReallyFar, "4750500,4750500,10100"},
+        {DistanceBand::Far, "475050,475050,9510"},
+        {DistanceBand::Close, "9510,9510,9510"},
+        {DistanceBand::ReallyClose, "1010,1010,1010"}};
+    for (const auto& [band, largest] : bands) {
+        const auto extent = bandExtent(band);
+        EXPECT_EQ(numberText(extent.xy) + "," + numberText(extent.xy) + "," + numberText(extent.z),
+                  largest);
+    }
+}
 
 struct CountCase {
     const char* name;

@@ -135,6 +135,14 @@ std::size_t lineCount(double count) {
 
 } // namespace
 
+BandExtent bandExtent(DistanceBand band) {
+    const BandRow row = bandRow(band);
+    // The largest draw is the range + 1, with a plus sign.
+    const auto largest = [](std::int16_t range) { return static_cast<std::int16_t>(range + 1); };
+    return {Coordinate(largest(row.xyRange), row.xyFactor, row.xySuffix).value(),
+            Coordinate(largest(row.zRange), 1, row.zSuffix).value()};
+}
+
 std::optional<Refusal> generateResourceLines(ResourceKind kind, DistanceBand band,
                                              const GeneratorInputs& inputs, RandomSource& random,
                                              LineSink& sink, double countLimit) {

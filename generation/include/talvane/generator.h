@@ -58,6 +58,13 @@ struct SpherePosition {
     double z = 0.0;
 };
 
+// The largest coordinate magnitudes a band can give: X and Y, and Z in 3D.
+struct BandExtent {
+    double xy = 0.0;
+    double z = 0.0;
+};
+BandExtent bandExtent(DistanceBand band);
+
 // Receives the lines of a request one at a time, each with its closing CR LF.
 class LineSink {
 public:
