@@ -4,21 +4,8 @@
 set -uo pipefail
 
 cli=$1
-work=$(mktemp -d)
-trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
-passed=0
-failed=0
+source "$(dirname "$0")/support/shell_check.sh"
 
-check() { # name, condition...
-    local name=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAIL: $name" >&2
-    fi
-}
 belt=(--band far --per-sphere 20 --radius 1500 --distribution belt)
 lines() { tr -cd '\n' | wc -c; }
 field() { cut -d, -f"$1" | tr -d '\r' | sort -u | tr '\n' ' '; }
@@ -147,5 +134,4 @@ for option in --kind --band --distribution --per-sphere --count --radius --rate 
 done
 check "version" test "$("$cli" --version)" = "talvane-resgen-cli 1.00"
 
-echo "$passed passed, $failed failed"
-test "$failed" = 0
+finish

@@ -167,16 +167,18 @@ INSTANTIATE_TEST_SUITE_P(
         BandCase{"ReallyCloseMiddleIsNegative", DistanceBand::ReallyClose, 0.5f, "-510,-510,-510"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BandExtent, MatchesTheLargestLinesOfEachBand) {
+TEST(BandExtent, MatchesTheLargestAndSmallestLinesOfEachBand) {
+    // Largest X, Y and Z, then the steps: the magnitudes of the smallest draw.
     const std::pair<DistanceBand, const char*> bands[] = {
-        {DistanceBand::ReallyFar, "4750500,4750500,10100"},
-        {DistanceBand::Far, "475050,475050,9510"},
-        {DistanceBand::Close, "9510,9510,9510"},
-        {DistanceBand::ReallyClose, "1010,1010,1010"}};
-    for (const auto& [band, largest] : bands) {
+        {DistanceBand::ReallyFar, "4750500,4750500,10100 500,100"},
+        {DistanceBand::Far, "475050,475050,9510 50,10"},
+        {DistanceBand::Close, "9510,9510,9510 10,10"},
+        {DistanceBand::ReallyClose, "1010,1010,1010 10,10"}};
+    for (const auto& [band, expected] : bands) {
         const auto extent = bandExtent(band);
-        EXPECT_EQ(numberText(extent.xy) + "," + numberText(extent.xy) + "," + numberText(extent.z),
-                  largest);
+        EXPECT_EQ(numberText(extent.xy) + "," + numberText(extent.xy) + "," + numberText(extent.z) +
+                      " " + numberText(extent.xyStep) + "," + numberText(extent.zStep),
+                  expected);
     }
 }
 

@@ -140,7 +140,9 @@ BandExtent bandExtent(DistanceBand band) {
     // The largest draw is the range + 1, with a plus sign.
     const auto largest = [](std::int16_t range) { return static_cast<std::int16_t>(range + 1); };
     return {Coordinate(largest(row.xyRange), row.xyFactor, row.xySuffix).value(),
-            Coordinate(largest(row.zRange), 1, row.zSuffix).value()};
+            Coordinate(largest(row.zRange), 1, row.zSuffix).value(),
+            Coordinate(1, row.xyFactor, row.xySuffix).value(),
+            Coordinate(1, 1, row.zSuffix).value()};
 }
 
 std::optional<Refusal> generateResourceLines(ResourceKind kind, DistanceBand band,

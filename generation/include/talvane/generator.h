@@ -58,10 +58,13 @@ struct SpherePosition {
     double z = 0.0;
 };
 
-// The largest coordinate magnitudes a band can give: X and Y, and Z in 3D.
+// The largest coordinate magnitudes a band can give: X and Y, and Z in 3D; every magnitude is a
+// whole multiple of the band's step, from one step up.
 struct BandExtent {
     double xy = 0.0;
     double z = 0.0;
+    double xyStep = 0.0;
+    double zStep = 0.0;
 };
 BandExtent bandExtent(DistanceBand band);
 

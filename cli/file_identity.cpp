@@ -1,0 +1,48 @@
+#include "file_identity.h"
+
+#include <cstdlib>
+#include <memory>
+#include <sys/stat.h>
+
+namespace talvane::cli {
+
+namespace {
+
+std::string realPath(const std::string& path) {
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                               &std::free);
+    return resolved ? std::string(resolved.get()) : path;
+}
+
+} // namespace
+
+FileIdentity FileIdentity::ofName(const std::string& name) {
+    FileIdentity identity;
+    struct stat info {};
+    if (::stat(name.c_str(), &info) == 0) {
+        identity.m_exists = true;
+        identity.m_device = info.st_dev;
+        identity.m_inode = info.st_ino;
+        return identity;
+    }
+    const auto slash = name.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
+    identity.m_path =
+        realPath(folder) + "/" + (slash == std::string::npos ? name : name.substr(slash + 1));
+    return identity;
+}
+
+std::optional<FileIdentity> FileIdentity::ofDescriptor(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return std::nullopt;
+    }
+    FileIdentity identity;
+    identity.m_exists = true;
+    identity.m_device = info.st_dev;
+    identity.m_inode = info.st_ino;
+    return identity;
+}
+
+} // namespace talvane::cli

@@ -1,0 +1,94 @@
+#include "interrupt_cleanup.h"
+
+#include <array>
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <unistd.h>
+
+namespace talvane::cli {
+
+namespace {
+
+// A handler may only call async-signal-safe functions, so the paths live in plain buffers.
+constexpr std::size_t slotCount = 8;
+std::array<std::array<char, PATH_MAX>, slotCount> paths{};
+std::array<std::atomic<bool>, slotCount> used{};
+
+sigset_t caughtSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    // Those whose default action ends the program: faults that dump core are left to the
+    // sanitizers and the debugger, all others are here, real-time signals included.
+    for (const int s : {SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGPIPE, SIGALRM, SIGTERM, SIGUSR1,
+                        SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPWR, SIGSTKFLT}) {
+        sigaddset(&set, s);
+    }
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) {
+        sigaddset(&set, s);
+    }
+    return set;
+}
+
+extern "C" void onSignal(int signal) {
+    for (std::size_t i = 0; i < slotCount; ++i) {
+        if (used[i].load()) {
+            ::unlink(paths[i].data());
+        }
+    }
+    // SA_RESETHAND has restored the default action; the signal is blocked inside its handler,
+    // so it is raised again and unblocked to end the program as the sender meant.
+    ::raise(signal);
+    sigset_t self;
+    sigemptyset(&self);
+    sigaddset(&self, signal);
+    ::sigprocmask(SIG_UNBLOCK, &self, nullptr);
+}
+
+} // namespace
+
+void installInterruptCleanup() {
+    const sigset_t caught = caughtSignals();
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    action.sa_mask = caught; // one cleanup at a time
+    for (int s = 1; s < NSIG; ++s) {
+        if (sigismember(&caught, s) != 1) {
+            continue;
+        }
+        struct sigaction before {};
+        if (::sigaction(s, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
+            ::sigaction(s, &action, nullptr);
+        }
+    }
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
+int registerTemporary(const std::string& path) {
+    for (std::size_t i = 0; i < slotCount; ++i) {
+        if (!used[i].load() && path.size() < paths[i].size()) {
+            std::memcpy(paths[i].data(), path.c_str(), path.size() + 1);
+            used[i].store(true);
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void unregisterTemporary(int slot) {
+    if (slot >= 0) {
+        used[static_cast<std::size_t>(slot)].store(false);
+    }
+}
+
+SignalsHeld::SignalsHeld() {
+    const sigset_t caught = caughtSignals();
+    ::sigprocmask(SIG_BLOCK, &caught, &m_previous);
+}
+
+SignalsHeld::~SignalsHeld() {
+    ::sigprocmask(SIG_SETMASK, &m_previous, nullptr);
+}
+
+} // namespace talvane::cli

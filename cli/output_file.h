@@ -1,0 +1,67 @@
+#pragma once
+
+#include "buffered_writer.h"
+
+#include <string>
+#include <string_view>
+
+namespace talvane::cli {
+
+// A file the user named, written so that it is only ever left exactly as it was or holding the
+// complete new content; every failure is kept as a message naming the file and the reason.
+// - A regular file, or a new one, is written whole into a temporary file beside it that is
+//   renamed over it once complete; it keeps the old file's mode, owner and group, and a new
+//   file gets the mode the umask gives.
+// - A file with several hard links is updated in place from a complete, synced staged copy, so
+//   that every name of it sees the update, and is put back as it was if that fails.
+// - Symbolic links are followed: the file they point to is updated and the link stays a link.
+// - A FIFO or a device is written straight into, as a shell's > or >> would.
+// A regular target stays locked from opening until the object is destroyed, so that runs on one
+// file take turns instead of losing each other's lines.
+class OutputFile {
+public:
+    enum class Mode { Replace, Append };
+
+    OutputFile(std::string name, Mode mode);
+    ~OutputFile(); // discards whatever was not committed
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    bool ok() const { return m_error.empty(); }
+    const std::string& error() const { return m_error; }
+
+    bool write(std::string_view text);
+    // Writes out and syncs everything; until commit() nothing is in place (except in a FIFO or
+    // device, which has no earlier state to keep).
+    bool finish();
+    bool commit();
+
+private:
+    enum class Way { Straight, Rename, InPlace };
+    enum class Opened { Ready, Failed, LostRace };
+
+    Opened open();
+    Opened openExisting(const std::string& real);
+    bool createStaging(const std::string& real, bool asTarget, unsigned mode, long uid, long gid);
+    bool commitInPlace();
+    bool fail(std::string_view what, int code);
+
+    std::string m_name; // as the user gave it, for messages
+    Mode m_mode;
+    Way m_way = Way::Rename;
+    std::string m_real; // the file actually written: links followed
+    int m_target = -1;  // the locked regular file, or the FIFO or device
+    bool m_readable = false;
+    long long m_originalSize = 0;
+    std::string m_staging;
+    int m_stagingFd = -1;
+    int m_stagingSlot = -1;
+    std::string m_backup;
+    int m_backupFd = -1;
+    int m_backupSlot = -1;
+    BufferedWriter m_writer;
+    std::string m_error;
+    bool m_committed = false;
+};
+
+} // namespace talvane::cli

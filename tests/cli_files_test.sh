@@ -1,0 +1,271 @@
+#!/usr/bin/env bash
+# Puts talvane-resgen-cli's files through the bad luck a map maker meets: two names of one file,
+# runs at the same moment, links, FIFOs and devices, permissions and owners, signals, a file-size
+# limit, a full disk, and values that mean nothing. A file is only ever left as it was or holds
+# the complete new content, and every failure names the file.
+# Usage: cli_files_test.sh PATH_TO_TALVANE_RESGEN_CLI
+set -uo pipefail
+
+cli=$(realpath "$1")
+source "$(dirname "$0")/support/shell_check.sh"
+set -m # background runs get the default signal actions, as from a terminal
+
+belt=(--band far --per-sphere 20 --radius 1500 --distribution belt)
+never_ends=9007199254740991 # the most spheres a run may make: it runs until stopped
+partials() { find "$work" -name '*.talvane-partial-*' -o -name '*.talvane-backup-*' | wc -l; }
+await_partial() { # until a running run's partial file has appeared, or ten seconds
+    for _ in $(seq 200); do
+        [ "$(partials)" = 0 ] || return 0
+        sleep 0.05
+    done
+}
+same() { cmp -s "$1" "$2"; }
+mode_of() { stat -c %a "$1"; }
+# Runs the program with a guard against hanging, so that a fault fails the test, not the CI run.
+run() { timeout 60 "$cli" "$@"; }
+
+printf 'Resources     Asteroid,1,1,1,Sphere,a.dist,1,1,2,0,0,0,?\r\n' >"$work/orig.res"
+fresh() { # file: a copy of the original map, writable
+    rm -f "$1"
+    cp "$work/orig.res" "$1"
+}
+
+# Two outputs that are one file are refused before anything is written.
+fresh "$work/map.res"
+ln -s map.res "$work/link.res"
+ln "$work/map.res" "$work/hard.res"
+mkdir "$work/sub"
+while IFS='|' read -r name lines picture; do
+    (cd "$work/sub" && run "${belt[@]}" --count 3 $lines --preview "$picture") 2>"$work/err"
+    status=$?
+    check "$name is refused with 2" test "$status" = 2
+    check "$name is explained" grep -q "same file" "$work/err"
+    check "$name leaves the map" same "$work/map.res" "$work/orig.res"
+    check "$name makes no file" test ! -e "$work/sub/new.res" -a ! -e "$work/sub/new.svg"
+done <<'TABLE'
+append and preview one name|--append ../map.res|../map.res
+through ./|--append ../map.res|.././map.res
+through a symbolic link|--append ../link.res|../map.res
+through a hard link|--append ../map.res|../hard.res
+output and preview one name|--output ../map.res|../map.res
+one new file twice|--output new.res|./new.res
+TABLE
+(cd "$work" && run "${belt[@]}" --count 3 --preview map.res >map.res) 2>"$work/err"
+check "a preview onto standard output's file is refused" test $? = 2
+
+# Runs at the same moment take turns: every run's lines land, each exactly once.
+fresh "$work/race.res"
+for i in 1 2 3 4 5 6 7 8; do
+    run "${belt[@]}" --count 2000 --seed "$i" --distribution "run$i" --append "$work/race.res" \
+        2>/dev/null &
+done
+wait
+check "eight appends keep the map's first line" \
+    same <(head -1 "$work/race.res") "$work/orig.res"
+check "eight appends land, 2000 lines each" \
+    test "$(cut -d, -f6 "$work/race.res" | sort | uniq -c | awk '$1 == 2000' | wc -l)" = 8
+for i in 1 2 3 4 5 6 7 8; do
+    run "${belt[@]}" --count 2000 --seed "$i" --distribution "run$i" --output "$work/one.res" &
+done
+wait
+check "eight outputs leave one complete run" \
+    test "$(cut -d, -f6 "$work/one.res" | sort | uniq -c | awk '{print $1}')" = 2000
+check "races leave no partial files" test "$(partials)" = 0
+
+# Links are followed; FIFOs and devices are written straight into; folders are refused at once.
+fresh "$work/real.res"
+ln -sf real.res "$work/link.res"
+run "${belt[@]}" --count 3 --seed 7 --append "$work/link.res"
+check "a link stays a link" test -L "$work/link.res"
+check "the file a link names gets the lines" test "$(wc -l <"$work/real.res")" = 4
+ln -s nowhere.res "$work/dangling.res"
+run "${belt[@]}" --count 3 --output "$work/dangling.res" 2>"$work/err"
+check "a dangling link exits 1" test $? = 1
+check "a dangling link is named" grep -q "dangling.res: .*does not exist" "$work/err"
+check "a dangling link creates nothing" test ! -e "$work/nowhere.res" -a -L "$work/dangling.res"
+
+fresh "$work/twice.res"
+ln "$work/twice.res" "$work/twice-too.res"
+for mode in --append --output; do
+    run "${belt[@]}" --count 3 --seed 7 "$mode" "$work/twice.res"
+    check "$mode on a hard-linked file updates both names" same "$work/twice.res" "$work/twice-too.res"
+    check "$mode on a hard-linked file keeps the link" test "$(stat -c %h "$work/twice.res")" = 2
+done
+check "the hard-linked file holds the last run's lines" test "$(wc -l <"$work/twice-too.res")" = 3
+
+mkfifo "$work/fifo"
+timeout 10 cat "$work/fifo" >"$work/from-fifo" &
+reader=$!
+run "${belt[@]}" --count 3 --seed 7 --output "$work/fifo"
+wait "$reader"
+check "lines go through a FIFO" test "$(wc -l <"$work/from-fifo")" = 3
+check "a FIFO stays a FIFO" test -p "$work/fifo"
+if [ "$(id -u)" -eq 0 ]; then
+    mknod "$work/null" c 1 3
+    run "${belt[@]}" --count 3 --output "$work/null"
+    check "a character device stays a device" test -c "$work/null"
+    run "${belt[@]}" --count 3 --append "$work/null"
+    check "appending to a device writes into it" test -c "$work/null"
+else
+    echo "skipped: a character device needs root for mknod"
+fi
+
+mkdir "$work/folder"
+run "${belt[@]}" --count "$never_ends" --output "$work/folder" 2>"$work/err"
+check "a folder is refused before any line" test $? = 1
+check "a folder is named" grep -q "folder: is a folder" "$work/err"
+check "a folder is left without partial files" test "$(partials)" = 0
+
+# Permissions and owners: the umask for new files, the old mode and owner for replaced ones.
+for mask in 022 077 002; do
+    (umask "$mask" && run "${belt[@]}" --count 1 --output "$work/new-$mask.res")
+    check "umask $mask gives a new file its mode" \
+        test "$(mode_of "$work/new-$mask.res")" = "$(printf '%o' $((0666 & ~0$mask)))"
+done
+for mode in --append --output; do
+    fresh "$work/kept.res"
+    chmod 640 "$work/kept.res"
+    (umask 077 && run "${belt[@]}" --count 1 "$mode" "$work/kept.res")
+    check "$mode keeps the mode" test "$(mode_of "$work/kept.res")" = 640
+    if [ "$(id -u)" -eq 0 ]; then
+        chown nobody:nogroup "$work/kept.res"
+        run "${belt[@]}" --count 1 "$mode" "$work/kept.res"
+        check "$mode keeps the owner and group" \
+            test "$(stat -c %U:%G "$work/kept.res")" = nobody:nogroup
+    fi
+done
+[ "$(id -u)" -eq 0 ] || echo "skipped: keeping another user's ownership needs root"
+fresh "$work/ro.res"
+chmod 444 "$work/ro.res"
+for mode in --append --output; do
+    run "${belt[@]}" --count 1 "$mode" "$work/ro.res" 2>"$work/err"
+    check "$mode to a read-only file exits 1" test $? = 1
+    check "$mode to a read-only file says so" grep -q "ro.res: is read-only" "$work/err"
+    check "$mode leaves a read-only file" same "$work/ro.res" "$work/orig.res"
+done
+
+# Signals: the run ends by the signal, the map is as it was, and no partial file stays.
+fresh "$work/big.res"
+for signal in HUP INT QUIT USR1 USR2 PIPE ALRM TERM VTALRM XCPU; do
+    "$cli" "${belt[@]}" --count "$never_ends" --append "$work/big.res" &
+    pid=$!
+    await_partial
+    check "a running append writes a named partial file" \
+        test -n "$(find "$work" -name '.big.res.talvane-partial-??????')"
+    kill -s "$signal" "$pid"
+    wait "$pid"
+    status=$?
+    check "SIG$signal ends the run by its signal" test "$status" = $((128 + $(kill -l "$signal")))
+    check "SIG$signal leaves the map" same "$work/big.res" "$work/orig.res"
+    check "SIG$signal removes the partial file" test "$(partials)" = 0
+done
+(trap '' HUP && exec "$cli" "${belt[@]}" --count 2000000 --output "$work/hup.res") &
+pid=$!
+await_partial
+kill -s HUP "$pid" 2>/dev/null
+wait "$pid"
+check "a hangup ignored from the start stays ignored" test $? = 0
+check "a run that ignores hangups completes" test "$(wc -l <"$work/hup.res")" = 2000000
+
+(ulimit -f 64 && run "${belt[@]}" --count 10000 --append "$work/big.res") 2>"$work/err"
+check "the file-size limit exits 1" test $? = 1
+check "the file-size limit is named" grep -q "big.res: .*File too large" "$work/err"
+check "the file-size limit leaves the map" same "$work/big.res" "$work/orig.res"
+check "the file-size limit removes the partial file" test "$(partials)" = 0
+
+# A hard-linked map is updated in place; a failure there puts it back as it was.
+head -c 100000 /dev/zero | tr '\0' x >"$work/linked.res"
+ln "$work/linked.res" "$work/linked-too.res"
+cp "$work/linked.res" "$work/linked.orig"
+(ulimit -f 120 && run "${belt[@]}" --count 500 --append "$work/linked.res") 2>"$work/err"
+check "a failed in-place append exits 1" test $? = 1
+check "a failed in-place append puts the map back" same "$work/linked.res" "$work/linked.orig"
+check "a failed in-place append keeps the link" test "$(stat -c %h "$work/linked.res")" = 2
+
+# The lines are put in place only once the picture is complete too.
+fresh "$work/map.res"
+run "${belt[@]}" --count 3 --append "$work/map.res" --preview "$work/no/such/folder/p.svg" 2>/dev/null
+check "a picture that cannot be made leaves the map" same "$work/map.res" "$work/orig.res"
+run "${belt[@]}" --count 20000 --seed 1 --flat 0 --radius 1 --output "$work/sized.res" \
+    --preview "$work/sized.svg"
+lines_kib=$(($(stat -c %s "$work/sized.res") / 1024 + 1))
+picture_kib=$(($(stat -c %s "$work/sized.svg") / 1024))
+if [ "$picture_kib" -gt "$lines_kib" ]; then
+    (ulimit -f $(((lines_kib + picture_kib) / 2)) &&
+        run "${belt[@]}" --count 20000 --seed 1 --flat 0 --radius 1 --append "$work/map.res" \
+            --preview "$work/sized.svg") 2>"$work/err"
+    check "a picture too large to write exits 1" test $? = 1
+    check "a picture too large to write is named" grep -q "sized.svg" "$work/err"
+    check "a picture too large to write leaves the map" same "$work/map.res" "$work/orig.res"
+    check "a picture too large to write leaves no partial files" test "$(partials)" = 0
+else
+    echo "FAIL: the picture is not larger than the lines; the size-limit case needs mending" >&2
+    failed=$((failed + 1))
+fi
+
+# A full disk, on a small file system of the test's own (root only).
+disk="$work/disk"
+mkdir "$disk"
+if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=256k tmpfs "$disk" 2>/dev/null; then
+    cleanups+=("umount '$disk'")
+    kib() { head -c "$(($1 * 1024))" /dev/zero | tr '\0' x; }
+    # What is there, hard linked or not, how many lines are added and how.
+    while IFS='|' read -r name old_kib linked mode count; do
+        kib "$old_kib" >"$disk/m.res"
+        cp "$disk/m.res" "$work/m.orig"
+        [ "$linked" = linked ] && ln -f "$disk/m.res" "$disk/m-too.res"
+        run "${belt[@]}" --count "$count" "$mode" "$disk/m.res" 2>"$work/err"
+        check "full disk, $name: exits 1" test $? = 1
+        check "full disk, $name: named" grep -q "m.res: .*No space left" "$work/err"
+        check "full disk, $name: the map is as it was" same "$disk/m.res" "$work/m.orig"
+        check "full disk, $name: no partial files" test "$(find "$disk" -name '*.talvane-*' | wc -l)" = 0
+        rm -f "$disk/m.res" "$disk/m-too.res"
+    done <<'TABLE'
+replacing|100|single|--output|3000
+appending by a copy|100|single|--append|1500
+appending in place|150|linked|--append|1200
+replacing in place|10|linked|--output|1750
+TABLE
+else
+    echo "skipped: a full disk needs root to mount a small file system"
+fi
+
+# Values that mean nothing are refused with 2 and write nothing.
+while IFS='|' read -r name options mention; do
+    read -ra args <<<"$options"
+    run "${belt[@]}" --count 1 "${args[@]}" >"$work/out" 2>"$work/err"
+    check "$name exits 2" test $? = 2
+    check "$name names $mention" grep -q -- "$mention" "$work/err"
+    check "$name writes no lines" test ! -s "$work/out"
+done <<'TABLE'
+an empty seed|--seed=|--seed
+a negative seed|--seed -1|--seed
+a seed above 2^64 - 1|--seed 18446744073709551616|--seed
+a fractional seed|--seed 1.5|--seed
+a seed with a sign|--seed +3|--seed
+an empty output|--output=|--output
+an empty append|--append=|--append
+an empty preview|--preview=|--preview
+an option as the distribution|--distribution --count|--distribution
+an option as the rate|--rate --seed|--rate
+TABLE
+check "the largest seed is taken" test "$(run "${belt[@]}" --count 2 --seed 18446744073709551615 | wc -l)" = 2
+check "seed 0 is taken" test "$(run "${belt[@]}" --count 2 --seed 0 | wc -l)" = 2
+run "${belt[@]}" --count "$never_ends" >/dev/full 2>"$work/err"
+check "a full standard output stops the run with 1" test $? = 1
+check "a full standard output is named" grep -q "standard output: .*No space left" "$work/err"
+run "${belt[@]}" --count "$never_ends" >&- 2>"$work/err"
+check "a closed standard output stops the run with 1" test $? = 1
+check "a closed standard output is named" grep -q "standard output" "$work/err"
+run "${belt[@]}" --count 1 --output "$work/fd.res" >&-
+check "a closed standard output does not take the file's lines" test "$(wc -l <"$work/fd.res")" = 1
+
+# A preview of a huge run stays small: cells instead of one dot per sphere.
+run "${belt[@]}" --count 300000 --preview "$work/huge.svg" >/dev/null
+check "a huge preview is well-formed" xmllint --noout "$work/huge.svg"
+check "a huge preview draws cells" \
+    test "$(xmllint --xpath 'count(//*[local-name()="g"][@class="top cells"]/*)' "$work/huge.svg")" -gt 100
+check "a huge preview stays below 2 MB" test "$(stat -c %s "$work/huge.svg")" -lt 2000000
+
+check "no partial files are left anywhere" test "$(partials)" = 0
+finish
