@@ -117,17 +117,24 @@ OutputFile::OutputFile(std::string name, Mode mode) : m_name(std::move(name)), m
 }
 
 OutputFile::~OutputFile() {
-    closeQuietly(m_stagingFd);
-    closeQuietly(m_backupFd);
     // In place, the staged copies are only copies; renamed, the staging file is gone already.
-    for (const auto& [path, slot] :
-         {std::pair{&m_staging, m_stagingSlot}, std::pair{&m_backup, m_backupSlot}}) {
-        if (!path->empty()) {
-            ::unlink(path->c_str());
-        }
-        unregisterTemporary(slot);
+    dropStaging();
+    closeQuietly(m_backupFd);
+    if (!m_backup.empty()) {
+        ::unlink(m_backup.c_str());
     }
+    unregisterTemporary(m_backupSlot);
     closeQuietly(m_target); // releases the lock, last
+}
+
+void OutputFile::dropStaging() {
+    closeQuietly(m_stagingFd);
+    if (!m_staging.empty()) {
+        ::unlink(m_staging.c_str());
+        m_staging.clear();
+    }
+    unregisterTemporary(m_stagingSlot);
+    m_stagingSlot = -1;
 }
 
 bool OutputFile::fail(std::string_view what, int code) {
@@ -243,18 +250,26 @@ OutputFile::Opened OutputFile::openExisting(const std::string& real) {
     }
     m_originalSize = locked.st_size;
     m_way = locked.st_nlink > 1 ? Way::InPlace : Way::Rename;
-    const bool needsReading = m_mode == Mode::Append || m_way == Way::InPlace;
-    if (needsReading && !m_readable) {
-        fail("cannot be read", EACCES);
-        return Opened::Failed;
-    }
-
     if (m_way == Way::Rename) {
         if (!createStaging(real, true, locked.st_mode & 07777, static_cast<long>(locked.st_uid),
                            static_cast<long>(locked.st_gid))) {
             return Opened::Failed;
         }
-    } else if (!createStaging(real, false, 0600, -1, -1)) {
+        // A file of another user's that this one may write but not give back to them is
+        // updated in place, so that it stays theirs and they do not lose access to it.
+        struct stat staged {};
+        if (::fstat(m_stagingFd, &staged) != 0 || staged.st_uid != locked.st_uid ||
+            staged.st_gid != locked.st_gid) {
+            m_way = Way::InPlace;
+            dropStaging();
+        }
+    }
+    // Appending copies the old lines; updating in place keeps them aside to put back.
+    if ((m_mode == Mode::Append || m_way == Way::InPlace) && !m_readable) {
+        fail("cannot be read", EACCES);
+        return Opened::Failed;
+    }
+    if (m_way == Way::InPlace && !createStaging(real, false, 0600, -1, -1)) {
         return Opened::Failed;
     }
 

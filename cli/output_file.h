@@ -13,7 +13,8 @@ namespace talvane::cli {
 //   renamed over it once complete; it keeps the old file's mode, owner and group, and a new
 //   file gets the mode the umask gives.
 // - A file with several hard links is updated in place from a complete, synced staged copy, so
-//   that every name of it sees the update, and is put back as it was if that fails.
+//   that every name of it sees the update, and is put back as it was if that fails; so is a
+//   file whose owner or group this user cannot give to a new file.
 // - Symbolic links are followed: the file they point to is updated and the link stays a link.
 // - A FIFO or a device is written straight into, as a shell's > or >> would.
 // A regular target stays locked from opening until the object is destroyed, so that runs on one
@@ -44,6 +45,7 @@ private:
     Opened openExisting(const std::string& real);
     bool createStaging(const std::string& real, bool asTarget, unsigned mode, long uid, long gid);
     bool commitInPlace();
+    void dropStaging();
     bool fail(std::string_view what, int code);
 
     std::string m_name; // as the user gave it, for messages

@@ -12,7 +12,7 @@ set -m # background runs get the default signal actions, as from a terminal
 
 belt=(--band far --per-sphere 20 --radius 1500 --distribution belt)
 never_ends=9007199254740991 # the most spheres a run may make: it runs until stopped
-partials() { find "$work" -name '*.talvane-partial-*' -o -name '*.talvane-backup-*' | wc -l; }
+partials() { find "$work" -name '.*talvane*' | wc -l; }
 await_partial() { # until a running run's partial file has appeared, or ten seconds
     for _ in $(seq 200); do
         [ "$(partials)" = 0 ] || return 0
@@ -135,6 +135,22 @@ for mode in --append --output; do
     fi
 done
 [ "$(id -u)" -eq 0 ] || echo "skipped: keeping another user's ownership needs root"
+as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+if [ "$(id -u)" -eq 0 ] && chmod 755 "$work" && "${as_nobody[@]}" test -x "$cli"; then
+    # A user who may write another's file but not give it back to them updates it in place.
+    mkdir -m 777 "$work/shared"
+    fresh "$work/shared/theirs.res"
+    chmod 666 "$work/shared/theirs.res"
+    for mode in --append --output; do
+        "${as_nobody[@]}" "$cli" "${belt[@]}" --count 2 "$mode" "$work/shared/theirs.res"
+        check "$mode by another user keeps the owner" \
+            test "$(stat -c %U:%G "$work/shared/theirs.res")" = root:root
+    done
+    check "another user's update lands" test "$(wc -l <"$work/shared/theirs.res")" = 2
+    check "another user leaves no partial files" test "$(partials)" = 0
+else
+    echo "skipped: updating another user's file needs root and setpriv"
+fi
 fresh "$work/ro.res"
 chmod 444 "$work/ro.res"
 for mode in --append --output; do
