@@ -154,7 +154,8 @@ int main(int argc, char* argv[]) {
     Output sink(file ? &*file : nullptr, !preview.empty());
     if (const auto refusal =
             generateResourceLines(kind, band, inputs, *random, sink, maxCountableSphereCount)) {
-        const FieldNames names{"--flat", "--radius", "--count", "--per-sphere"};
+        const FieldNames names{"--flat",       "--radius",       "--count",
+                               "--per-sphere", "--distribution", "--rate"};
         std::cerr << describeRefusal(*refusal, names) << '\n';
         return usageError;
     }

@@ -251,59 +251,113 @@ bool sameRefusal(const Refusal& a, const Refusal& b) {
     if (const auto* t = std::get_if<TooManySpheres>(&a)) {
         return t->limit == std::get<TooManySpheres>(b).limit;
     }
+    if (const auto* l = std::get_if<LineBreakInText>(&a)) {
+        const auto& m = std::get<LineBreakInText>(b);
+        return l->distributionName == m.distributionName &&
+               l->regenerationRate == m.regenerationRate;
+    }
     return true;
 }
 
-class Refusals : public ::testing::TestWithParam<RefusalCase> {};
+class CollectingSink final : public LineSink {
+public:
+    void begin(std::size_t, std::size_t) override { begun = true; }
+    void write(std::string_view line, const SpherePosition& at) override {
+        lines.emplace_back(line);
+        positions.push_back(at);
+    }
+    bool begun = false;
+    std::vector<std::string> lines;
+    std::vector<SpherePosition> positions;
+};
+
+const RefusalCase refusalCases[] = {
+    RefusalCase{"NoMode", [](GeneratorInputs& in) { in.mode.reset(); }, ModeNotChosen{}},
+    RefusalCase{"EveryNumericFieldEmptyNamedInOrder",
+                [](GeneratorInputs& in) {
+                    in = GeneratorInputs{};
+                    in.mode = PlacementMode::Flat;
+                },
+                NotANumber{{NumericField::ZCoordinate, NumericField::Radius,
+                            NumericField::SphereCount, NumericField::PerSphere}}},
+    RefusalCase{"NotANumberComesBeforeNoMode",
+                [](GeneratorInputs& in) {
+                    in.mode.reset();
+                    in.perSphere = "twenty";
+                },
+                NotANumber{{NumericField::PerSphere}}},
+    RefusalCase{"ZIsConvertedInThreeDToo", [](GeneratorInputs& in) { in.zCoordinate = ""; },
+                NotANumber{{NumericField::ZCoordinate}}},
+    RefusalCase{"DecimalCommaRadius", [](GeneratorInputs& in) { in.radius = "1,5"; },
+                NotANumber{{NumericField::Radius}}},
+    RefusalCase{"CountWithLetters", [](GeneratorInputs& in) { in.sphereCount = "12abc"; },
+                NotANumber{{NumericField::SphereCount}}},
+    RefusalCase{"RadiusWhoseDoubleOverflows", [](GeneratorInputs& in) { in.radius = "1e308"; },
+                RadiusTooLarge{}},
+    RefusalCase{"NegativeRadiusWhoseDoubleOverflows",
+                [](GeneratorInputs& in) { in.radius = "-1e308"; }, RadiusTooLarge{}},
+    RefusalCase{"OneMoreThanTheLimit", [](GeneratorInputs& in) { in.sphereCount = "100001"; },
+                TooManySpheres{maxSphereCount}},
+    RefusalCase{"FractionAboveTheLimit", [](GeneratorInputs& in) { in.sphereCount = "100000.5"; },
+                TooManySpheres{maxSphereCount}},
+    RefusalCase{"CountThatNeverRunsOut", [](GeneratorInputs& in) { in.sphereCount = "1e300"; },
+                TooManySpheres{maxSphereCount}},
+    RefusalCase{"LineFeedInName", [](GeneratorInputs& in) { in.distributionName = "belt\nring"; },
+                LineBreakInText{true, false}},
+    RefusalCase{"CarriageReturnEndingName",
+                [](GeneratorInputs& in) { in.distributionName = "belt\r"; },
+                LineBreakInText{true, false}},
+    RefusalCase{"CrLfStartingRate", [](GeneratorInputs& in) { in.regenerationRate = "\r\n5"; },
+                LineBreakInText{false, true}},
+    RefusalCase{"LoneLineFeedAsRate", [](GeneratorInputs& in) { in.regenerationRate = "\n"; },
+                LineBreakInText{false, true}},
+    RefusalCase{"BothTextFieldsNamedInOrder",
+                [](GeneratorInputs& in) {
+                    in.regenerationRate = "5\r";
+                    in.distributionName = "\nbelt";
+                },
+                LineBreakInText{true, true}},
+    RefusalCase{"LineBreakComesBeforeEveryOtherRefusal",
+                [](GeneratorInputs& in) {
+                    in = GeneratorInputs{};
+                    in.distributionName = "belt\r\n";
+                },
+                LineBreakInText{true, false}}};
+
+// The tests take the index of their case: g++ 12 warns falsely (-Wmaybe-uninitialized) on
+// the copies of the refusal variant that a case passed by value would need.
+class Refusals : public ::testing::TestWithParam<std::size_t> {
+protected:
+    static const RefusalCase& theCase() { return refusalCases[GetParam()]; }
+};
 
 TEST_P(Refusals, AreReportedBeforeAnyDraw) {
     auto inputs = beltInputs(PlacementMode::ThreeD);
-    GetParam().change(inputs);
+    theCase().change(inputs);
     ScriptedRandomSource random;
     const auto result =
         generateResourceText(ResourceKind::Asteroid, DistanceBand::ReallyFar, inputs, random);
     const auto* refusal = std::get_if<Refusal>(&result);
     ASSERT_NE(refusal, nullptr);
-    EXPECT_TRUE(sameRefusal(*refusal, GetParam().expected)) << "refusal " << refusal->index();
+    EXPECT_TRUE(sameRefusal(*refusal, theCase().expected)) << "refusal " << refusal->index();
     EXPECT_EQ(random.reseeds(), 0u);
+    EXPECT_EQ(random.unitsTaken(), 0u);
+
+    // Streamed, the same request is refused before the sink hears of it.
+    CollectingSink sink;
+    const auto streamed = generateResourceLines(ResourceKind::Asteroid, DistanceBand::ReallyFar,
+                                                inputs, random, sink);
+    ASSERT_TRUE(streamed.has_value());
+    EXPECT_TRUE(sameRefusal(*streamed, theCase().expected)) << "refusal " << streamed->index();
+    EXPECT_FALSE(sink.begun);
+    EXPECT_TRUE(sink.lines.empty());
     EXPECT_EQ(random.unitsTaken(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Refusals,
-    ::testing::Values(
-        RefusalCase{"NoMode", [](GeneratorInputs& in) { in.mode.reset(); }, ModeNotChosen{}},
-        RefusalCase{"EveryNumericFieldEmptyNamedInOrder",
-                    [](GeneratorInputs& in) {
-                        in = GeneratorInputs{};
-                        in.mode = PlacementMode::Flat;
-                    },
-                    NotANumber{{NumericField::ZCoordinate, NumericField::Radius,
-                                NumericField::SphereCount, NumericField::PerSphere}}},
-        RefusalCase{"NotANumberComesBeforeNoMode",
-                    [](GeneratorInputs& in) {
-                        in.mode.reset();
-                        in.perSphere = "twenty";
-                    },
-                    NotANumber{{NumericField::PerSphere}}},
-        RefusalCase{"ZIsConvertedInThreeDToo", [](GeneratorInputs& in) { in.zCoordinate = ""; },
-                    NotANumber{{NumericField::ZCoordinate}}},
-        RefusalCase{"DecimalCommaRadius", [](GeneratorInputs& in) { in.radius = "1,5"; },
-                    NotANumber{{NumericField::Radius}}},
-        RefusalCase{"CountWithLetters", [](GeneratorInputs& in) { in.sphereCount = "12abc"; },
-                    NotANumber{{NumericField::SphereCount}}},
-        RefusalCase{"RadiusWhoseDoubleOverflows", [](GeneratorInputs& in) { in.radius = "1e308"; },
-                    RadiusTooLarge{}},
-        RefusalCase{"NegativeRadiusWhoseDoubleOverflows",
-                    [](GeneratorInputs& in) { in.radius = "-1e308"; }, RadiusTooLarge{}},
-        RefusalCase{"OneMoreThanTheLimit", [](GeneratorInputs& in) { in.sphereCount = "100001"; },
-                    TooManySpheres{maxSphereCount}},
-        RefusalCase{"FractionAboveTheLimit",
-                    [](GeneratorInputs& in) { in.sphereCount = "100000.5"; },
-                    TooManySpheres{maxSphereCount}},
-        RefusalCase{"CountThatNeverRunsOut", [](GeneratorInputs& in) { in.sphereCount = "1e300"; },
-                    TooManySpheres{maxSphereCount}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Refusals, ::testing::Range<std::size_t>(0, std::size(refusalCases)),
+                         [](const auto& info) {
+                             return std::string(refusalCases[info.param].name);
+                         });
 
 TEST(GenerateResourceText, LargestDoublableRadiusIsAccepted) {
     auto inputs = beltInputs(PlacementMode::Flat);
@@ -313,16 +367,6 @@ TEST(GenerateResourceText, LargestDoublableRadiusIsAccepted) {
         textOf(generateResourceText(ResourceKind::Asteroid, DistanceBand::Close, inputs, random));
     EXPECT_TRUE(text.ends_with(",8e+307,1.6e+308,0,0,0,?\r\n")) << text;
 }
-
-class CollectingSink final : public LineSink {
-public:
-    void write(std::string_view line, const SpherePosition& at) override {
-        lines.emplace_back(line);
-        positions.push_back(at);
-    }
-    std::vector<std::string> lines;
-    std::vector<SpherePosition> positions;
-};
 
 TEST(GenerateResourceLines, StreamsEachLineWithItsPosition) {
     ScriptedRandomSource random({unitForDraw(100, 9500), unitForDraw(7, 9500),

@@ -76,6 +76,14 @@ private:
         QTest::keyClick(field, Qt::Key_Delete);
         QTest::keyClicks(field, text);
     }
+    // Replaces the field's text with the clipboard's, as Ctrl+V does for a map maker.
+    void paste(const char* name, const QString& clip) {
+        auto* field = control<QLineEdit>(name);
+        field->setFocus();
+        field->selectAll();
+        QApplication::clipboard()->setText(clip);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    }
     void fillBelt() {
         type("Text2", "belt");
         type("Text3", "20");
@@ -337,6 +345,49 @@ private slots:
         if (!field.isEmpty()) {
             QCOMPARE(control<QLineEdit>(qPrintable(field))->text(), typed);
         }
+    }
+
+    void lineBreaksPastedIntoTextFieldsAreRefused_data() {
+        QTest::addColumn<WindowId>("id");
+        QTest::addColumn<QString>("nameClip");
+        QTest::addColumn<QString>("rateClip");
+        QTest::addColumn<QString>("message");
+        const QString nameOnly = "\"Distribution File Name\" holds a line break, which would "
+                                 "split every line in two. Please remove it.";
+        QTest::newRow("asteroids, LF in the name") << WindowId::Form1 << "belt\nring"
+                                                   << "" << nameOnly;
+        QTest::newRow("dust clouds, CR LF in the name") << WindowId::Form2 << "nebula\r\n"
+                                                        << "" << nameOnly;
+        QTest::newRow("asteroids, CR in the rate")
+            << WindowId::Form1 << "belt"
+            << "5\r"
+            << "\"Rate of Regeneration 0 - 7\" holds a line break, which would split every "
+               "line in two. Please remove it.";
+        QTest::newRow("dust clouds, both")
+            << WindowId::Form2 << "\nbelt"
+            << "\r\n3"
+            << "\"Distribution File Name\" and \"Rate of Regeneration 0 - 7\" hold line "
+               "breaks, which would split every line in two. Please remove them.";
+    }
+    void lineBreaksPastedIntoTextFieldsAreRefused() {
+        QFETCH(WindowId, id);
+        QFETCH(QString, nameClip);
+        QFETCH(QString, rateClip);
+        QFETCH(QString, message);
+        open(id);
+        fillBelt();
+        click(windowDesign(id).checkBoxName.data());
+        paste("Text2", nameClip);
+        paste("Text6", rateClip);
+        control<OutputBox>("Text1")->setPlainText("earlier lines");
+
+        const auto seen = answerNextMessageBox();
+        click("Command3");
+        QVERIFY(seen->shown);
+        QCOMPARE(seen->text, message);
+        QCOMPARE(seen->icon, QMessageBox::Warning);
+        QCOMPARE(output(), QString("earlier lines"));
+        QCOMPARE(m_random.unitsTaken(), 0u);
     }
 
     void tabWalksTheFocusOrder_data() {

@@ -250,8 +250,9 @@ void GeneratorWindow::generate(DistanceBand band) {
 }
 
 void GeneratorWindow::showRefusal(const Refusal& refusal) {
-    const FieldNames names{"Z Coordinates", m_design.radiusCaption, m_design.sphereCountCaption,
-                           m_design.perSphereCaption};
+    const FieldNames names{
+        "Z Coordinates",           m_design.radiusCaption,   m_design.sphereCountCaption,
+        m_design.perSphereCaption, "Distribution File Name", "Rate of Regeneration 0 - 7"};
     // The missing answer keeps its plain box; the others tell of a field that needs mending.
     const auto icon =
         std::holds_alternative<ModeNotChosen>(refusal) ? QMessageBox::NoIcon : QMessageBox::Warning;

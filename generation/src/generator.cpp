@@ -77,8 +77,24 @@ struct Plan {
     ResourceLine common;
 };
 
+// First of all checks: a line break makes the request wrong whatever the other fields hold, it
+// needs no conversion, and the command line refuses it before anything else too.
+std::optional<LineBreakInText> lineBreaks(const GeneratorInputs& inputs) {
+    const auto breaks = [](std::string_view text) {
+        return text.find_first_of("\r\n") != std::string_view::npos;
+    };
+    const LineBreakInText found{breaks(inputs.distributionName), breaks(inputs.regenerationRate)};
+    if (!found.distributionName && !found.regenerationRate) {
+        return std::nullopt;
+    }
+    return found;
+}
+
 std::variant<Plan, Refusal> planRequest(ResourceKind kind, const GeneratorInputs& inputs,
                                         double countLimit) {
+    if (auto breaks = lineBreaks(inputs)) {
+        return *std::move(breaks);
+    }
     const auto z = parseNumber(inputs.zCoordinate);
     const auto r = parseNumber(inputs.radius);
     const auto c = parseNumber(inputs.sphereCount);

@@ -58,6 +58,15 @@ std::string describe(const NotANumber& refusal, const FieldNames& names) {
     return list + " do not hold numbers. Please type a number, such as 20 or 1500.5, into each.";
 }
 
+std::string describe(const LineBreakInText& refusal, const FieldNames& names) {
+    if (refusal.distributionName && refusal.regenerationRate) {
+        return quoted(names.distributionName) + " and " + quoted(names.regenerationRate) +
+               " hold line breaks, which would split every line in two. Please remove them.";
+    }
+    return quoted(refusal.distributionName ? names.distributionName : names.regenerationRate) +
+           " holds a line break, which would split every line in two. Please remove it.";
+}
+
 } // namespace
 
 std::string describeRefusal(const Refusal& refusal, const FieldNames& names) {
@@ -66,6 +75,9 @@ std::string describeRefusal(const Refusal& refusal, const FieldNames& names) {
     }
     if (const auto* notNumbers = std::get_if<NotANumber>(&refusal)) {
         return describe(*notNumbers, names);
+    }
+    if (const auto* breaks = std::get_if<LineBreakInText>(&refusal)) {
+        return describe(*breaks, names);
     }
     if (std::holds_alternative<RadiusTooLarge>(refusal)) {
         return quoted(names.radius) +

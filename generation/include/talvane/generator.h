@@ -39,6 +39,11 @@ inline constexpr double maxCountableSphereCount = 0x1p53 - 1;
 
 enum class NumericField { ZCoordinate, Radius, SphereCount, PerSphere };
 
+// Which of the two text fields hold a CR or LF: either would end the record early.
+struct LineBreakInText {
+    bool distributionName = false;
+    bool regenerationRate = false;
+};
 struct ModeNotChosen {};
 // Every numeric field that does not hold a number, in the order above.
 struct NotANumber {
@@ -49,7 +54,8 @@ struct RadiusTooLarge {};
 struct TooManySpheres {
     double limit = maxSphereCount;
 };
-using Refusal = std::variant<ModeNotChosen, NotANumber, RadiusTooLarge, TooManySpheres>;
+using Refusal =
+    std::variant<ModeNotChosen, NotANumber, RadiusTooLarge, TooManySpheres, LineBreakInText>;
 
 // Where a sphere landed, in the game's units.
 struct SpherePosition {
@@ -75,7 +81,9 @@ public:
 };
 
 // Checks the whole request before drawing anything; a refused request draws nothing and writes
-// nothing. Otherwise writes max(1, ceil(count)) lines into the sink.
+// nothing. The checks run in this order, and the first that fails is the refusal:
+//   LineBreakInText, NotANumber, ModeNotChosen, RadiusTooLarge, TooManySpheres.
+// Otherwise writes max(1, ceil(count)) lines into the sink.
 [[nodiscard]] std::optional<Refusal> generateResourceLines(ResourceKind kind, DistanceBand band,
                                                            const GeneratorInputs& inputs,
                                                            RandomSource& random, LineSink& sink,
