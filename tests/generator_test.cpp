@@ -256,6 +256,12 @@ bool sameRefusal(const Refusal& a, const Refusal& b) {
         return l->distributionName == m.distributionName &&
                l->regenerationRate == m.regenerationRate;
     }
+    if (const auto* l = std::get_if<LineTooLong>(&a)) {
+        return l->limit == std::get<LineTooLong>(b).limit;
+    }
+    if (const auto* t = std::get_if<TextTooLarge>(&a)) {
+        return t->limit == std::get<TextTooLarge>(b).limit;
+    }
     return true;
 }
 
@@ -358,6 +364,126 @@ INSTANTIATE_TEST_SUITE_P(Table, Refusals, ::testing::Range<std::size_t>(0, std::
                          [](const auto& info) {
                              return std::string(refusalCases[info.param].name);
                          });
+
+// Text the output box could not show in about a second; only the window's whole text is
+// limited, so these cases stream to no sink.
+const RefusalCase sizeRefusalCases[] = {
+    {"MaximalPastesWithTheMostSpheres",
+     [](GeneratorInputs& in) {
+         in.distributionName.assign(32767, 'b');
+         in.regenerationRate.assign(32767, '7');
+         in.sphereCount = "100000";
+     },
+     TextTooLarge{maxTextBytes}},
+    {"LongNamesWithTheMostSpheres",
+     [](GeneratorInputs& in) {
+         in.distributionName.assign(400, 'b');
+         in.sphereCount = "100000";
+     },
+     TextTooLarge{maxTextBytes}},
+    {"AMegabyteNameWithThreeSpheres",
+     [](GeneratorInputs& in) {
+         in.distributionName.assign(1'000'000, 'b');
+         in.sphereCount = "3";
+     },
+     LineTooLong{maxLineBytes}},
+    {"ALongRateAlone", [](GeneratorInputs& in) { in.regenerationRate.assign(maxLineBytes, '7'); },
+     LineTooLong{maxLineBytes}},
+    {"ALineJustOverTheLimit", [](GeneratorInputs& in) { in.distributionName.assign(99'950, 'b'); },
+     LineTooLong{maxLineBytes}},
+    {"ALineTooLongComesBeforeTooMuchText",
+     [](GeneratorInputs& in) {
+         in.distributionName.assign(1'000'000, 'b');
+         in.sphereCount = "100000";
+     },
+     LineTooLong{maxLineBytes}},
+    {"TooManySpheresComesBeforeTheSize",
+     [](GeneratorInputs& in) {
+         in.distributionName.assign(1'000'000, 'b');
+         in.sphereCount = "100001";
+     },
+     TooManySpheres{maxSphereCount}},
+    {"ALineBreakComesBeforeTheSize",
+     [](GeneratorInputs& in) {
+         in.distributionName.assign(1'000'000, 'b');
+         in.distributionName += '\n';
+         in.sphereCount = "100000";
+     },
+     LineBreakInText{true, false}},
+};
+
+class TooMuchForTheBox : public ::testing::TestWithParam<std::size_t> {
+protected:
+    static const RefusalCase& theCase() { return sizeRefusalCases[GetParam()]; }
+};
+
+TEST_P(TooMuchForTheBox, IsRefusedBeforeAnyDraw) {
+    auto inputs = beltInputs(PlacementMode::ThreeD);
+    theCase().change(inputs);
+    ScriptedRandomSource random;
+    const auto result =
+        generateResourceText(ResourceKind::Asteroid, DistanceBand::ReallyFar, inputs, random);
+    const auto* refusal = std::get_if<Refusal>(&result);
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_TRUE(sameRefusal(*refusal, theCase().expected)) << "refusal " << refusal->index();
+    EXPECT_EQ(random.reseeds(), 0u);
+    EXPECT_EQ(random.unitsTaken(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TooMuchForTheBox,
+                         ::testing::Range<std::size_t>(0, std::size(sizeRefusalCases)),
+                         [](const auto& info) {
+                             return std::string(sizeRefusalCases[info.param].name);
+                         });
+
+struct FitCase {
+    const char* name;
+    std::size_t nameLength;
+    std::size_t rateLength;
+    const char* count;
+    std::size_t lines;
+};
+
+class FitsInTheBox : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(FitsInTheBox, IsGeneratedWithinTheLimits) {
+    const auto& c = GetParam();
+    auto inputs = beltInputs(PlacementMode::Flat);
+    inputs.distributionName.assign(c.nameLength, 'b');
+    inputs.regenerationRate.assign(c.rateLength, '7');
+    inputs.sphereCount = c.count;
+    // The longest lines there are: the largest magnitudes, both negative.
+    ScriptedRandomSource random(
+        {largestUnitBelowOne, largestUnitBelowOne, unitForSign(2), unitForSign(2)});
+    const auto text = textOf(
+        generateResourceText(ResourceKind::DustCloud, DistanceBand::ReallyFar, inputs, random));
+    EXPECT_LE(text.size(), maxTextBytes);
+    const auto lines = linesOf(text);
+    EXPECT_EQ(lines.size(), c.lines);
+    for (const auto& line : lines) {
+        ASSERT_LE(line.size() + 2, maxLineBytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, FitsInTheBox,
+    ::testing::Values(FitCase{"TheMostSpheresWithLongishNames", 300, 0, "100000", 100000},
+                      FitCase{"MaximalPastesOfPlainLetters", 32767, 32767, "3", 3},
+                      FitCase{"ALineJustUnderTheLimit", 99'900, 0, "1", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GenerateResourceLines, StreamsLinesTooLongForTheBox) {
+    auto inputs = beltInputs(PlacementMode::ThreeD);
+    inputs.distributionName.assign(2 * maxLineBytes, 'b');
+    inputs.sphereCount = "2";
+    ScriptedRandomSource random;
+    CollectingSink sink;
+    ASSERT_FALSE(generateResourceLines(ResourceKind::Asteroid, DistanceBand::Far, inputs, random,
+                                       sink, maxCountableSphereCount)
+                     .has_value());
+    ASSERT_EQ(sink.lines.size(), 2u);
+    EXPECT_GT(sink.lines[0].size(), maxLineBytes);
+}
 
 TEST(GenerateResourceText, LargestDoublableRadiusIsAccepted) {
     auto inputs = beltInputs(PlacementMode::Flat);

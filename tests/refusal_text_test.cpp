@@ -41,7 +41,20 @@ const MessageCase messageCases[] = {
                 "remove it."},
     MessageCase{"LineBreakInBothFields", LineBreakInText{true, true},
                 "\"Name\" and \"Rate\" hold line breaks, which would split every line in "
-                "two. Please remove them."}};
+                "two. Please remove them."},
+    MessageCase{"LineInKilobytes", LineTooLong{100'000},
+                "Every line would be longer than 100 KB, more than the output box can show at "
+                "once. Please shorten \"Name\" or \"Rate\"."},
+    MessageCase{"TextInMegabytes", TextTooLarge{40'000'000},
+                "\"Spheres\" would make more than 40 MB of text, more than the output box can "
+                "show at once. Please ask for fewer spheres, or shorten \"Name\" or \"Rate\"."},
+    MessageCase{"TextInThousandsOfKilobytes", TextTooLarge{1'500'000},
+                "\"Spheres\" would make more than 1,500 KB of text, more than the output box "
+                "can show at once. Please ask for fewer spheres, or shorten \"Name\" or "
+                "\"Rate\"."},
+    MessageCase{"LineInBytes", LineTooLong{65'536},
+                "Every line would be longer than 65,536 bytes, more than the output box can "
+                "show at once. Please shorten \"Name\" or \"Rate\"."}};
 
 // The tests take the index of their case: g++ 12 warns falsely (-Wmaybe-uninitialized) on
 // the copies of the refusal variant that a case passed by value would need.
