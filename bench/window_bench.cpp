@@ -1,5 +1,8 @@
 // A generate click with 100,000 spheres until the text is in the output box, beside Qt's own
 // setPlainText of the same text on a fresh box of the same size: the floor for showing it.
+// Then the output box taking in the largest texts the generation lets through, which is what
+// its size limits were chosen by. Runs offscreen unless QT_QPA_PLATFORM asks for another
+// platform (xcb under Xvfb, say).
 #include "talvane/generator_window.h"
 #include "talvane/output_box.h"
 #include "talvane/random_source.h"
@@ -9,7 +12,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -78,14 +80,51 @@ void BM_SetPlainTextFloor(benchmark::State& state) {
     }
 }
 
+// The output box of a fresh window taking in a text at the limits: arguments are the sphere
+// count and the lengths of the distribution name and the rate.
+void BM_OutputBoxAtTheLimits(benchmark::State& state) {
+    ClockRandomSource random;
+    GeneratorInputs inputs{std::string(static_cast<std::size_t>(state.range(1)), 'b'),
+                           "20",
+                           std::to_string(state.range(0)),
+                           "1500",
+                           std::string(static_cast<std::size_t>(state.range(2)), '7'),
+                           "0",
+                           PlacementMode::ThreeD};
+    const auto text = QString::fromStdString(std::get<std::string>(
+        generateResourceText(ResourceKind::Asteroid, DistanceBand::ReallyFar, inputs, random)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<GeneratorWindow>(windowDesign(WindowId::Form1), random);
+        window->show();
+        auto* output = window->findChild<OutputBox*>(QStringLiteral("Text1"));
+        state.ResumeTiming();
+        output->setPlainText(text);
+        benchmark::DoNotOptimize(output->document()->blockCount());
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+    state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+}
+
 BENCHMARK(BM_GenerateClick)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetPlainTextFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GenerateClickAgain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OutputBoxAtTheLimits)
+    ->ArgNames({"spheres", "name", "rate"})
+    ->Args({100'000, 300, 0})   // the most lines, near 40 MB
+    ->Args({3, 99'900, 0})      // the longest lines: two are wrapped on the first screen
+    ->Args({400, 99'900, 0})    // both limits at once
+    ->Args({3, 32'767, 32'767}) // maximal pastes into both text fields
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

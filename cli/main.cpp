@@ -142,12 +142,6 @@ std::optional<std::string> usageProblem(const Options& o, std::uint64_t* seed) {
                    ".";
         }
     }
-    for (const auto& [text, option] : {std::pair{&o.inputs.distributionName, "--distribution"},
-                                       std::pair{&o.inputs.regenerationRate, "--rate"}}) {
-        if (text->find_first_of("\r\n") != std::string::npos) {
-            return std::string(option) + " holds a line break, which would split the line in two.";
-        }
-    }
     if (o.seed) {
         const auto parsed = parseSeed(*o.seed);
         if (!parsed) {
@@ -275,7 +269,8 @@ int run(int argc, char* argv[]) {
     try {
         if (const auto refusal = generateResourceLines(o.kind, o.band, o.inputs, *random, sink,
                                                        maxCountableSphereCount)) {
-            const FieldNames names{"--flat", "--radius", "--count", "--per-sphere"};
+            const FieldNames names{"--flat",       "--radius",       "--count",
+                                   "--per-sphere", "--distribution", "--rate"};
             std::cerr << describeRefusal(*refusal, names) << '\n';
             return usageError;
         }

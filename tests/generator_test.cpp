@@ -253,59 +253,239 @@ bool sameRefusal(const Refusal& a, const Refusal& b) {
     if (const auto* t = std::get_if<TooManySpheres>(&a)) {
         return t->limit == std::get<TooManySpheres>(b).limit;
     }
+    if (const auto* l = std::get_if<LineBreakInText>(&a)) {
+        const auto& m = std::get<LineBreakInText>(b);
+        return l->distributionName == m.distributionName &&
+               l->regenerationRate == m.regenerationRate;
+    }
+    if (const auto* l = std::get_if<LineTooLong>(&a)) {
+        return l->limit == std::get<LineTooLong>(b).limit;
+    }
+    if (const auto* t = std::get_if<TextTooLarge>(&a)) {
+        return t->limit == std::get<TextTooLarge>(b).limit;
+    }
     return true;
 }
 
-class Refusals : public ::testing::TestWithParam<RefusalCase> {};
+class CollectingSink final : public LineSink {
+public:
+    void begin(std::size_t, std::size_t) override { begun = true; }
+    void write(std::string_view line, const SpherePosition& at) override {
+        lines.emplace_back(line);
+        positions.push_back(at);
+    }
+    bool begun = false;
+    std::vector<std::string> lines;
+    std::vector<SpherePosition> positions;
+};
+
+const RefusalCase refusalCases[] = {
+    RefusalCase{"NoMode", [](GeneratorInputs& in) { in.mode.reset(); }, ModeNotChosen{}},
+    RefusalCase{"EveryNumericFieldEmptyNamedInOrder",
+                [](GeneratorInputs& in) {
+                    in = GeneratorInputs{};
+                    in.mode = PlacementMode::Flat;
+                },
+                NotANumber{{NumericField::ZCoordinate, NumericField::Radius,
+                            NumericField::SphereCount, NumericField::PerSphere}}},
+    RefusalCase{"NotANumberComesBeforeNoMode",
+                [](GeneratorInputs& in) {
+                    in.mode.reset();
+                    in.perSphere = "twenty";
+                },
+                NotANumber{{NumericField::PerSphere}}},
+    RefusalCase{"ZIsConvertedInThreeDToo", [](GeneratorInputs& in) { in.zCoordinate = ""; },
+                NotANumber{{NumericField::ZCoordinate}}},
+    RefusalCase{"DecimalCommaRadius", [](GeneratorInputs& in) { in.radius = "1,5"; },
+                NotANumber{{NumericField::Radius}}},
+    RefusalCase{"CountWithLetters", [](GeneratorInputs& in) { in.sphereCount = "12abc"; },
+                NotANumber{{NumericField::SphereCount}}},
+    RefusalCase{"RadiusWhoseDoubleOverflows", [](GeneratorInputs& in) { in.radius = "1e308"; },
+                RadiusTooLarge{}},
+    RefusalCase{"NegativeRadiusWhoseDoubleOverflows",
+                [](GeneratorInputs& in) { in.radius = "-1e308"; }, RadiusTooLarge{}},
+    RefusalCase{"OneMoreThanTheLimit", [](GeneratorInputs& in) { in.sphereCount = "100001"; },
+                TooManySpheres{maxSphereCount}},
+    RefusalCase{"FractionAboveTheLimit", [](GeneratorInputs& in) { in.sphereCount = "100000.5"; },
+                TooManySpheres{maxSphereCount}},
+    RefusalCase{"CountThatNeverRunsOut", [](GeneratorInputs& in) { in.sphereCount = "1e300"; },
+                TooManySpheres{maxSphereCount}},
+    RefusalCase{"LineFeedInName", [](GeneratorInputs& in) { in.distributionName = "belt\nring"; },
+                LineBreakInText{true, false}},
+    RefusalCase{"CarriageReturnEndingName",
+                [](GeneratorInputs& in) { in.distributionName = "belt\r"; },
+                LineBreakInText{true, false}},
+    RefusalCase{"CrLfStartingRate", [](GeneratorInputs& in) { in.regenerationRate = "\r\n5"; },
+                LineBreakInText{false, true}},
+    RefusalCase{"LoneLineFeedAsRate", [](GeneratorInputs& in) { in.regenerationRate = "\n"; },
+                LineBreakInText{false, true}},
+    RefusalCase{"BothTextFieldsNamedInOrder",
+                [](GeneratorInputs& in) {
+                    in.regenerationRate = "5\r";
+                    in.distributionName = "\nbelt";
+                },
+                LineBreakInText{true, true}},
+    RefusalCase{"LineBreakComesBeforeEveryOtherRefusal",
+                [](GeneratorInputs& in) {
+                    in = GeneratorInputs{};
+                    in.distributionName = "belt\r\n";
+                },
+                LineBreakInText{true, false}}};
+
+// The tests take the index of their case: g++ 12 warns falsely (-Wmaybe-uninitialized) on
+// the copies of the refusal variant that a case passed by value would need.
+class Refusals : public ::testing::TestWithParam<std::size_t> {
+protected:
+    static const RefusalCase& theCase() { return refusalCases[GetParam()]; }
+};
 
 TEST_P(Refusals, AreReportedBeforeAnyDraw) {
     auto inputs = beltInputs(PlacementMode::ThreeD);
-    GetParam().change(inputs);
+    theCase().change(inputs);
     ScriptedRandomSource random;
     const auto result =
         generateResourceText(ResourceKind::Asteroid, DistanceBand::ReallyFar, inputs, random);
     const auto* refusal = std::get_if<Refusal>(&result);
     ASSERT_NE(refusal, nullptr);
-    EXPECT_TRUE(sameRefusal(*refusal, GetParam().expected)) << "refusal " << refusal->index();
+    EXPECT_TRUE(sameRefusal(*refusal, theCase().expected)) << "refusal " << refusal->index();
+    EXPECT_EQ(random.reseeds(), 0u);
+    EXPECT_EQ(random.unitsTaken(), 0u);
+
+    // Streamed, the same request is refused before the sink hears of it.
+    CollectingSink sink;
+    const auto streamed = generateResourceLines(ResourceKind::Asteroid, DistanceBand::ReallyFar,
+                                                inputs, random, sink);
+    ASSERT_TRUE(streamed.has_value());
+    EXPECT_TRUE(sameRefusal(*streamed, theCase().expected)) << "refusal " << streamed->index();
+    EXPECT_FALSE(sink.begun);
+    EXPECT_TRUE(sink.lines.empty());
+    EXPECT_EQ(random.unitsTaken(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Refusals, ::testing::Range<std::size_t>(0, std::size(refusalCases)),
+                         [](const auto& info) {
+                             return std::string(refusalCases[info.param].name);
+                         });
+
+// Text the output box could not show in about a second; only the window's whole text is
+// limited, so these cases stream to no sink.
+const RefusalCase sizeRefusalCases[] = {
+    {"MaximalPastesWithTheMostSpheres",
+     [](GeneratorInputs& in) {
+         in.distributionName.assign(32767, 'b');
+         in.regenerationRate.assign(32767, '7');
+         in.sphereCount = "100000";
+     },
+     TextTooLarge{maxTextBytes}},
+    {"LongNamesWithTheMostSpheres",
+     [](GeneratorInputs& in) {
+         in.distributionName.assign(400, 'b');
+         in.sphereCount = "100000";
+     },
+     TextTooLarge{maxTextBytes}},
+    {"AMegabyteNameWithThreeSpheres",
+     [](GeneratorInputs& in) {
+         in.distributionName.assign(1'000'000, 'b');
+         in.sphereCount = "3";
+     },
+     LineTooLong{maxLineBytes}},
+    {"ALongRateAlone", [](GeneratorInputs& in) { in.regenerationRate.assign(maxLineBytes, '7'); },
+     LineTooLong{maxLineBytes}},
+    {"ALineJustOverTheLimit", [](GeneratorInputs& in) { in.distributionName.assign(99'950, 'b'); },
+     LineTooLong{maxLineBytes}},
+    {"ALineTooLongComesBeforeTooMuchText",
+     [](GeneratorInputs& in) {
+         in.distributionName.assign(1'000'000, 'b');
+         in.sphereCount = "100000";
+     },
+     LineTooLong{maxLineBytes}},
+    {"TooManySpheresComesBeforeTheSize",
+     [](GeneratorInputs& in) {
+         in.distributionName.assign(1'000'000, 'b');
+         in.sphereCount = "100001";
+     },
+     TooManySpheres{maxSphereCount}},
+    {"ALineBreakComesBeforeTheSize",
+     [](GeneratorInputs& in) {
+         in.distributionName.assign(1'000'000, 'b');
+         in.distributionName += '\n';
+         in.sphereCount = "100000";
+     },
+     LineBreakInText{true, false}},
+};
+
+class TooMuchForTheBox : public ::testing::TestWithParam<std::size_t> {
+protected:
+    static const RefusalCase& theCase() { return sizeRefusalCases[GetParam()]; }
+};
+
+TEST_P(TooMuchForTheBox, IsRefusedBeforeAnyDraw) {
+    auto inputs = beltInputs(PlacementMode::ThreeD);
+    theCase().change(inputs);
+    ScriptedRandomSource random;
+    const auto result =
+        generateResourceText(ResourceKind::Asteroid, DistanceBand::ReallyFar, inputs, random);
+    const auto* refusal = std::get_if<Refusal>(&result);
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_TRUE(sameRefusal(*refusal, theCase().expected)) << "refusal " << refusal->index();
     EXPECT_EQ(random.reseeds(), 0u);
     EXPECT_EQ(random.unitsTaken(), 0u);
 }
 
+INSTANTIATE_TEST_SUITE_P(Table, TooMuchForTheBox,
+                         ::testing::Range<std::size_t>(0, std::size(sizeRefusalCases)),
+                         [](const auto& info) {
+                             return std::string(sizeRefusalCases[info.param].name);
+                         });
+
+struct FitCase {
+    const char* name;
+    std::size_t nameLength;
+    std::size_t rateLength;
+    const char* count;
+    std::size_t lines;
+};
+
+class FitsInTheBox : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(FitsInTheBox, IsGeneratedWithinTheLimits) {
+    const auto& c = GetParam();
+    auto inputs = beltInputs(PlacementMode::Flat);
+    inputs.distributionName.assign(c.nameLength, 'b');
+    inputs.regenerationRate.assign(c.rateLength, '7');
+    inputs.sphereCount = c.count;
+    // The longest lines there are: the largest magnitudes, both negative.
+    ScriptedRandomSource random(
+        {largestUnitBelowOne, largestUnitBelowOne, unitForSign(2), unitForSign(2)});
+    const auto text = textOf(
+        generateResourceText(ResourceKind::DustCloud, DistanceBand::ReallyFar, inputs, random));
+    EXPECT_LE(text.size(), maxTextBytes);
+    const auto lines = linesOf(text);
+    EXPECT_EQ(lines.size(), c.lines);
+    for (const auto& line : lines) {
+        ASSERT_LE(line.size() + 2, maxLineBytes);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Table, Refusals,
-    ::testing::Values(
-        RefusalCase{"NoMode", [](GeneratorInputs& in) { in.mode.reset(); }, ModeNotChosen{}},
-        RefusalCase{"EveryNumericFieldEmptyNamedInOrder",
-                    [](GeneratorInputs& in) {
-                        in = GeneratorInputs{};
-                        in.mode = PlacementMode::Flat;
-                    },
-                    NotANumber{{NumericField::ZCoordinate, NumericField::Radius,
-                                NumericField::SphereCount, NumericField::PerSphere}}},
-        RefusalCase{"NotANumberComesBeforeNoMode",
-                    [](GeneratorInputs& in) {
-                        in.mode.reset();
-                        in.perSphere = "twenty";
-                    },
-                    NotANumber{{NumericField::PerSphere}}},
-        RefusalCase{"ZIsConvertedInThreeDToo", [](GeneratorInputs& in) { in.zCoordinate = ""; },
-                    NotANumber{{NumericField::ZCoordinate}}},
-        RefusalCase{"DecimalCommaRadius", [](GeneratorInputs& in) { in.radius = "1,5"; },
-                    NotANumber{{NumericField::Radius}}},
-        RefusalCase{"CountWithLetters", [](GeneratorInputs& in) { in.sphereCount = "12abc"; },
-                    NotANumber{{NumericField::SphereCount}}},
-        RefusalCase{"RadiusWhoseDoubleOverflows", [](GeneratorInputs& in) { in.radius = "1e308"; },
-                    RadiusTooLarge{}},
-        RefusalCase{"NegativeRadiusWhoseDoubleOverflows",
-                    [](GeneratorInputs& in) { in.radius = "-1e308"; }, RadiusTooLarge{}},
-        RefusalCase{"OneMoreThanTheLimit", [](GeneratorInputs& in) { in.sphereCount = "100001"; },
-                    TooManySpheres{maxSphereCount}},
-        RefusalCase{"FractionAboveTheLimit",
-                    [](GeneratorInputs& in) { in.sphereCount = "100000.5"; },
-                    TooManySpheres{maxSphereCount}},
-        RefusalCase{"CountThatNeverRunsOut", [](GeneratorInputs& in) { in.sphereCount = "1e300"; },
-                    TooManySpheres{maxSphereCount}}),
+    Sizes, FitsInTheBox,
+    ::testing::Values(FitCase{"TheMostSpheresWithLongishNames", 300, 0, "100000", 100000},
+                      FitCase{"MaximalPastesOfPlainLetters", 32767, 32767, "3", 3},
+                      FitCase{"ALineJustUnderTheLimit", 99'900, 0, "1", 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GenerateResourceLines, StreamsLinesTooLongForTheBox) {
+    auto inputs = beltInputs(PlacementMode::ThreeD);
+    inputs.distributionName.assign(2 * maxLineBytes, 'b');
+    inputs.sphereCount = "2";
+    ScriptedRandomSource random;
+    CollectingSink sink;
+    ASSERT_FALSE(generateResourceLines(ResourceKind::Asteroid, DistanceBand::Far, inputs, random,
+                                       sink, maxCountableSphereCount)
+                     .has_value());
+    ASSERT_EQ(sink.lines.size(), 2u);
+    EXPECT_GT(sink.lines[0].size(), maxLineBytes);
+}
 
 TEST(GenerateResourceText, LargestDoublableRadiusIsAccepted) {
     auto inputs = beltInputs(PlacementMode::Flat);
@@ -315,16 +495,6 @@ TEST(GenerateResourceText, LargestDoublableRadiusIsAccepted) {
         textOf(generateResourceText(ResourceKind::Asteroid, DistanceBand::Close, inputs, random));
     EXPECT_TRUE(text.ends_with(",8e+307,1.6e+308,0,0,0,?\r\n")) << text;
 }
-
-class CollectingSink final : public LineSink {
-public:
-    void write(std::string_view line, const SpherePosition& at) override {
-        lines.emplace_back(line);
-        positions.push_back(at);
-    }
-    std::vector<std::string> lines;
-    std::vector<SpherePosition> positions;
-};
 
 TEST(GenerateResourceLines, StreamsEachLineWithItsPosition) {
     ScriptedRandomSource random({unitForDraw(100, 9500), unitForDraw(7, 9500),

@@ -76,6 +76,14 @@ private:
         QTest::keyClick(field, Qt::Key_Delete);
         QTest::keyClicks(field, text);
     }
+    // Replaces the field's text with the clipboard's, as Ctrl+V does for a map maker.
+    void paste(const char* name, const QString& clip) {
+        auto* field = control<QLineEdit>(name);
+        field->setFocus();
+        field->selectAll();
+        QApplication::clipboard()->setText(clip);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    }
     void fillBelt() {
         type("Text2", "belt");
         type("Text3", "20");
@@ -337,6 +345,95 @@ private slots:
         if (!field.isEmpty()) {
             QCOMPARE(control<QLineEdit>(qPrintable(field))->text(), typed);
         }
+    }
+
+    void lineBreaksPastedIntoTextFieldsAreRefused_data() {
+        QTest::addColumn<WindowId>("id");
+        QTest::addColumn<QString>("nameClip");
+        QTest::addColumn<QString>("rateClip");
+        QTest::addColumn<QString>("message");
+        const QString nameOnly = "\"Distribution File Name\" holds a line break, which would "
+                                 "split every line in two. Please remove it.";
+        QTest::newRow("asteroids, LF in the name") << WindowId::Form1 << "belt\nring"
+                                                   << "" << nameOnly;
+        QTest::newRow("dust clouds, CR LF in the name") << WindowId::Form2 << "nebula\r\n"
+                                                        << "" << nameOnly;
+        QTest::newRow("asteroids, CR in the rate")
+            << WindowId::Form1 << "belt"
+            << "5\r"
+            << "\"Rate of Regeneration 0 - 7\" holds a line break, which would split every "
+               "line in two. Please remove it.";
+        QTest::newRow("dust clouds, both")
+            << WindowId::Form2 << "\nbelt"
+            << "\r\n3"
+            << "\"Distribution File Name\" and \"Rate of Regeneration 0 - 7\" hold line "
+               "breaks, which would split every line in two. Please remove them.";
+    }
+    void lineBreaksPastedIntoTextFieldsAreRefused() {
+        QFETCH(WindowId, id);
+        QFETCH(QString, nameClip);
+        QFETCH(QString, rateClip);
+        QFETCH(QString, message);
+        open(id);
+        fillBelt();
+        click(windowDesign(id).checkBoxName.data());
+        paste("Text2", nameClip);
+        paste("Text6", rateClip);
+        control<OutputBox>("Text1")->setPlainText("earlier lines");
+
+        const auto seen = answerNextMessageBox();
+        click("Command3");
+        QVERIFY(seen->shown);
+        QCOMPARE(seen->text, message);
+        QCOMPARE(seen->icon, QMessageBox::Warning);
+        QCOMPARE(output(), QString("earlier lines"));
+        QCOMPARE(m_random.unitsTaken(), 0u);
+    }
+
+    // The largest pastes there are: Qt cuts each field at its own limit, and the request is
+    // refused instead of ending the program or freezing the window.
+    void textTheBoxCouldNotShowIsRefused_data() {
+        QTest::addColumn<WindowId>("id");
+        QTest::addColumn<QChar>("letter");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("message");
+        const QString shorten =
+            "shorten \"Distribution File Name\" or \"Rate of Regeneration 0 - 7\".";
+        QTest::newRow("asteroids, plain letters, the most spheres")
+            << WindowId::Form1 << QChar('b') << "100000"
+            << "\"Number of Asteriod Spheres\" would make more than 40 MB of text, more than the "
+               "output box can show at once. Please ask for fewer spheres, or " +
+                   shorten;
+        QTest::newRow("dust clouds, letters of three bytes, one sphere")
+            << WindowId::Form2 << QChar(0x20AC) << "1"
+            << "Every line would be longer than 100 KB, more than the output box can show at "
+               "once. Please " +
+                   shorten;
+    }
+    void textTheBoxCouldNotShowIsRefused() {
+        QFETCH(WindowId, id);
+        QFETCH(QChar, letter);
+        QFETCH(QString, count);
+        QFETCH(QString, message);
+        open(id);
+        fillBelt();
+        type("Text4", count);
+        click(windowDesign(id).checkBoxName.data());
+        const QString clip(40000, letter);
+        paste("Text2", clip);
+        paste("Text6", clip);
+        const int qtLimit = QLineEdit().maxLength();
+        QCOMPARE(control<QLineEdit>("Text2")->text(), clip.left(qtLimit));
+        QCOMPARE(control<QLineEdit>("Text6")->text(), clip.left(qtLimit));
+        control<OutputBox>("Text1")->setPlainText("earlier lines");
+
+        const auto seen = answerNextMessageBox();
+        click("Command1");
+        QVERIFY(seen->shown);
+        QCOMPARE(seen->text, message);
+        QCOMPARE(seen->icon, QMessageBox::Warning);
+        QCOMPARE(output(), QString("earlier lines"));
+        QCOMPARE(m_random.unitsTaken(), 0u);
     }
 
     void tabWalksTheFocusOrder_data() {

@@ -11,7 +11,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <limits>
 
 namespace talvane {
 
@@ -100,11 +99,9 @@ QWidget* makeControl(Kind kind, const QString& caption, QWidget* parent) {
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return label;
     }
-    case Kind::Field: {
-        auto* field = new QLineEdit(caption, parent);
-        field->setMaxLength(std::numeric_limits<int>::max()); // the fields have no length limit
-        return field;
-    }
+    case Kind::Field:
+        // Qt's own length limit of 32767 characters stays: a longer paste is cut there.
+        return new QLineEdit(caption, parent);
     case Kind::Button: {
         auto* button = new WrappingButton(caption, parent);
         button->setAutoDefault(true); // Enter on a focused button clicks it, as space does
@@ -250,8 +247,9 @@ void GeneratorWindow::generate(DistanceBand band) {
 }
 
 void GeneratorWindow::showRefusal(const Refusal& refusal) {
-    const FieldNames names{"Z Coordinates", m_design.radiusCaption, m_design.sphereCountCaption,
-                           m_design.perSphereCaption};
+    const FieldNames names{
+        "Z Coordinates",           m_design.radiusCaption,   m_design.sphereCountCaption,
+        m_design.perSphereCaption, "Distribution File Name", "Rate of Regeneration 0 - 7"};
     // The missing answer keeps its plain box; the others tell of a field that needs mending.
     const auto icon =
         std::holds_alternative<ModeNotChosen>(refusal) ? QMessageBox::NoIcon : QMessageBox::Warning;

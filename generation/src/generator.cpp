@@ -77,8 +77,24 @@ struct Plan {
     ResourceLine common;
 };
 
+// First of all checks: a line break makes the request wrong whatever the other fields hold, it
+// needs no conversion, and the command line refuses it before anything else too.
+std::optional<LineBreakInText> lineBreaks(const GeneratorInputs& inputs) {
+    const auto breaks = [](std::string_view text) {
+        return text.find_first_of("\r\n") != std::string_view::npos;
+    };
+    const LineBreakInText found{breaks(inputs.distributionName), breaks(inputs.regenerationRate)};
+    if (!found.distributionName && !found.regenerationRate) {
+        return std::nullopt;
+    }
+    return found;
+}
+
 std::variant<Plan, Refusal> planRequest(ResourceKind kind, const GeneratorInputs& inputs,
                                         double countLimit) {
+    if (auto breaks = lineBreaks(inputs)) {
+        return *std::move(breaks);
+    }
     const auto z = parseNumber(inputs.zCoordinate);
     const auto r = parseNumber(inputs.radius);
     const auto c = parseNumber(inputs.sphereCount);
@@ -145,9 +161,18 @@ BandExtent bandExtent(DistanceBand band) {
             Coordinate(1, 1, row.zSuffix).value()};
 }
 
-std::optional<Refusal> generateResourceLines(ResourceKind kind, DistanceBand band,
-                                             const GeneratorInputs& inputs, RandomSource& random,
-                                             LineSink& sink, double countLimit) {
+namespace {
+
+// What the output box can take: the window's text has these limits, a stream of lines none.
+struct SizeLimits {
+    std::size_t line;
+    std::size_t text;
+};
+
+std::optional<Refusal> writeLines(ResourceKind kind, DistanceBand band,
+                                  const GeneratorInputs& inputs, RandomSource& random,
+                                  LineSink& sink, double countLimit,
+                                  std::optional<SizeLimits> limits) {
     auto planned = planRequest(kind, inputs, countLimit);
     if (auto* refusal = std::get_if<Refusal>(&planned)) {
         return *refusal;
@@ -162,7 +187,15 @@ std::optional<Refusal> generateResourceLines(ResourceKind kind, DistanceBand ban
     const std::size_t longest =
         formatter.render(std::string_view(), std::string_view(), flatZ).size() +
         3 * Coordinate::longestText;
-    sink.begin(lineCount(plan.count), longest);
+    const std::size_t lines = lineCount(plan.count);
+    if (limits && longest > limits->line) {
+        return LineTooLong{limits->line};
+    }
+    // lines * longest > text, without the product's overflow
+    if (limits && lines > limits->text / longest) {
+        return TextTooLarge{limits->text};
+    }
+    sink.begin(lines, longest);
 
     double c = plan.count;
     do {
@@ -185,11 +218,20 @@ std::optional<Refusal> generateResourceLines(ResourceKind kind, DistanceBand ban
     return std::nullopt;
 }
 
+} // namespace
+
+std::optional<Refusal> generateResourceLines(ResourceKind kind, DistanceBand band,
+                                             const GeneratorInputs& inputs, RandomSource& random,
+                                             LineSink& sink, double countLimit) {
+    return writeLines(kind, band, inputs, random, sink, countLimit, std::nullopt);
+}
+
 GenerationResult generateResourceText(ResourceKind kind, DistanceBand band,
                                       const GeneratorInputs& inputs, RandomSource& random) {
     std::string text;
     TextSink sink(text);
-    if (auto refusal = generateResourceLines(kind, band, inputs, random, sink)) {
+    if (auto refusal = writeLines(kind, band, inputs, random, sink, maxSphereCount,
+                                  SizeLimits{maxLineBytes, maxTextBytes})) {
         return *std::move(refusal);
     }
     return text;

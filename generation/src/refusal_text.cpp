@@ -58,6 +58,30 @@ std::string describe(const NotANumber& refusal, const FieldNames& names) {
     return list + " do not hold numbers. Please type a number, such as 20 or 1500.5, into each.";
 }
 
+std::string describe(const LineBreakInText& refusal, const FieldNames& names) {
+    if (refusal.distributionName && refusal.regenerationRate) {
+        return quoted(names.distributionName) + " and " + quoted(names.regenerationRate) +
+               " hold line breaks, which would split every line in two. Please remove them.";
+    }
+    return quoted(refusal.distributionName ? names.distributionName : names.regenerationRate) +
+           " holds a line break, which would split every line in two. Please remove it.";
+}
+
+// 40000000 as "40 MB", 100000 as "100 KB": the units a map maker knows from file sizes.
+std::string sizeText(std::size_t bytes) {
+    if (bytes >= 1'000'000 && bytes % 1'000'000 == 0) {
+        return groupedDigits(static_cast<double>(bytes / 1'000'000)) + " MB";
+    }
+    if (bytes >= 1'000 && bytes % 1'000 == 0) {
+        return groupedDigits(static_cast<double>(bytes / 1'000)) + " KB";
+    }
+    return groupedDigits(static_cast<double>(bytes)) + " bytes";
+}
+
+std::string textFieldsOr(const FieldNames& names) {
+    return quoted(names.distributionName) + " or " + quoted(names.regenerationRate);
+}
+
 } // namespace
 
 std::string describeRefusal(const Refusal& refusal, const FieldNames& names) {
@@ -67,14 +91,28 @@ std::string describeRefusal(const Refusal& refusal, const FieldNames& names) {
     if (const auto* notNumbers = std::get_if<NotANumber>(&refusal)) {
         return describe(*notNumbers, names);
     }
+    if (const auto* breaks = std::get_if<LineBreakInText>(&refusal)) {
+        return describe(*breaks, names);
+    }
     if (std::holds_alternative<RadiusTooLarge>(refusal)) {
         return quoted(names.radius) +
                " is too large: twice the radius must still be a number. Please type a smaller "
                "radius.";
     }
-    const auto& tooMany = std::get<TooManySpheres>(refusal);
-    return quoted(names.sphereCount) + " asks for more than " + groupedDigits(tooMany.limit) +
-           " spheres, the most one request can make. Please type a smaller number.";
+    if (const auto* tooMany = std::get_if<TooManySpheres>(&refusal)) {
+        return quoted(names.sphereCount) + " asks for more than " + groupedDigits(tooMany->limit) +
+               " spheres, the most one request can make. Please type a smaller number.";
+    }
+    if (const auto* tooLong = std::get_if<LineTooLong>(&refusal)) {
+        return "Every line would be longer than " + sizeText(tooLong->limit) +
+               ", more than the output box can show at once. Please shorten " +
+               textFieldsOr(names) + ".";
+    }
+    const auto& tooLarge = std::get<TextTooLarge>(refusal);
+    return quoted(names.sphereCount) + " would make more than " + sizeText(tooLarge.limit) +
+           " of text, more than the output box can show at once. Please ask for fewer spheres, "
+           "or shorten " +
+           textFieldsOr(names) + ".";
 }
 
 } // namespace talvane

@@ -36,9 +36,21 @@ struct GeneratorInputs {
 inline constexpr double maxSphereCount = 100'000;
 // From 2^53 on, subtracting one no longer changes a double and a count would never run out.
 inline constexpr double maxCountableSphereCount = 0x1p53 - 1;
+// The most text one request of the window may make, and its longest line, both in bytes: what
+// the output box takes in within about a second (measured offscreen and under Xvfb). Taking in
+// text costs about 5 ns a byte and 2.5 us a line; wrapping a line costs the square of its
+// length, and only the lines on screen are wrapped: a line of 100 KB takes 0.3 s, the two on the
+// first screen 0.6 s, and 400 such lines, both limits at once, 0.74 s.
+inline constexpr std::size_t maxTextBytes = 40'000'000;
+inline constexpr std::size_t maxLineBytes = 100'000;
 
 enum class NumericField { ZCoordinate, Radius, SphereCount, PerSphere };
 
+// Which of the two text fields hold a CR or LF: either would end the record early.
+struct LineBreakInText {
+    bool distributionName = false;
+    bool regenerationRate = false;
+};
 struct ModeNotChosen {};
 // Every numeric field that does not hold a number, in the order above.
 struct NotANumber {
@@ -49,7 +61,15 @@ struct RadiusTooLarge {};
 struct TooManySpheres {
     double limit = maxSphereCount;
 };
-using Refusal = std::variant<ModeNotChosen, NotANumber, RadiusTooLarge, TooManySpheres>;
+// The text would hold a line too long, or too much text, for the window's output box.
+struct LineTooLong {
+    std::size_t limit = maxLineBytes;
+};
+struct TextTooLarge {
+    std::size_t limit = maxTextBytes;
+};
+using Refusal = std::variant<ModeNotChosen, NotANumber, RadiusTooLarge, TooManySpheres,
+                             LineBreakInText, LineTooLong, TextTooLarge>;
 
 // Where a sphere landed, in the game's units.
 struct SpherePosition {
@@ -78,7 +98,10 @@ public:
 };
 
 // Checks the whole request before drawing anything; a refused request draws nothing and writes
-// nothing. Otherwise writes max(1, ceil(count)) lines into the sink.
+// nothing. The checks run in this order, and the first that fails is the refusal:
+//   LineBreakInText, NotANumber, ModeNotChosen, RadiusTooLarge, TooManySpheres.
+// Otherwise writes max(1, ceil(count)) lines into the sink. The lines are streamed, so their
+// size has no limit here.
 [[nodiscard]] std::optional<Refusal> generateResourceLines(ResourceKind kind, DistanceBand band,
                                                            const GeneratorInputs& inputs,
                                                            RandomSource& random, LineSink& sink,
@@ -86,7 +109,11 @@ public:
 
 using GenerationResult = std::variant<std::string, Refusal>;
 
-// The complete text of a request, at most maxSphereCount lines.
+// The complete text of a request for the output box: at most maxSphereCount lines, none longer
+// than maxLineBytes, maxTextBytes in all. After the checks of generateResourceLines come
+// LineTooLong and TextTooLarge, both reckoned from the line count and an upper bound of the
+// line length before anything is drawn or the text is allocated. A line too long comes first:
+// fewer spheres would not mend it.
 [[nodiscard]] GenerationResult generateResourceText(ResourceKind kind, DistanceBand band,
                                                     const GeneratorInputs& inputs,
                                                     RandomSource& random);

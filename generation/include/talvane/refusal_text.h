@@ -7,12 +7,14 @@
 
 namespace talvane {
 
-// What each front end calls the numeric fields: a window's captions, the command line's options.
+// What each front end calls its fields: a window's captions, the command line's options.
 struct FieldNames {
     std::string_view zCoordinate;
     std::string_view radius;
     std::string_view sphereCount;
     std::string_view perSphere;
+    std::string_view distributionName;
+    std::string_view regenerationRate;
 };
 
 // The refusal in plain words, naming every offending field.
