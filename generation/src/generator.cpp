@@ -169,10 +169,34 @@ struct SizeLimits {
     std::size_t text;
 };
 
+// Holds lines back until every position of a request has passed the placement test.
+class HeldLines final : public LineSink {
+public:
+    void write(std::string_view line, const SpherePosition& at) override {
+        m_text.append(line);
+        m_ends.push_back(m_text.size());
+        m_positions.push_back(at);
+    }
+    std::size_t count() const { return m_ends.size(); }
+    void release(LineSink& sink, std::size_t longest) const {
+        sink.begin(m_ends.size(), longest);
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < m_ends.size(); ++i) {
+            sink.write(std::string_view(m_text).substr(start, m_ends[i] - start), m_positions[i]);
+            start = m_ends[i];
+        }
+    }
+
+private:
+    std::string m_text;
+    std::vector<std::size_t> m_ends;
+    std::vector<SpherePosition> m_positions;
+};
+
 std::optional<Refusal> writeLines(ResourceKind kind, DistanceBand band,
                                   const GeneratorInputs& inputs, RandomSource& random,
-                                  LineSink& sink, double countLimit,
-                                  std::optional<SizeLimits> limits) {
+                                  LineSink& finalSink, double countLimit,
+                                  std::optional<SizeLimits> limits, const Placement& placement) {
     auto planned = planRequest(kind, inputs, countLimit);
     if (auto* refusal = std::get_if<Refusal>(&planned)) {
         return *refusal;
@@ -183,10 +207,11 @@ std::optional<Refusal> writeLines(ResourceKind kind, DistanceBand band,
     const std::string flatZ = numberText(plan.z);
 
     LineFormatter formatter(plan.common);
-    // An upper bound: the fixed part with the flat Z, and room for three coordinates.
+    // An upper bound: the fixed part with the flat Z, and room for three coordinates; shifted
+    // ones are number text, at most 24 characters ("-1.2345678901234567e-308").
+    const std::size_t coordinateRoom = placement.center ? 24 : Coordinate::longestText;
     const std::size_t longest =
-        formatter.render(std::string_view(), std::string_view(), flatZ).size() +
-        3 * Coordinate::longestText;
+        formatter.render(std::string_view(), std::string_view(), flatZ).size() + 3 * coordinateRoom;
     const std::size_t lines = lineCount(plan.count);
     if (limits && longest > limits->line) {
         return LineTooLong{limits->line};
@@ -195,26 +220,61 @@ std::optional<Refusal> writeLines(ResourceKind kind, DistanceBand band,
     if (limits && lines > limits->text / longest) {
         return TextTooLarge{limits->text};
     }
-    sink.begin(lines, longest);
+    HeldLines held;
+    LineSink& sink = placement.accept ? held : finalSink;
+    const std::optional<SpherePosition>& center = placement.center;
+    if (!placement.accept) {
+        sink.begin(lines, longest);
+    }
 
     double c = plan.count;
+    std::size_t rejected = 0;
     do {
         c = c - 1;
-        Coordinate x(random.drawScaled(row.xyRange), row.xyFactor, row.xySuffix);
-        Coordinate y(random.drawScaled(row.xyRange), row.xyFactor, row.xySuffix);
-        std::optional<Coordinate> z;
-        if (flat) {
-            x.applySign(random.drawSign());
-            y.applySign(random.drawSign());
-        } else {
-            z.emplace(random.drawScaled(row.zRange), 1, row.zSuffix);
-            x.applySign(random.drawSign());
-            z->applySign(random.drawSign());
-            y.applySign(random.drawSign());
+        for (;;) {
+            Coordinate x(random.drawScaled(row.xyRange), row.xyFactor, row.xySuffix);
+            Coordinate y(random.drawScaled(row.xyRange), row.xyFactor, row.xySuffix);
+            std::optional<Coordinate> z;
+            if (flat) {
+                x.applySign(random.drawSign());
+                y.applySign(random.drawSign());
+            } else {
+                z.emplace(random.drawScaled(row.zRange), 1, row.zSuffix);
+                x.applySign(random.drawSign());
+                z->applySign(random.drawSign());
+                y.applySign(random.drawSign());
+            }
+            SpherePosition at{x.value(), y.value(), z ? z->value() : plan.z};
+            if (center) {
+                at.x += center->x;
+                at.y += center->y;
+                if (z) {
+                    at.z += center->z;
+                }
+            }
+            if (placement.accept && !placement.accept(at)) {
+                if (++rejected >= placement.maxRejectionsInARow) {
+                    return NoRoomLeft{held.count(), lines, rejected};
+                }
+                continue;
+            }
+            rejected = 0;
+            if (center) {
+                const std::string cx = numberText(at.x);
+                const std::string cy = numberText(at.y);
+                const std::string cz = z ? numberText(at.z) : flatZ;
+                sink.write(formatter.render(cx, cy, cz), at);
+            } else {
+                sink.write(
+                    formatter.render(x.text(), y.text(), z ? z->text() : std::string_view(flatZ)),
+                    at);
+            }
+            break;
         }
-        sink.write(formatter.render(x.text(), y.text(), z ? z->text() : std::string_view(flatZ)),
-                   {x.value(), y.value(), z ? z->value() : plan.z});
     } while (c > 0);
+    if (placement.accept) {
+        held.release(finalSink, longest);
+    }
     return std::nullopt;
 }
 
@@ -222,8 +282,9 @@ std::optional<Refusal> writeLines(ResourceKind kind, DistanceBand band,
 
 std::optional<Refusal> generateResourceLines(ResourceKind kind, DistanceBand band,
                                              const GeneratorInputs& inputs, RandomSource& random,
-                                             LineSink& sink, double countLimit) {
-    return writeLines(kind, band, inputs, random, sink, countLimit, std::nullopt);
+                                             LineSink& sink, double countLimit,
+                                             const Placement& placement) {
+    return writeLines(kind, band, inputs, random, sink, countLimit, std::nullopt, placement);
 }
 
 GenerationResult generateResourceText(ResourceKind kind, DistanceBand band,
@@ -231,7 +292,7 @@ GenerationResult generateResourceText(ResourceKind kind, DistanceBand band,
     std::string text;
     TextSink sink(text);
     if (auto refusal = writeLines(kind, band, inputs, random, sink, maxSphereCount,
-                                  SizeLimits{maxLineBytes, maxTextBytes})) {
+                                  SizeLimits{maxLineBytes, maxTextBytes}, Placement{})) {
         return *std::move(refusal);
     }
     return text;

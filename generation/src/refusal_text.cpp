@@ -108,6 +108,14 @@ std::string describeRefusal(const Refusal& refusal, const FieldNames& names) {
                ", more than the output box can show at once. Please shorten " +
                textFieldsOr(names) + ".";
     }
+    if (const auto* noRoom = std::get_if<NoRoomLeft>(&refusal)) {
+        return "Only " + groupedDigits(static_cast<double>(noRoom->placed)) + " of " +
+               groupedDigits(static_cast<double>(noRoom->wanted)) + " spheres found room: " +
+               groupedDigits(static_cast<double>(noRoom->rejectionsInARow)) +
+               " positions in a row came too close to other spheres. Please ask for fewer "
+               "spheres in " +
+               quoted(names.sphereCount) + ", keep a smaller gap, or choose a farther band.";
+    }
     const auto& tooLarge = std::get<TextTooLarge>(refusal);
     return quoted(names.sphereCount) + " would make more than " + sizeText(tooLarge.limit) +
            " of text, more than the output box can show at once. Please ask for fewer spheres, "

@@ -8,6 +8,7 @@
 #include "talvane/resource_line.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,8 +69,14 @@ struct LineTooLong {
 struct TextTooLarge {
     std::size_t limit = maxTextBytes;
 };
+// A placement test turned down this many drawn positions in a row: there is no room left.
+struct NoRoomLeft {
+    std::size_t placed = 0;
+    std::size_t wanted = 0;
+    std::size_t rejectionsInARow = 0;
+};
 using Refusal = std::variant<ModeNotChosen, NotANumber, RadiusTooLarge, TooManySpheres,
-                             LineBreakInText, LineTooLong, TextTooLarge>;
+                             LineBreakInText, LineTooLong, TextTooLarge, NoRoomLeft>;
 
 // Where a sphere landed, in the game's units.
 struct SpherePosition {
@@ -97,15 +104,26 @@ public:
     virtual void write(std::string_view line, const SpherePosition& at) = 0;
 };
 
+// What the command line may add to a request: a centre other than the map's, added to every
+// drawn coordinate (a flat Z stays as typed), and a test that every drawn position must pass; a
+// position it turns down is dropped and drawn again, the draws going on as they would have.
+struct Placement {
+    std::optional<SpherePosition> center;
+    std::function<bool(const SpherePosition&)> accept;
+    std::size_t maxRejectionsInARow = 1000;
+};
+
 // Checks the whole request before drawing anything; a refused request draws nothing and writes
 // nothing. The checks run in this order, and the first that fails is the refusal:
 //   LineBreakInText, NotANumber, ModeNotChosen, RadiusTooLarge, TooManySpheres.
 // Otherwise writes max(1, ceil(count)) lines into the sink. The lines are streamed, so their
-// size has no limit here.
+// size has no limit here. With a placement test, every position is settled before the sink sees
+// the first line, so that NoRoomLeft, too, writes nothing.
 [[nodiscard]] std::optional<Refusal> generateResourceLines(ResourceKind kind, DistanceBand band,
                                                            const GeneratorInputs& inputs,
                                                            RandomSource& random, LineSink& sink,
-                                                           double countLimit = maxSphereCount);
+                                                           double countLimit = maxSphereCount,
+                                                           const Placement& placement = {});
 
 using GenerationResult = std::variant<std::string, Refusal>;
 
