@@ -156,7 +156,10 @@ OutputFile::Opened OutputFile::open() {
             return Opened::Failed;
         }
         if (m_mode == Mode::Append) {
-            fail("does not exist, so there is nothing to add the lines to", 0);
+            fail("does not exist, so there is nothing to add the lines to; use --output to start a "
+                 "new "
+                 "file",
+                 0);
             return Opened::Failed;
         }
         struct stat folder {};

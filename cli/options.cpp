@@ -1,0 +1,311 @@
+#include "options.h"
+
+#include "file_identity.h"
+#include "help_formatter.h"
+#include "talvane/numbers.h"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <iostream>
+#include <map>
+#include <unistd.h>
+
+namespace talvane::cli {
+
+namespace {
+
+const std::map<std::string, ResourceKind> kinds{{"asteroid", ResourceKind::Asteroid},
+                                                {"dustcloud", ResourceKind::DustCloud}};
+const std::map<std::string, DistanceBand> bands{{"really-far", DistanceBand::ReallyFar},
+                                                {"far", DistanceBand::Far},
+                                                {"close", DistanceBand::Close},
+                                                {"really-close", DistanceBand::ReallyClose}};
+
+constexpr std::string_view examples =
+    "Examples:\n"
+    "  A belt of 400 asteroid spheres added to a map, the same every time:\n"
+    "    talvane-resgen-cli --band far --distribution belt --per-sphere 20 \\\n"
+    "      --radius 1500 --count 400 --seed 2026 --append map.res\n"
+    "  The same belt kept 500 clear of every sphere already in the map:\n"
+    "    talvane-resgen-cli --band far --distribution belt --per-sphere 20 \\\n"
+    "      --radius 1500 --count 400 --min-gap 500 --append map.res \\\n"
+    "      --preview belt.svg\n"
+    "  A flat disc of dust clouds at Z 250 around a planet at 80000,-20000,0:\n"
+    "    talvane-resgen-cli --kind dustcloud --band close --per-sphere 5 \\\n"
+    "      --radius 800 --count 60 --flat 250 --center 80000,-20000,0 --output c.res\n"
+    "  Check a map, then picture it:\n"
+    "    talvane-resgen-cli check map.res\n"
+    "    talvane-resgen-cli map map.res --svg map.svg\n"
+    "\n"
+    "Bands (X and Y, then Z in 3D; each coordinate positive or negative, never 0):\n"
+    "  really-far     500 to 4,750,500     100 to 10,100\n"
+    "  far             50 to   475,050      10 to  9,510\n"
+    "  close           10 to     9,510      10 to  9,510\n"
+    "  really-close    10 to     1,010      10 to  1,010\n"
+    "\n"
+    "Numbers are written with a point: 20, 1500, 0.5, 1e3. Lines go to standard\n"
+    "output unless --output or --append is given. A file is only ever left as it\n"
+    "was or replaced by the complete new one; links are followed.";
+
+// Only a whole number from 0 to 2^64 - 1: no sign, no wrapping round, no empty seed.
+std::optional<std::uint64_t> parseSeed(const std::string& text) {
+    std::uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    const auto [ptr, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || ptr != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<SpherePosition> parsePoint(const std::string& text) {
+    std::vector<double> values;
+    std::size_t start = 0;
+    for (;;) {
+        const auto comma = text.find(',', start);
+        const auto value = parseNumber(text.substr(start, comma - start));
+        if (!value || !std::isfinite(*value)) {
+            return std::nullopt;
+        }
+        values.push_back(*value);
+        if (comma == std::string::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    if (values.size() != 3) {
+        return std::nullopt;
+    }
+    return SpherePosition{values[0], values[1], values[2]};
+}
+
+// What CLI11 reads before the checks it cannot make.
+struct Raw {
+    GenerateOptions generate;
+    std::optional<std::string> flatZ, seed, center, minGap;
+    bool bandGiven = false;
+};
+
+// Values that mean nothing, and two outputs that are one file.
+std::optional<std::string> problemOf(Raw& raw) {
+    GenerateOptions& o = raw.generate;
+    if (!raw.bandGiven) {
+        return "--band is required: really-far, far, close or really-close.";
+    }
+    const std::pair<std::optional<std::string>*, const char*> files[] = {
+        {&o.output, "--output"}, {&o.append, "--append"}, {&o.preview, "--preview"}};
+    for (const auto& [value, option] : files) {
+        if (*value && (*value)->empty()) {
+            return std::string(option) + " needs a file name.";
+        }
+    }
+    for (const auto& name : o.clearOf) {
+        if (name.empty()) {
+            return std::string("--clear-of needs a file name.");
+        }
+    }
+    const std::pair<const std::string*, const char*> values[] = {
+        {&o.inputs.distributionName, "--distribution"},
+        {&o.inputs.regenerationRate, "--rate"},
+        {o.output ? &*o.output : nullptr, "--output"},
+        {o.append ? &*o.append : nullptr, "--append"},
+        {o.preview ? &*o.preview : nullptr, "--preview"}};
+    for (const auto& [value, option] : values) {
+        if (value != nullptr && value->starts_with("--")) {
+            return std::string(option) + " needs a value, but is followed by the option " + *value +
+                   ".";
+        }
+    }
+    if (raw.seed) {
+        o.seed = parseSeed(*raw.seed);
+        if (!o.seed) {
+            return "--seed must be a whole number from 0 to 18446744073709551615, not \"" +
+                   *raw.seed + "\".";
+        }
+    }
+    if (raw.center) {
+        o.center = parsePoint(*raw.center);
+        if (!o.center) {
+            return "--center must be three numbers X,Y,Z such as 80000,-20000,0, not \"" +
+                   *raw.center + "\".";
+        }
+    }
+    if (raw.minGap) {
+        o.minGap = parseNumber(*raw.minGap);
+        if (!o.minGap || !std::isfinite(*o.minGap) || *o.minGap < 0) {
+            return "--min-gap must be a number of 0 or more, not \"" + *raw.minGap + "\".";
+        }
+    }
+    if (!o.clearOf.empty() && !o.minGap) {
+        return std::string("--clear-of needs --min-gap: how far the new spheres keep from those "
+                           "of the file.");
+    }
+    const std::optional<std::string>& lines = o.output ? o.output : o.append;
+    if (o.preview) {
+        const auto picture = FileIdentity::ofName(*o.preview);
+        if (lines && FileIdentity::ofName(*lines) == picture) {
+            return std::string(o.output ? "--output" : "--append") +
+                   " and --preview name the same file, " + *o.preview +
+                   "; the picture would replace the lines.";
+        }
+        if (!lines && FileIdentity::ofDescriptor(STDOUT_FILENO) == picture) {
+            return "--preview names the file that standard output goes to, " + *o.preview +
+                   "; the picture would replace the lines.";
+        }
+    }
+    if (raw.flatZ) {
+        o.inputs.zCoordinate = *raw.flatZ;
+    }
+    o.inputs.mode = raw.flatZ ? PlacementMode::Flat : PlacementMode::ThreeD;
+    return std::nullopt;
+}
+
+void addGenerationOptions(CLI::App& app, Raw& raw) {
+    GenerateOptions& o = raw.generate;
+    o.inputs.zCoordinate = "0";
+    app.add_option("--kind", o.kind, "the kind of every line: asteroid (the default) or dustcloud")
+        ->transform(CLI::CheckedTransformer(kinds).description(""))
+        ->type_name("asteroid|dustcloud");
+    app.add_option_function<DistanceBand>(
+           "--band",
+           [&raw](const DistanceBand& band) { raw.generate.band = band, raw.bandGiven = true; },
+           "how far from the map's centre the spheres lie: the window's four buttons (see the "
+           "table below)")
+        ->transform(CLI::CheckedTransformer(bands).description(""))
+        ->type_name("really-far|far|close|really-close");
+    app.add_option("--distribution", o.inputs.distributionName,
+                   "distribution file name without its extension: belt gives belt.dist")
+        ->type_name("TEXT");
+    app.add_option("--per-sphere", o.inputs.perSphere, "asteroids or dust clouds per sphere")
+        ->type_name("NUMBER");
+    app.add_option("--count", o.inputs.sphereCount,
+                   "number of spheres, one line each; 0 or less gives one, 2.5 gives three")
+        ->type_name("NUMBER");
+    app.add_option("--radius", o.inputs.radius, "radius of each sphere")->type_name("NUMBER");
+    app.add_option("--rate", o.inputs.regenerationRate,
+                   "regeneration rate 0 - 7; without it the spheres do not regenerate")
+        ->type_name("TEXT");
+    app.add_option("--flat", raw.flatZ,
+                   "put every sphere at this Z (the window's answer No to 3D?); without it every "
+                   "sphere gets a random Z")
+        ->type_name("NUMBER");
+    app.add_option("--center", raw.center,
+                   "put the spheres around this point instead of the map's centre, such as a "
+                   "planet; a flat Z stays as given")
+        ->type_name("X,Y,Z");
+    app.add_option("--seed", raw.seed,
+                   "a whole number from 0 to 18446744073709551615: the same seed and options "
+                   "make the same lines again; without it the draws follow the clock")
+        ->type_name("NUMBER");
+    app.add_option("--min-gap", raw.minGap,
+                   "keep at least this much space between the surface of every new sphere and "
+                   "every other new one, those already in the --append file and those of every "
+                   "--clear-of file")
+        ->type_name("NUMBER");
+    app.add_option("--clear-of", o.clearOf,
+                   "with --min-gap: also keep clear of the spheres of this resource file (may be "
+                   "given more than once)")
+        ->type_name("FILE")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    auto* output = app.add_option("--output", o.output,
+                                  "write the lines to FILE, replacing it only once they are all "
+                                  "written")
+                       ->type_name("FILE");
+    app.add_option("--append", o.append,
+                   "add the lines to the end of the resource file FILE, safely; runs on one file "
+                   "take turns")
+        ->type_name("FILE")
+        ->excludes(output);
+    app.add_option("--preview", o.preview,
+                   "also draw the spheres of this run into an SVG picture, a top and a side view; "
+                   "with --append, the map's spheres too, in grey")
+        ->type_name("FILE");
+}
+
+} // namespace
+
+std::string bandName(DistanceBand band) {
+    for (const auto& [name, b] : bands) {
+        if (b == band) {
+            return name;
+        }
+    }
+    return {};
+}
+
+std::variant<Command, int> parseCommandLine(int argc, char** argv) {
+    CLI::App app{"Writes Talvane resource file lines that place spheres of asteroids or dust "
+                 "clouds at random points, exactly as the Talvane Random Resource Generator "
+                 "window does; checks resource files and draws maps.",
+                 "talvane-resgen-cli"};
+    app.formatter(std::make_shared<HelpFormatter>());
+    app.set_version_flag("--version", "talvane-resgen-cli 1.00");
+    // A script may add to a common set of options: the last of each counts.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.require_subcommand(0, 1);
+    app.footer(std::string(examples));
+
+    Raw raw;
+    addGenerationOptions(app, raw);
+
+    CheckOptions check;
+    auto* checkCommand = app.add_subcommand(
+        "check", "check resource files: one finding a line, as FILE:LINE: error: ... or "
+                 "warning: ..., then a summary of each file; exit 1 if a file has an error");
+    checkCommand->formatter(app.get_formatter());
+    checkCommand->footer("Example: talvane-resgen-cli check map.res belt.res");
+    checkCommand->add_option("FILE", check.files, "resource files to check")
+        ->required()
+        ->type_name("FILE");
+
+    MapOptions map;
+    auto* mapCommand = app.add_subcommand(
+        "map", "draw every sphere of a resource file into an SVG picture: a top view (X "
+               "against Y) and a side view (X against Z)");
+    mapCommand->formatter(app.get_formatter());
+    mapCommand->footer("Example: talvane-resgen-cli map map.res --svg map.svg");
+    mapCommand->add_option("FILE", map.file, "the resource file")->required()->type_name("FILE");
+    mapCommand->add_option("--svg", map.svg, "the picture to write")->required()->type_name("FILE");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return usageError;
+    }
+    if (checkCommand->parsed()) {
+        return Command{check};
+    }
+    if (mapCommand->parsed()) {
+        if (map.svg.empty()) {
+            std::cerr << "--svg needs a file name.\n";
+            return usageError;
+        }
+        if (FileIdentity::ofName(map.file) == FileIdentity::ofName(map.svg)) {
+            std::cerr << "--svg names the resource file itself, " << map.svg
+                      << "; the picture would replace the map.\n";
+            return usageError;
+        }
+        return Command{map};
+    }
+    for (const char* required : {"--per-sphere", "--count", "--radius"}) {
+        if (app.count(required) == 0) {
+            std::cerr << required << " is required\nRun with --help for more information.\n";
+            return usageError;
+        }
+    }
+    if (const auto problem = problemOf(raw)) {
+        std::cerr << *problem << '\n';
+        return usageError;
+    }
+    return Command{raw.generate};
+}
+
+} // namespace talvane::cli

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "talvane/generator.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace talvane::cli {
+
+constexpr int fileError = 1;
+constexpr int usageError = 2;
+
+// A generation run: the window's fields, and where the lines and the picture go.
+struct GenerateOptions {
+    ResourceKind kind = ResourceKind::Asteroid;
+    DistanceBand band = DistanceBand::ReallyFar;
+    GeneratorInputs inputs;
+    std::optional<std::uint64_t> seed;
+    std::optional<std::string> output, append, preview;
+    std::optional<SpherePosition> center;
+    std::optional<double> minGap;
+    std::vector<std::string> clearOf;
+};
+
+struct CheckOptions {
+    std::vector<std::string> files;
+};
+
+struct MapOptions {
+    std::string file;
+    std::string svg;
+};
+
+using Command = std::variant<GenerateOptions, CheckOptions, MapOptions>;
+
+// Reads the command line into what to run, or the exit status when there is nothing to run:
+// help and version (0), usage errors (2, with the message on standard error).
+std::variant<Command, int> parseCommandLine(int argc, char** argv);
+
+std::string bandName(DistanceBand band);
+
+} // namespace talvane::cli
