@@ -8,6 +8,7 @@
 #include "talvane/random_source.h"
 #include "talvane/refusal_text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -66,6 +67,17 @@ void warnAboutOddText(const GeneratorInputs& inputs) {
     if (!rate.empty() && !(rate.size() == 1 && rate[0] >= '0' && rate[0] <= '7')) {
         std::cerr << "warning: --rate \"" << rate
                   << "\" is not a whole number from 0 to 7; the lines carry it as given.\n";
+    }
+    for (const auto& [text, option] : {std::pair{&inputs.distributionName, "--distribution"},
+                                       std::pair{&inputs.regenerationRate, "--rate"}}) {
+        if (text->find(',') != std::string::npos) {
+            std::cerr << "warning: " << option << " holds a comma, which splits the field in two: "
+                      << "the game reads one field more than the line has.\n";
+        }
+        if (std::any_of(text->begin(), text->end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; })) {
+            std::cerr << "warning: " << option << " holds a control character.\n";
+        }
     }
     const std::string& name = inputs.distributionName;
     if (name.empty()) {
@@ -148,13 +160,18 @@ int runGenerate(const GenerateOptions& o) {
                 throw RunFailure{picture->error(), fileError};
             }
         }
-        // Both files are complete; the picture goes first, so that if the lines cannot be put
-        // in place the map is as it was, and a retry does not add them twice.
+        // Both files are complete. The picture goes first and keeps its old content aside: if
+        // the lines then cannot be put in place, the picture is put back too, so that a retry
+        // finds both as they were and does not add the lines twice.
         const SignalsHeld held;
-        for (auto* f : {&picture, &file}) {
-            if (*f && !(*f)->commit()) {
-                throw RunFailure{(*f)->error(), fileError};
+        if (picture && !picture->commit(true)) {
+            throw RunFailure{picture->error(), fileError};
+        }
+        if (file && !file->commit()) {
+            if (picture) {
+                picture->undo();
             }
+            throw RunFailure{file->error(), fileError};
         }
     } catch (const RunFailure& failure) {
         std::cerr << failure.message << '\n';

@@ -18,10 +18,11 @@ std::array<std::atomic<bool>, slotCount> used{};
 sigset_t caughtSignals() {
     sigset_t set;
     sigemptyset(&set);
-    // Those whose default action ends the program: faults that dump core are left to the
-    // sanitizers and the debugger, all others are here, real-time signals included.
-    for (const int s : {SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGPIPE, SIGALRM, SIGTERM, SIGUSR1,
-                        SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPWR, SIGSTKFLT}) {
+    // Every signal whose default action ends the program, real-time ones included; the faults
+    // too, since another program can send them.
+    for (const int s : {SIGHUP,  SIGINT,    SIGQUIT, SIGABRT, SIGPIPE, SIGALRM, SIGTERM, SIGUSR1,
+                        SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGPWR,  SIGSTKFLT,
+                        SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,  SIGTRAP, SIGSYS}) {
         sigaddset(&set, s);
     }
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) {
@@ -30,7 +31,17 @@ sigset_t caughtSignals() {
     return set;
 }
 
-extern "C" void onSignal(int signal) {
+extern "C" void onSignal(int signal, siginfo_t* info, void*) {
+    // Exceeding the file-size limit comes back as a write error, which the run reports; the
+    // kernel sends that SIGXFSZ in the program's own name. Only one another program sent ends it.
+    if (signal == SIGXFSZ && info != nullptr && info->si_pid == ::getpid()) {
+        struct sigaction again {};
+        again.sa_sigaction = onSignal;
+        again.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_RESTART;
+        again.sa_mask = caughtSignals();
+        ::sigaction(SIGXFSZ, &again, nullptr);
+        return;
+    }
     for (std::size_t i = 0; i < slotCount; ++i) {
         if (used[i].load()) {
             ::unlink(paths[i].data());
@@ -50,19 +61,20 @@ extern "C" void onSignal(int signal) {
 void installInterruptCleanup() {
     const sigset_t caught = caughtSignals();
     struct sigaction action {};
-    action.sa_handler = onSignal;
-    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    action.sa_sigaction = onSignal;
+    action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_RESTART;
     action.sa_mask = caught; // one cleanup at a time
     for (int s = 1; s < NSIG; ++s) {
         if (sigismember(&caught, s) != 1) {
             continue;
         }
+        // An ignored signal stays ignored; one a sanitizer or debugger handles stays theirs.
         struct sigaction before {};
-        if (::sigaction(s, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
+        if (::sigaction(s, nullptr, &before) == 0 && (before.sa_flags & SA_SIGINFO) == 0 &&
+            before.sa_handler == SIG_DFL) {
             ::sigaction(s, &action, nullptr);
         }
     }
-    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 int registerTemporary(const std::string& path) {

@@ -7,8 +7,9 @@ namespace talvane::cli {
 
 // Catches every signal that would end the program and can be caught, removes the temporary files
 // still registered, then ends the program by that same signal, as it would have ended anyway.
-// A signal the program was started ignoring (nohup, a shell's trap) stays ignored. The file-size
-// limit signal is ignored so that exceeding the limit comes back as a write error to report.
+// A signal the program was started ignoring (nohup, a shell's trap) stays ignored. Exceeding the
+// file-size limit comes back as a write error to report; a SIGXFSZ sent by another program ends
+// the program like the others.
 void installInterruptCleanup();
 
 // Registers a temporary file for removal on a signal; returns its slot, or -1 if the path does

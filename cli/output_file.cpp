@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <glob.h>
 #include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@ namespace {
 
 constexpr std::string_view partialMark = ".talvane-partial-XXXXXX";
 constexpr std::string_view backupMark = ".talvane-backup-XXXXXX";
+constexpr std::string_view undoMark = ".talvane-old-XXXXXX";
 constexpr int lockAttempts = 100;
 
 std::string folderOf(const std::string& path) {
@@ -105,11 +107,46 @@ bool isReadOnly(int code) {
     return code == EACCES || code == EPERM || code == EROFS;
 }
 
+// Files that only a run stopped without warning (SIGKILL, a power cut) leaves beside the target;
+// a backup holds the content a file had before an update in place was cut short.
+void warnAboutLeftovers(const std::string& name, const std::string& real, const std::string& own) {
+    for (const auto mark : {backupMark, partialMark}) {
+        std::string pattern = temporaryPattern(real, mark);
+        pattern.replace(pattern.size() - 6, 6, "??????");
+        glob_t found{};
+        if (::glob(pattern.c_str(), 0, nullptr, &found) == 0) {
+            for (std::size_t i = 0; i < found.gl_pathc; ++i) {
+                // A run still writing holds a lock on its own; a leftover has no one to hold it.
+                const int fd = ::open(found.gl_pathv[i], O_RDONLY | O_CLOEXEC | O_NOCTTY);
+                const bool live = fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+                if (fd >= 0) {
+                    ::close(fd);
+                }
+                if (own == found.gl_pathv[i] || fd < 0 || live) {
+                    continue;
+                }
+                std::fprintf(stderr,
+                             mark == backupMark
+                                 ? "%s: warning: an earlier run was stopped while updating it; "
+                                   "its content from before that run is kept in %s\n"
+                                 : "%s: warning: an earlier run was stopped while writing it and "
+                                   "left %s, which may be removed\n",
+                             name.c_str(), found.gl_pathv[i]);
+            }
+        }
+        ::globfree(&found);
+    }
+}
+
 } // namespace
 
 OutputFile::OutputFile(std::string name, Mode mode) : m_name(std::move(name)), m_mode(mode) {
     for (int attempt = 0; attempt < lockAttempts; ++attempt) {
-        if (open() != Opened::LostRace) {
+        const Opened opened = open();
+        if (opened == Opened::Ready && m_way != Way::Straight) {
+            warnAboutLeftovers(m_name, m_real, m_staging);
+        }
+        if (opened != Opened::LostRace) {
             return;
         }
     }
@@ -124,6 +161,9 @@ OutputFile::~OutputFile() {
         ::unlink(m_backup.c_str());
     }
     unregisterTemporary(m_backupSlot);
+    if (!m_undo.empty()) {
+        ::unlink(m_undo.c_str());
+    }
     closeQuietly(m_target); // releases the lock, last
 }
 
@@ -179,6 +219,12 @@ OutputFile::Opened OutputFile::open() {
     if (S_ISLNK(link.st_mode)) {
         const std::unique_ptr<char, decltype(&std::free)> resolved(
             ::realpath(m_name.c_str(), nullptr), &std::free);
+        struct stat through {};
+        if (!resolved && ::stat(m_name.c_str(), &through) == 0 && !S_ISREG(through.st_mode) &&
+            !S_ISDIR(through.st_mode)) {
+            // /dev/stdout, /dev/fd/N and >(...) lead to pipes that have no path of their own.
+            return openExisting(m_name);
+        }
         if (!resolved) {
             const int code = errno;
             if (code == ENOENT) {
@@ -235,7 +281,11 @@ OutputFile::Opened OutputFile::openExisting(const std::string& real) {
         return Opened::Failed;
     }
     if (::flock(m_target, LOCK_EX | LOCK_NB) != 0) {
-        std::fprintf(stderr, "%s: waiting for another program to finish with it\n", m_name.c_str());
+        if (!m_saidWaiting) {
+            std::fprintf(stderr, "%s: waiting for another program to finish with it\n",
+                         m_name.c_str());
+            m_saidWaiting = true;
+        }
         while (::flock(m_target, LOCK_EX) != 0) {
             if (errno != EINTR) {
                 fail("cannot be locked", errno);
@@ -252,6 +302,7 @@ OutputFile::Opened OutputFile::openExisting(const std::string& real) {
         return Opened::LostRace;
     }
     m_originalSize = locked.st_size;
+    m_replacesAFile = true;
     m_way = locked.st_nlink > 1 ? Way::InPlace : Way::Rename;
     if (m_way == Way::Rename) {
         if (!createStaging(real, true, locked.st_mode & 07777, static_cast<long>(locked.st_uid),
@@ -291,7 +342,9 @@ OutputFile::Opened OutputFile::openExisting(const std::string& real) {
             fail("cannot be read", errno);
             return Opened::Failed;
         }
-        if (last != '\n') {
+        if (last == '\r') {
+            write("\n"); // the last line ended with a lone CR
+        } else if (last != '\n') {
             write("\r\n"); // the new lines start on a line of their own
         }
     }
@@ -308,6 +361,7 @@ bool OutputFile::createStaging(const std::string& real, bool asTarget, unsigned 
     }
     m_staging = pattern;
     m_stagingSlot = registerTemporary(m_staging);
+    ::flock(m_stagingFd, LOCK_EX); // tells other runs this one is still writing it
     if (asTarget) {
         // Owner first: changing it may clear the set-id bits that the mode then restores.
         if (uid >= 0 &&
@@ -352,6 +406,7 @@ bool OutputFile::finish() {
         }
         m_backup = pattern;
         m_backupSlot = registerTemporary(m_backup);
+        ::flock(m_backupFd, LOCK_EX);
         if (copyContent(m_target, m_backupFd, 0) != CopyFailure::None || ::fsync(m_backupFd) != 0) {
             return fail("cannot be written: its old content cannot be kept aside meanwhile", errno);
         }
@@ -359,13 +414,30 @@ bool OutputFile::finish() {
     return true;
 }
 
-bool OutputFile::commit() {
+bool OutputFile::commit(bool undoable) {
     if (!ok()) {
         return false;
     }
     if (m_way == Way::Rename) {
+        if (undoable && m_replacesAFile) {
+            // A second name for the old file: a unique one, as mkstemp makes them.
+            std::string pattern = temporaryPattern(m_real, undoMark);
+            const int fd = ::mkstemp(pattern.data());
+            if (fd >= 0) {
+                ::close(fd);
+                if (::unlink(pattern.c_str()) == 0 &&
+                    ::link(m_real.c_str(), pattern.c_str()) == 0) {
+                    m_undo = pattern;
+                }
+            }
+        }
         if (::rename(m_staging.c_str(), m_real.c_str()) != 0) {
-            return fail("cannot be replaced", errno);
+            const int code = errno;
+            if (!m_undo.empty()) {
+                ::unlink(m_undo.c_str());
+                m_undo.clear();
+            }
+            return fail("cannot be replaced", code);
         }
         m_staging.clear();
         syncFolder(m_real);
@@ -374,6 +446,20 @@ bool OutputFile::commit() {
     }
     m_committed = true;
     return true;
+}
+
+void OutputFile::undo() {
+    if (!m_committed || m_way != Way::Rename) {
+        return;
+    }
+    if (!m_undo.empty()) {
+        if (::rename(m_undo.c_str(), m_real.c_str()) == 0) {
+            m_undo.clear();
+        }
+    } else if (!m_replacesAFile) {
+        ::unlink(m_real.c_str());
+    }
+    m_committed = false;
 }
 
 bool OutputFile::commitInPlace() {

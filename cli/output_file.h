@@ -35,7 +35,10 @@ public:
     // Writes out and syncs everything; until commit() nothing is in place (except in a FIFO or
     // device, which has no earlier state to keep).
     bool finish();
-    bool commit();
+    // With `undoable`, a file renamed into place keeps its old content aside until this object
+    // is destroyed, so that undo() can put it back if another file of the run fails.
+    bool commit(bool undoable = false);
+    void undo();
 
 private:
     enum class Way { Straight, Rename, InPlace };
@@ -59,11 +62,14 @@ private:
     int m_stagingFd = -1;
     int m_stagingSlot = -1;
     std::string m_backup;
+    std::string m_undo; // the old content, linked aside by an undoable commit
+    bool m_replacesAFile = false;
     int m_backupFd = -1;
     int m_backupSlot = -1;
     BufferedWriter m_writer;
     std::string m_error;
     bool m_committed = false;
+    bool m_saidWaiting = false;
 };
 
 } // namespace talvane::cli

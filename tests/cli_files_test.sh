@@ -162,7 +162,7 @@ done
 
 # Signals: the run ends by the signal, the map is as it was, and no partial file stays.
 fresh "$work/big.res"
-for signal in HUP INT QUIT USR1 USR2 PIPE ALRM TERM VTALRM XCPU; do
+for signal in HUP INT QUIT USR1 USR2 PIPE ALRM TERM VTALRM XCPU XFSZ BUS SEGV; do
     "$cli" "${belt[@]}" --count "$never_ends" --append "$work/big.res" &
     pid=$!
     await_partial
@@ -197,6 +197,30 @@ cp "$work/linked.res" "$work/linked.orig"
 check "a failed in-place append exits 1" test $? = 1
 check "a failed in-place append puts the map back" same "$work/linked.res" "$work/linked.orig"
 check "a failed in-place append keeps the link" test "$(stat -c %h "$work/linked.res")" = 2
+echo old >"$work/linked.svg"
+(ulimit -f 120 && run "${belt[@]}" --count 500 --append "$work/linked.res" \
+    --preview "$work/linked.svg") 2>/dev/null
+check "a failed in-place append puts the picture back" test "$(cat "$work/linked.svg")" = old
+check "a failed in-place append leaves no old copies" test "$(partials)" = 0
+
+# Names that lead to pipes are written straight into.
+check "--output /dev/stdout into a pipe" \
+    test "$(run "${belt[@]}" --count 3 --output /dev/stdout | wc -l)" = 3
+check "--output >(...)" test "$(run "${belt[@]}" --count 3 --output >(cat) | wc -l)" = 3
+
+# A last line ended by a lone CR gets its LF, not a second line end.
+printf 'Resources     Asteroid,1,1,1,Sphere,a.dist,1,1,2,0,0,0,?\r' >"$work/cr.res"
+run "${belt[@]}" --count 1 --seed 7 --append "$work/cr.res"
+check "appending after a lone CR" \
+    test "$(head -c 58 "$work/cr.res" | tail -c 2 | od -An -c | tr -d ' ')" = '\r\n'
+
+# What a run stopped by SIGKILL leaves is pointed out by the next run on that file.
+fresh "$work/left.res"
+touch "$work/.left.res.talvane-backup-Ab12Cd" "$work/.left.res.talvane-partial-Ef34Gh"
+run "${belt[@]}" --count 1 --append "$work/left.res" 2>"$work/err"
+check "a leftover backup is pointed out" grep -q "talvane-backup-Ab12Cd" "$work/err"
+check "a leftover partial file is pointed out" grep -q "talvane-partial-Ef34Gh" "$work/err"
+rm -f "$work"/.left.res.talvane-*
 
 # The lines are put in place only once the picture is complete too.
 fresh "$work/map.res"

@@ -83,6 +83,8 @@ for option in --distribution --rate; do
     check "$option with a line break is named" grep -q -- "$option" "$work/err"
     check "$option with a line break leaves the file" cmp -s "$work/kept" "$work/kept.orig"
 done
+"$cli" "${belt[@]}" --count 1 --distribution 'a,b' >/dev/null 2>"$work/err"
+check "a comma in a name is warned about" grep -q "comma" "$work/err"
 check "no temporary files are left" test "$(ls -A "$work" | grep -c '^\.talvane')" = 0
 
 # --output replaces, --append extends (a CR LF first when the file does not end a line).
