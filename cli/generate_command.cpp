@@ -2,8 +2,8 @@
 
 #include "buffered_writer.h"
 #include "interrupt_cleanup.h"
+#include "map_picture.h"
 #include "output_file.h"
-#include "preview.h"
 #include "talvane/numbers.h"
 #include "talvane/random_source.h"
 #include "talvane/refusal_text.h"
@@ -40,7 +40,9 @@ public:
     Output(BufferedWriter& out, Opener open) : m_stdout(out), m_open(std::move(open)) {}
 
     OutputFile* file = nullptr;
-    PreviewPicture* preview = nullptr;
+    MapPicture* preview = nullptr;
+    double radius = 0;
+    Layer layer = Layer::Asteroid;
 
     void begin(std::size_t, std::size_t) override { m_open(); }
     void write(std::string_view line, const SpherePosition& at) override {
@@ -52,7 +54,7 @@ public:
             throw standardOutputFailure(m_stdout.error());
         }
         if (preview != nullptr) {
-            preview->add(at);
+            preview->add({at.x, at.y, at.z, radius, layer});
         }
     }
 
@@ -102,6 +104,22 @@ std::string titleOf(const GenerateOptions& o, std::size_t count) {
     return title;
 }
 
+// Where a run's spheres can land: the band around the centre, to the spheres' surfaces.
+MapFrame frameOf(const GenerateOptions& o) {
+    const BandExtent band = bandExtent(o.band);
+    const SpherePosition c = o.center.value_or(SpherePosition{});
+    const double r = parseNumber(o.inputs.radius).value_or(0);
+    const bool flat = o.inputs.mode == PlacementMode::Flat;
+    const double z = flat ? parseNumber(o.inputs.zCoordinate).value_or(0) : c.z;
+    const double zReach = flat ? 0 : band.z;
+    MapFrame frame;
+    frame.include(c.x - band.xy, c.y - band.xy, z - zReach, r);
+    frame.include(c.x + band.xy, c.y + band.xy, z + zReach, r);
+    frame.latticeOrigin = {c.x, c.y, c.z};
+    frame.latticeStep = {band.xyStep, band.xyStep, flat ? 0 : band.zStep};
+    return frame;
+}
+
 } // namespace
 
 int runGenerate(const GenerateOptions& o) {
@@ -116,7 +134,7 @@ int runGenerate(const GenerateOptions& o) {
     installInterruptCleanup();
     std::optional<OutputFile> file;
     std::optional<OutputFile> picture;
-    std::optional<PreviewPicture> preview;
+    std::optional<MapPicture> preview;
     BufferedWriter standardOutput(STDOUT_FILENO);
 
     Output sink(standardOutput, [&] {
@@ -134,7 +152,9 @@ int runGenerate(const GenerateOptions& o) {
         if (o.preview) {
             picture.emplace(*o.preview, OutputFile::Mode::Replace);
             opened(picture);
-            sink.preview = &preview.emplace(o.band);
+            sink.preview = &preview.emplace(frameOf(o));
+            sink.radius = parseNumber(o.inputs.radius).value_or(0);
+            sink.layer = o.kind == ResourceKind::Asteroid ? Layer::Asteroid : Layer::DustCloud;
         }
     });
 
@@ -155,7 +175,7 @@ int runGenerate(const GenerateOptions& o) {
             throw standardOutputFailure(standardOutput.error());
         }
         if (picture) {
-            if (!picture->write(preview->render(titleOf(o, preview->count()))) ||
+            if (!picture->write(preview->render(titleOf(o, preview->total()))) ||
                 !picture->finish()) {
                 throw RunFailure{picture->error(), fileError};
             }

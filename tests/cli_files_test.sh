@@ -304,7 +304,7 @@ check "a closed standard output does not take the file's lines" test "$(wc -l <"
 run "${belt[@]}" --count 300000 --preview "$work/huge.svg" >/dev/null
 check "a huge preview is well-formed" xmllint --noout "$work/huge.svg"
 check "a huge preview draws cells" \
-    test "$(xmllint --xpath 'count(//*[local-name()="g"][@class="top cells"]/*)' "$work/huge.svg")" -gt 100
+    test "$(xmllint --xpath 'count(//*[local-name()="g"][@class="top asteroid cells"]/*)' "$work/huge.svg")" -gt 100
 check "a huge preview stays below 2 MB" test "$(stat -c %s "$work/huge.svg")" -lt 2000000
 
 check "no partial files are left anywhere" test "$(partials)" = 0

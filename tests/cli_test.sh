@@ -123,9 +123,9 @@ check "failures leave no temporary files" test "$(ls -A "$work" | grep -c '^\.ta
 "$cli" "${belt[@]}" --count 12 --seed 4 --preview "$work/p.svg" >/dev/null
 check "preview is well-formed" xmllint --noout "$work/p.svg"
 check "preview has a dot per sphere" \
-    test "$(xmllint --xpath 'count(//*[local-name()="g"][@class="top"]/*)' "$work/p.svg")" = 12
+    test "$(xmllint --xpath 'count(//*[local-name()="g"][@class="top asteroid"]/*[local-name()="circle"])' "$work/p.svg")" = 12
 check "preview side view too" \
-    test "$(xmllint --xpath 'count(//*[local-name()="g"][@class="side"]/*)' "$work/p.svg")" = 12
+    test "$(xmllint --xpath 'count(//*[local-name()="g"][@class="side asteroid"]/*)' "$work/p.svg")" = 12
 "$cli" "${belt[@]}" --count 2 --flat 1e300 --preview "$work/flat.svg" >/dev/null
 check "a far flat Z still draws" xmllint --noout "$work/flat.svg"
 

@@ -1,0 +1,371 @@
+#include "map_picture.h"
+
+#include "talvane/numbers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace talvane::cli {
+
+namespace {
+
+constexpr double panel = 360;
+constexpr double left = 90;
+constexpr double top = 86;
+constexpr double gap = 110;
+constexpr double sideLeft = left + panel + gap;
+constexpr double width = sideLeft + panel + 40;
+constexpr double height = top + panel + 100;
+
+struct Style {
+    const char* name;
+    const char* colour;
+    const char* legend;
+};
+constexpr std::array<Style, layerCount> styles{{
+    {"existing", "#9aa0a6", "already in the map"},
+    {"asteroid", "#ffd27f", "asteroid spheres"},
+    {"dustcloud", "#8fc8ff", "dust cloud spheres"},
+}};
+
+std::string num(double v) {
+    return numberText(std::round(v * 10) / 10);
+}
+
+std::string escaped(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            // Control characters are not allowed in XML; a file name may hold them.
+            out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+        }
+    }
+    return out;
+}
+
+std::string grouped(double whole) {
+    std::string digits = numberText(std::fabs(whole));
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            out += ',';
+        }
+        out += digits[i];
+    }
+    return (whole < 0 ? "-" : "") + out;
+}
+
+// 1, 2 or 5 times a power of ten, so that four to ten ticks fit the span.
+double tickStep(double span) {
+    const double raw = span / 5;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (const double m : {1.0, 2.0, 5.0}) {
+        if (m * power >= raw) {
+            return m * power;
+        }
+    }
+    return 10 * power;
+}
+
+// Where a view puts its two axes: game units to pixels, the frame centred in the panel.
+struct Projection {
+    double left, hMin, hMax, vMin, vMax, hScale, vScale;
+
+    double px(double h) const {
+        return left + (panel - (hMax - hMin) * hScale) / 2 + (h - hMin) * hScale;
+    }
+    double py(double v) const {
+        return top + panel - (panel - (vMax - vMin) * vScale) / 2 - (v - vMin) * vScale;
+    }
+};
+
+void drawFrame(std::string& svg, const Projection& p, std::string_view name, const char* hName,
+               const char* vName, const char* clip) {
+    svg += "<clipPath id=\"" + std::string(clip) + "\"><rect x=\"" + num(p.left) + "\" y=\"" +
+           num(top) + "\" width=\"" + num(panel) + "\" height=\"" + num(panel) +
+           "\"/></clipPath>\n";
+    svg += "<rect class=\"panel\" x=\"" + num(p.left) + "\" y=\"" + num(top) + "\" width=\"" +
+           num(panel) + "\" height=\"" + num(panel) + "\" fill=\"#050a1a\" stroke=\"#5a8fd8\"/>\n";
+    svg += "<text x=\"" + num(p.left + panel / 2) + "\" y=\"" + num(top - 10) +
+           "\" text-anchor=\"middle\" font-weight=\"bold\">" + std::string(name) + "</text>\n";
+    svg += "<g class=\"ticks\" stroke=\"#2a3f66\">\n";
+    const double hStep = tickStep(p.hMax - p.hMin);
+    std::string labels;
+    for (double h = std::ceil(p.hMin / hStep) * hStep; h <= p.hMax; h += hStep) {
+        svg += "<line x1=\"" + num(p.px(h)) + "\" y1=\"" + num(top) + "\" x2=\"" + num(p.px(h)) +
+               "\" y2=\"" + num(top + panel) + "\"/>\n";
+        labels += "<text x=\"" + num(p.px(h)) + "\" y=\"" + num(top + panel + 16) +
+                  "\" text-anchor=\"middle\">" + readableNumber(h) + "</text>\n";
+    }
+    const double vStep = tickStep(p.vMax - p.vMin);
+    for (double v = std::ceil(p.vMin / vStep) * vStep; v <= p.vMax; v += vStep) {
+        svg += "<line x1=\"" + num(p.left) + "\" y1=\"" + num(p.py(v)) + "\" x2=\"" +
+               num(p.left + panel) + "\" y2=\"" + num(p.py(v)) + "\"/>\n";
+        labels += "<text x=\"" + num(p.left - 6) + "\" y=\"" + num(p.py(v) + 4) +
+                  "\" text-anchor=\"end\">" + readableNumber(v) + "</text>\n";
+    }
+    svg += "</g>\n" + labels;
+    svg += "<text x=\"" + num(p.left + panel / 2) + "\" y=\"" + num(top + panel + 36) +
+           "\" text-anchor=\"middle\">" + hName + "</text>\n";
+    svg += "<text x=\"" + num(p.left - 70) + "\" y=\"" + num(top + panel / 2) +
+           "\" text-anchor=\"middle\">" + vName + "</text>\n";
+}
+
+bool drawCentre(std::string& svg, const Projection& p) {
+    if (p.hMin > 0 || p.hMax < 0 || p.vMin > 0 || p.vMax < 0) {
+        return false;
+    }
+    const double x = p.px(0);
+    const double y = p.py(0);
+    svg += "<g class=\"centre\" stroke=\"#ff6b6b\" stroke-width=\"1.5\"><line x1=\"" + num(x - 7) +
+           "\" y1=\"" + num(y) + "\" x2=\"" + num(x + 7) + "\" y2=\"" + num(y) + "\"/><line x1=\"" +
+           num(x) + "\" y1=\"" + num(y - 7) + "\" x2=\"" + num(x) + "\" y2=\"" + num(y + 7) +
+           "\"/></g>\n";
+    return true;
+}
+
+} // namespace
+
+std::string readableNumber(double value) {
+    if (std::fabs(value) >= 1e6) {
+        return numberText(std::round(value / 1e4) / 100) + " M";
+    }
+    if (value == std::floor(value)) {
+        return grouped(value);
+    }
+    return numberText(value);
+}
+
+void MapFrame::include(double x, double y, double z, double radius) {
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !std::isfinite(radius)) {
+        return;
+    }
+    const double r = std::fabs(radius);
+    if (empty) {
+        minX = maxX = x;
+        minY = maxY = y;
+        minZ = maxZ = z;
+        empty = false;
+    }
+    minX = std::min(minX, x - r);
+    maxX = std::max(maxX, x + r);
+    minY = std::min(minY, y - r);
+    maxY = std::max(maxY, y + r);
+    minZ = std::min(minZ, z - r);
+    maxZ = std::max(maxZ, z + r);
+}
+
+int MapPicture::Axis::cellOf(double v) const {
+    const double index = std::floor((v - origin) / cell) - first;
+    return static_cast<int>(std::clamp(index, 0.0, static_cast<double>(cells - 1)));
+}
+
+MapPicture::MapPicture(const MapFrame& frame) : m_frame(frame) {
+    if (m_frame.empty) {
+        m_frame.include(0, 0, 0, 1);
+    }
+    const std::array<std::pair<double, double>, 3> ranges{
+        {{m_frame.minX, m_frame.maxX}, {m_frame.minY, m_frame.maxY}, {m_frame.minZ, m_frame.maxZ}}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        // A little room around the outermost spheres, and some span even for one point.
+        const auto [low, high] = ranges[i];
+        const double pad = std::max((high - low) * 0.03, 1.0);
+        Axis& a = m_axes[i];
+        a.min = low - pad;
+        a.max = high + pad;
+        a.cell = (a.max - a.min) / cellsAcross;
+        const double step = m_frame.latticeStep[i];
+        if (step > 0 && std::isfinite(step)) {
+            a.cell = std::max(step, std::ceil(a.cell / step) * step);
+            a.origin = m_frame.latticeOrigin[i];
+        } else {
+            a.origin = a.min;
+        }
+        a.first = static_cast<int>(std::floor((a.min - a.origin) / a.cell));
+        a.cells = static_cast<int>(std::floor((a.max - a.origin) / a.cell)) - a.first + 1;
+        a.cells = std::clamp(a.cells, 1, 2 * cellsAcross);
+    }
+}
+
+std::size_t MapPicture::total() const {
+    return std::accumulate(m_counts.begin(), m_counts.end(), std::size_t{0});
+}
+
+void MapPicture::add(const MapSphere& sphere) {
+    if (!std::isfinite(sphere.x) || !std::isfinite(sphere.y) || !std::isfinite(sphere.z)) {
+        return;
+    }
+    ++m_counts[static_cast<std::size_t>(sphere.layer)];
+    if (m_cells) {
+        addToCells(sphere);
+        return;
+    }
+    m_spheres.push_back(sphere);
+    if (m_spheres.size() > circleLimit) {
+        switchToCells();
+    }
+}
+
+void MapPicture::switchToCells() {
+    for (auto& views : m_grids) {
+        views[0] = Grid{&m_axes[0], &m_axes[1], {}};
+        views[1] = Grid{&m_axes[0], &m_axes[2], {}};
+        for (Grid& g : views) {
+            g.counts.assign(static_cast<std::size_t>(g.across->cells * g.up->cells), 0);
+        }
+    }
+    m_cells = true;
+    for (const MapSphere& s : m_spheres) {
+        addToCells(s);
+    }
+    std::vector<MapSphere>().swap(m_spheres);
+}
+
+void MapPicture::addToCells(const MapSphere& s) {
+    auto& views = m_grids[static_cast<std::size_t>(s.layer)];
+    const double up[2] = {s.y, s.z};
+    for (std::size_t v = 0; v < 2; ++v) {
+        Grid& g = views[v];
+        const int column = g.across->cellOf(s.x);
+        const int row = g.up->cellOf(up[v]);
+        ++g.counts[static_cast<std::size_t>(row * g.across->cells + column)];
+    }
+}
+
+std::string MapPicture::render(std::string_view title) const {
+    const Axis& ax = m_axes[0];
+    const Axis& ay = m_axes[1];
+    const Axis& az = m_axes[2];
+    const double scale = panel / std::max(ax.max - ax.min, ay.max - ay.min);
+    const Projection topView{left, ax.min, ax.max, ay.min, ay.max, scale, scale};
+    const double zScale = panel / (az.max - az.min);
+    const Projection sideView{sideLeft, ax.min, ax.max, az.min, az.max, scale, zScale};
+
+    std::string svg =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+        num(width) + "\" height=\"" + num(height) + "\" viewBox=\"0 0 " + num(width) + " " +
+        num(height) + "\" font-family=\"sans-serif\" font-size=\"12\">\n<title>" + escaped(title) +
+        "</title>\n<rect width=\"100%\" height=\"100%\" " + "fill=\"white\"/>\n<text x=\"" +
+        num(width / 2) + "\" y=\"26\" text-anchor=\"middle\" font-size=\"16\">" + escaped(title) +
+        "</text>\n";
+    std::string notes;
+    if (m_cells) {
+        notes = "More spheres than can be drawn one by one: each cell is brighter the more "
+                "spheres it holds.";
+    }
+    const double ratio = zScale / scale;
+    if (std::fabs(ratio - 1) > 0.01) {
+        const std::string factor =
+            numberText(std::round((ratio > 1 ? ratio : 1 / ratio) * 10) / 10);
+        notes += std::string(notes.empty() ? "" : " ") + "Side view: Z drawn " + factor + "x " +
+                 (ratio > 1 ? "larger" : "smaller") + " than X.";
+    }
+    if (!notes.empty()) {
+        svg += "<text class=\"note\" x=\"" + num(width / 2) +
+               "\" y=\"48\" text-anchor=\"middle\">" + escaped(notes) + "</text>\n";
+    }
+    drawFrame(svg, topView, "Top view", "X", "Y", "topClip");
+    drawFrame(svg, sideView, "Side view", "X", "Z", "sideClip");
+
+    const std::array<const Projection*, 2> views{&topView, &sideView};
+    const char* viewNames[] = {"top", "side"};
+    const char* clips[] = {"topClip", "sideClip"};
+    bool centreShown = false;
+    for (std::size_t v = 0; v < 2; ++v) {
+        const Projection& p = *views[v];
+        for (std::size_t layer = 0; layer < layerCount; ++layer) {
+            if (m_counts[layer] == 0) {
+                continue;
+            }
+            const Style& style = styles[layer];
+            svg += std::string("<g class=\"") + viewNames[v] + " " + style.name +
+                   (m_cells ? " cells" : "") + "\" fill=\"" + style.colour +
+                   "\" clip-path=\"url(#" + clips[v] + ")\"" +
+                   (m_cells ? "" : " fill-opacity=\"0.75\"") + ">\n";
+            if (m_cells) {
+                const Grid& g = m_grids[layer][v];
+                const std::uint32_t most = *std::max_element(g.counts.begin(), g.counts.end());
+                for (int row = 0; row < g.up->cells; ++row) {
+                    for (int column = 0; column < g.across->cells; ++column) {
+                        const std::uint32_t n =
+                            g.counts[static_cast<std::size_t>(row * g.across->cells + column)];
+                        if (n == 0) {
+                            continue;
+                        }
+                        const double h0 =
+                            g.across->origin + (g.across->first + column) * g.across->cell;
+                        const double v0 = g.up->origin + (g.up->first + row) * g.up->cell;
+                        const double x = p.px(h0);
+                        const double y = p.py(v0 + g.up->cell);
+                        svg += "<rect x=\"" + num(x) + "\" y=\"" + num(y) + "\" width=\"" +
+                               num(p.px(h0 + g.across->cell) - x) + "\" height=\"" +
+                               num(p.py(v0) - y) + "\" fill-opacity=\"" +
+                               numberText(std::round((0.15 + 0.85 * n / most) * 100) / 100) +
+                               "\"/>\n";
+                    }
+                }
+            } else {
+                for (const MapSphere& s : m_spheres) {
+                    if (static_cast<std::size_t>(s.layer) != layer) {
+                        continue;
+                    }
+                    // At least a pixel across, so that small spheres stay visible.
+                    const double r = std::max(std::fabs(s.radius) * p.hScale, 0.5);
+                    const double up = v == 0 ? s.y : s.z;
+                    if (p.vScale == p.hScale) {
+                        svg += "<circle cx=\"" + num(p.px(s.x)) + "\" cy=\"" + num(p.py(up)) +
+                               "\" r=\"" + num(r) + "\"/>\n";
+                    } else {
+                        const double ry = std::max(std::fabs(s.radius) * p.vScale, 0.5);
+                        svg += "<ellipse cx=\"" + num(p.px(s.x)) + "\" cy=\"" + num(p.py(up)) +
+                               "\" rx=\"" + num(r) + "\" ry=\"" + num(ry) + "\"/>\n";
+                    }
+                }
+            }
+            svg += "</g>\n";
+        }
+        centreShown = drawCentre(svg, p) || centreShown;
+    }
+
+    double x = left;
+    const double legendY = top + panel + 70;
+    svg += "<g class=\"legend\">\n";
+    for (std::size_t layer = 0; layer < layerCount; ++layer) {
+        if (m_counts[layer] == 0) {
+            continue;
+        }
+        const std::string text =
+            grouped(static_cast<double>(m_counts[layer])) + " " + styles[layer].legend;
+        svg += "<rect x=\"" + num(x) + "\" y=\"" + num(legendY - 10) +
+               "\" width=\"12\" height=\"12\" fill=\"" + styles[layer].colour +
+               "\" stroke=\"#333\"/><text x=\"" + num(x + 18) + "\" y=\"" + num(legendY) + "\">" +
+               text + "</text>\n";
+        x += 40 + 7.0 * static_cast<double>(text.size());
+    }
+    if (centreShown) {
+        svg += "<g stroke=\"#ff6b6b\" stroke-width=\"1.5\"><line x1=\"" + num(x) + "\" y1=\"" +
+               num(legendY - 4) + "\" x2=\"" + num(x + 12) + "\" y2=\"" + num(legendY - 4) +
+               "\"/><line x1=\"" + num(x + 6) + "\" y1=\"" + num(legendY - 10) + "\" x2=\"" +
+               num(x + 6) + "\" y2=\"" + num(legendY + 2) + "\"/></g><text x=\"" + num(x + 18) +
+               "\" y=\"" + num(legendY) + "\">the map's centre</text>\n";
+    }
+    svg += "</g>\n</svg>\n";
+    return svg;
+}
+
+} // namespace talvane::cli
