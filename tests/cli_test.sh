@@ -129,7 +129,40 @@ check "preview side view too" \
 "$cli" "${belt[@]}" --count 2 --flat 1e300 --preview "$work/flat.svg" >/dev/null
 check "a far flat Z still draws" xmllint --noout "$work/flat.svg"
 
+# --center shifts every drawn coordinate by the centre's; a flat Z stays as given.
+"$cli" "${belt[@]}" --count 20 --seed 5 >"$work/plain"
+"$cli" "${belt[@]}" --count 20 --seed 5 --center 1000,-2000.5,3000 >"$work/shifted"
+check "--center shifts X, Y and Z" test "$(paste -d, "$work/plain" "$work/shifted" | tr -d '\r' |
+    awk -F, '$15 != $2 + 1000 || $16 != $3 - 2000.5 || $17 != $4 + 3000' | wc -l)" = 0
+check "--center keeps the rest of the line" \
+    cmp -s <(cut -d, -f5- "$work/plain") <(cut -d, -f5- "$work/shifted")
+"$cli" "${belt[@]}" --count 3 --seed 5 --flat 250 --center 10,10,10 >"$work/shifted"
+check "--center leaves a flat Z as given" test "$(field 4 <"$work/shifted")" = "250 "
+while IFS='|' read -r name options mention; do
+    read -ra args <<<"$options"
+    "$cli" "${belt[@]}" --count 1 "${args[@]}" >"$work/out" 2>"$work/err"
+    check "$name exits 2" test $? = 2
+    check "$name names $mention" grep -q -- "$mention" "$work/err"
+    check "$name writes nothing" test ! -s "$work/out"
+done <<'TABLE'
+a centre of two numbers|--center 1,2|--center
+a centre that is no number|--center 1,x,2|--center
+an endless centre|--center 1,inf,2|--center
+a negative gap|--min-gap -1|--min-gap
+a gap that is no number|--min-gap wide|--min-gap
+clear-of without a gap|--clear-of map.res|--min-gap
+TABLE
+
+# Help as a map maker reads it: within 80 columns, plain choices, named kinds of values.
+for command in "" check map; do
+    # shellcheck disable=SC2086
+    check "help of '$command' fits 80 columns" \
+        test "$("$cli" $command --help | awk 'length > 80' | wc -l)" = 0
+done
 "$cli" --help >"$work/help"
+check "help shows the band choices plainly" grep -q -- "--band really-far|far|close|really-close" "$work/help"
+check "help names kinds of values" grep -q -- "--radius NUMBER" "$work/help"
+check "help gives examples and the band table" grep -q "really-close    10 to     1,010" "$work/help"
 for option in --kind --band --distribution --per-sphere --count --radius --rate --flat --seed \
     --output --append --preview --version; do
     check "help explains $option" grep -q -- "$option" "$work/help"
