@@ -51,7 +51,9 @@ ClockRandomSource::ClockRandomSource() : m_state(clockTicks()) {}
 // The output function mixes thoroughly, so adding the reading to the state is enough. Adding,
 // not xor-ing: two reseeds at the same reading must not cancel out, and the state also moves on
 // at every draw.
-void ClockRandomSource::reseedFromClock() { m_state += clockTicks(); }
+void ClockRandomSource::reseedFromClock() {
+    m_state += clockTicks();
+}
 
 float ClockRandomSource::nextUnit() {
     return nextWyrandUnit(m_state);
