@@ -7,6 +7,7 @@
 #include "talvane/generator.h"
 #include "talvane/random_source.h"
 #include "talvane/refusal_text.h"
+#include "talvane/version.h"
 
 #include <CLI/CLI.hpp>
 #include <charconv>
@@ -171,7 +172,7 @@ int run(int argc, char* argv[]) {
                  "clouds at random points, exactly as the Talvane Random Resource Generator "
                  "window does.",
                  "talvane-resgen-cli"};
-    app.set_version_flag("--version", "talvane-resgen-cli 1.00");
+    app.set_version_flag("--version", "talvane-resgen-cli " TALVANE_VERSION);
     // A script may add to a common set of options: the last of each counts.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
