@@ -66,7 +66,9 @@ for command in "" check map; do
     [ -n "$command" ] && [ "$help" = "$main_help" ] && continue
     offers=" $(offered "$command${command:+ }--") "
     missing=()
-    for option in $(grep -oE -- '--[a-z][a-z-]+' <<<"$help" | sort -u); do
+    # The options listed, each at the start of its line; examples and prose are left out.
+    for option in $(grep -oE -- '^ +(-[a-z],)?--[a-z][a-z-]+' <<<"$help" | grep -oE -- '--.*' |
+        sort -u); do
         [[ $offers == *" $option "* ]] || missing+=("$option")
     done
     check "'${command:-talvane-resgen-cli} --' offers all of --help (missing: ${missing[*]})" \
