@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Unpacks the .deb into a scratch root as dpkg would and checks it: its fields, that it holds
-# every file the install puts in place, that both programs run from there, and that every
-# file that gives a version gives the project's one version.
+# Unpacks the .deb into a scratch root as dpkg would and checks it: its dependencies, that it
+# holds every file the install puts in place, that the command line runs from there and the
+# window program is there with its libraries found, that the desktop entry starts it, and that
+# every file that gives a version gives the project's one version.
 # Usage: package_test.sh PACKAGE_DIR INSTALLED_ROOT VERSION APP_ID
 set -uo pipefail
 
