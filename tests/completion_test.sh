@@ -6,9 +6,9 @@ set -uo pipefail
 
 root=$1 cli=$(realpath "$2")
 source "$(dirname "$0")/support/shell_check.sh"
+set +u # bash-completion is written for an interactive shell, where unset words are empty
 source /usr/share/bash-completion/bash_completion
 source "$root/usr/share/bash-completion/completions/talvane-resgen-cli"
-set +e +u # bash-completion is written for an interactive shell
 
 mkdir -p "$work/files/pictures"
 touch "$work/files/map.res" "$work/files/belt.res" "$work/files/map.svg"
