@@ -3,6 +3,7 @@
 #include "file_identity.h"
 #include "help_formatter.h"
 #include "talvane/numbers.h"
+#include "talvane/version.h"
 
 #include <CLI/CLI.hpp>
 #include <charconv>
@@ -242,7 +243,7 @@ std::variant<Command, int> parseCommandLine(int argc, char** argv) {
                  "window does; checks resource files and draws maps.",
                  "talvane-resgen-cli"};
     app.formatter(std::make_shared<HelpFormatter>());
-    app.set_version_flag("--version", "talvane-resgen-cli 1.00");
+    app.set_version_flag("--version", "talvane-resgen-cli " TALVANE_VERSION);
     // A script may add to a common set of options: the last of each counts.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.require_subcommand(0, 1);

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Checks the installed desktop entry, AppStream metadata and icon with Debian's validators:
+# any error, warning or hint fails.
+# Usage: installed_metadata_test.sh ROOT APP_ID
+set -uo pipefail
+
+root=$1 id=$2
+source "$(dirname "$0")/support/shell_check.sh"
+
+desktop=$root/usr/share/applications/$id.desktop
+metainfo=$root/usr/share/metainfo/$id.metainfo.xml
+
+# Fails on any word from the command, not only on its status: desktop-file-validate reports
+# hints with status 0.
+silent() {
+    local out status
+    out=$("$@" 2>&1)
+    status=$?
+    [ -n "$out" ] && printf '%s\n' "$out" >&2
+    [ "$status" = 0 ] && [ -z "$out" ]
+}
+# appstreamcli reports its infos on every run (the test id's top-level domain is not one it
+# knows); errors and warnings fail.
+appstream_clean() {
+    local out status
+    out=$(appstreamcli validate-tree --no-net "$1" 2>&1)
+    status=$?
+    printf '%s\n' "$out" >&2
+    [ "$status" = 0 ] && ! grep -qE '^ *[EW]: ' <<<"$out"
+}
+value() { sed -n "s/^$1=//p" "$desktop"; }
+
+check "desktop entry installed under the application id" test -f "$desktop"
+check "metainfo installed under the application id" test -f "$metainfo"
+check "desktop-file-validate: nothing to report" silent desktop-file-validate "$desktop"
+check "appstreamcli: metainfo and the desktop entry it launches" appstream_clean "$root/usr"
+icon=$root/usr/share/icons/hicolor/scalable/apps/$(value Icon).svg
+check "the entry's icon is installed" test -f "$icon"
+check "the icon is well-formed SVG" xmllint --noout "$icon"
+finish

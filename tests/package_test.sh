@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Unpacks the .deb into a scratch root as dpkg would and checks it: its dependencies, that it
+# holds every file the install puts in place, that the command line runs from there and the
+# window program is there with its libraries found, that the desktop entry starts it, and that
+# every file that gives a version gives the project's one version.
+# Usage: package_test.sh PACKAGE_DIR INSTALLED_ROOT VERSION APP_ID
+set -uo pipefail
+
+dir=$1 installed=$2 version=$3 id=$4
+source "$(dirname "$0")/support/shell_check.sh"
+
+deb=$dir/talvane-resgen_${version}_$(dpkg --print-architecture).deb
+check "the package is named for its version and architecture" test -f "$deb"
+root=$work/root
+dpkg -x "$deb" "$root"
+field() { dpkg-deb --field "$deb" "$1"; }
+
+# The libraries come from the binaries; the font and Qt's platform plugins are loaded at run
+# time, so the package has to name them itself.
+depends=" $(field Depends | tr -d ,) "
+for needed in libc6 libqt6widgets6 libstdc++6 fonts-liberation qt6-qpa-plugins; do
+    check "depends on $needed" grep -qF " $needed " <<<"$depends"
+done
+
+listing() { (cd "$1" && find . -type f | sort); }
+check "the package holds exactly what the install puts in place" \
+    diff <(listing "$installed") <(listing "$root")
+
+bin=$root/usr/bin
+check "--version from the package" \
+    test "$("$bin/talvane-resgen-cli" --version)" = "talvane-resgen-cli $version"
+check "the window program is an executable" test -x "$bin/talvane-resgen"
+check "the window program finds every library it links" \
+    test -z "$(ldd "$bin/talvane-resgen" | grep 'not found')"
+desktop=$root/usr/share/applications/$id.desktop
+exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+check "the desktop entry's Exec is the window program" test "${exec_line%% *}" = talvane-resgen
+check "which the package installs" test -x "$bin/${exec_line%% *}"
+
+# The one version: the package, the desktop entry, the metadata, both manual pages and the
+# Debian changelog all say the same.
+check "package version" test "$(field Version)" = "$version"
+check "desktop entry version" grep -qx "X-Talvane-Version=$version" "$desktop"
+check "metainfo release" \
+    test "$(xmllint --xpath 'string(//release[1]/@version)' \
+        "$root/usr/share/metainfo/$id.metainfo.xml")" = "$version"
+for page in talvane-resgen talvane-resgen-cli; do
+    check "$page.1 version" grep -q "^\.TH .* \"$page $version\"" \
+        <(zcat "$root/usr/share/man/man1/$page.1.gz")
+done
+check "Debian changelog version" \
+    grep -q "^talvane-resgen ($version) " <(zcat "$root/usr/share/doc/talvane-resgen/changelog.gz")
+finish
