@@ -1,12 +1,96 @@
 #include "check_command.h"
 
+#include "talvane/resource_check.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <iostream>
+#include <istream>
+#include <streambuf>
+#include <unistd.h>
 
 namespace talvane::cli {
 
-int runCheck(const std::vector<std::string>&) {
-    std::cerr << "check: not built yet\n";
-    return 2;
+namespace {
+
+// Reads a descriptor and keeps the reason of a failed read, which an ifstream loses. The
+// exception it throws is caught by the istream, which then reports badbit.
+class DescriptorReader final : public std::streambuf {
+public:
+    explicit DescriptorReader(int fd) : m_fd(fd) {}
+
+    int error() const { return m_error; }
+
+protected:
+    int_type underflow() override {
+        ssize_t got = 0;
+        do {
+            got = ::read(m_fd, m_buffer.data(), m_buffer.size());
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            m_error = errno;
+            throw std::ios_base::failure(std::strerror(m_error));
+        }
+        if (got == 0) {
+            return traits_type::eof();
+        }
+        setg(m_buffer.data(), m_buffer.data(), m_buffer.data() + got);
+        return traits_type::to_int_type(m_buffer[0]);
+    }
+
+private:
+    int m_fd;
+    int m_error = 0;
+    std::array<char, 1 << 16> m_buffer{};
+};
+
+constexpr int fileError = 1;
+constexpr int usageError = 2;
+
+// Checks one file; false when it cannot be read or has an error.
+bool checkFile(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        std::cerr << name << ": cannot be read (" << std::strerror(errno) << ")\n";
+        return false;
+    }
+    DescriptorReader reader(fd);
+    std::istream in(&reader);
+    const talvane::CheckSummary summary = talvane::checkResourceFile(in, name, std::cout);
+    ::close(fd);
+    if (summary.readFailed) {
+        std::cout.flush();
+        std::cerr << name << ": cannot be read";
+        if (summary.lines > 0) {
+            std::cerr << " past line " << summary.lines;
+        }
+        std::cerr << " (" << std::strerror(reader.error()) << ")\n";
+        return false;
+    }
+    return summary.errors == 0;
+}
+
+} // namespace
+
+int runCheck(const std::vector<std::string>& files) {
+    if (files.empty()) {
+        std::cerr << "check needs at least one resource file: talvane-resgen-cli check FILE...\n";
+        return usageError;
+    }
+    // Findings can run to a line per line of a file: let the stream buffer them.
+    std::ios::sync_with_stdio(false);
+    bool ok = true;
+    for (const std::string& name : files) {
+        ok = checkFile(name) && ok;
+    }
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "standard output: cannot be written (" << std::strerror(errno) << ")\n";
+        return fileError;
+    }
+    return ok ? 0 : fileError;
 }
 
 } // namespace talvane::cli

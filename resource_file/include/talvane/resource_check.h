@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace talvane {
+
+struct CheckSummary {
+    std::uint64_t lines = 0; // every line read, resource line or not
+    std::uint64_t resourceLines = 0;
+    std::uint64_t asteroids = 0; // resource lines whose head names the kind
+    std::uint64_t dustClouds = 0;
+    std::uint64_t errors = 0;
+    std::uint64_t warnings = 0; // overlaps beyond the listed ones included
+    std::uint64_t unlistedOverlaps = 0;
+    bool readFailed = false; // the input stopped with a read error, not at its end
+};
+
+// Overlaps listed per file; the rest are counted.
+inline constexpr std::size_t maxListedOverlaps = 100;
+
+// Checks a resource file: writes each finding as a line "FILE:LINE: error: ..." or
+// "FILE:LINE: warning: ...", in the order of the lines, then how many overlaps were not listed
+// and the summary line. When reading fails, the findings so far are written and the summary is
+// not: the caller says why the file could not be read.
+//
+// A line that repeats an earlier one is named after the first; it is the same sphere, so it is
+// not checked for overlaps again. Overlaps are found among the lines that read, each pair once,
+// at the later line. Memory grows by about 32 bytes for each line that reads.
+CheckSummary checkResourceFile(std::istream& in, std::string_view fileName, std::ostream& out);
+
+// "FILE: 12 lines read, 10 resource lines (9 asteroids, 1 dust cloud), 2 errors, 3 warnings"
+std::string summaryLine(std::string_view fileName, const CheckSummary& summary);
+
+} // namespace talvane

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace talvane {
+
+struct Sphere {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    double radius = 0.0;
+};
+
+// Spheres in space, found by how close they come. Each radius class (radii above 2^(k-1) up to
+// 2^k) has a grid of cells twice its largest radius, so that a few giant spheres cost a few
+// cells rather than stretching the cells of every small one. Within a class the spheres lie
+// sorted by cell in one array, so that a search reads a few runs of memory instead of chasing a
+// link per sphere; spheres inserted since the last sort are linked until the next one, which
+// comes when a class has doubled or on settle(). A sphere takes 24 bytes and one slot of its
+// class's table (4 to 8 bytes). Values that a float does not hold exactly are kept aside as
+// doubles, so every answer is that of the exact values.
+class SphereIndex {
+public:
+    // The caller's name for a sphere, given back by every search.
+    using Id = std::uint64_t;
+
+    // When spheres are sorted into their cells: each time a radius class has doubled, so that
+    // searches between insertions stay fast; or only on settle(), for filling the index in
+    // one go before searching it (until then the spheres not yet sorted are searched one by
+    // one).
+    enum class Sorting { WhenDoubled, OnSettle };
+
+    explicit SphereIndex(Sorting sorting = Sorting::WhenDoubled);
+    ~SphereIndex();
+    SphereIndex(SphereIndex&&) noexcept;
+    SphereIndex& operator=(SphereIndex&&) noexcept;
+
+    // Stores the sphere. A centre that is not finite has no place in a grid, nor has a NaN
+    // radius: such a sphere is not stored and false says so, as it does once a radius class
+    // holds 2^32 - 2 spheres.
+    bool insert(const Sphere& sphere, Id id);
+
+    // Sorts every sphere inserted so far into its cell: searches are fastest after it. For
+    // many insertions followed by many searches.
+    void settle();
+
+    // Calls found for each stored sphere that overlaps this one: the distance between the
+    // centres is less than the sum of the radii. Each once, in no particular order.
+    void forEachOverlapping(const Sphere& sphere,
+                            const std::function<void(Id, const Sphere&)>& found) const;
+    // The same among the stored spheres whose id is below the given one: with ids in the order
+    // of insertion, the earlier spheres, so that each overlapping pair is found once.
+    void forEachOverlappingBefore(const Sphere& sphere, Id before,
+                                  const std::function<void(Id, const Sphere&)>& found) const;
+
+    // Whether a stored sphere comes closer than gap to this one, surface to surface: the
+    // distance between the centres is less than the two radii and the gap. False for a centre
+    // that is not finite or a NaN radius or gap.
+    bool anyWithin(double x, double y, double z, double radius, double gap) const;
+
+    // Calls found for each stored sphere with exactly this centre and radius.
+    void forEachAt(const Sphere& sphere, const std::function<void(Id)>& found) const;
+
+    // Calls found for every stored sphere, in the order they lie in memory: neighbours in space
+    // follow each other, so that searching around each in turn reads memory that is at hand.
+    void forEachStored(const std::function<void(Id, const Sphere&)>& found) const;
+
+    std::size_t size() const;
+
+private:
+    struct Stored;
+    struct Level;
+
+    Sphere sphereOf(const Stored& stored) const;
+    Level& levelFor(double radius);
+    void sortLevel(Level& level);
+    // Ids at or above *before are passed over; all are searched without it.
+    template <class Hit>
+    bool visit(const Sphere& query, double gap, const Id* before, Hit&& hit) const;
+    template <class Hit>
+    bool visitLevel(const Level& level, const Sphere& query, double gap, const Id* before,
+                    Hit& hit) const;
+
+    Sorting m_sorting;
+    // The spheres whose values a float does not hold exactly; never moved.
+    std::vector<Sphere> m_exact;
+    std::vector<Level> m_levels; // by radius class, smallest first
+};
+
+} // namespace talvane

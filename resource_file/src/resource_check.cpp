@@ -1,0 +1,248 @@
+#include "talvane/resource_check.h"
+
+#include "talvane/finding_text.h"
+#include "talvane/resource_reader.h"
+#include "talvane/sphere_index.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace talvane {
+
+namespace {
+
+// A fast hash of a line's text: repeats are found by it, and by the centre and radius too for
+// lines that read, so that two different lines are taken for one only if both agree.
+std::uint64_t textHash(std::string_view text) {
+    constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = 0x243F6A8885A308D3ull ^ (text.size() * multiplier);
+    const char* p = text.data();
+    std::size_t left = text.size();
+    for (; left >= 8; p += 8, left -= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * multiplier;
+        h ^= h >> 29;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, p, left);
+    h = (h ^ tail) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    h *= multiplier;
+    return h ^ (h >> 29);
+}
+
+std::string plural(std::uint64_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+double distanceBetween(const Sphere& a, const Sphere& b) {
+    return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+
+// A sphere's id in the index: its line above, the low half of its text's hash below.
+SphereIndex::Id sphereId(std::uint64_t line, std::uint64_t hash) {
+    return line << 32 | (hash & 0xFFFF'FFFFu);
+}
+std::uint64_t lineOf(SphereIndex::Id id) {
+    return id >> 32;
+}
+
+struct Repeat {
+    std::uint64_t line;
+    std::uint64_t earlier;
+    bool operator<(const Repeat& other) const { return line < other.line; }
+};
+
+struct Overlap {
+    std::uint64_t line;
+    std::uint64_t earlier;
+    double distance;
+    double radiusSum;
+    bool operator<(const Overlap& other) const {
+        return line != other.line ? line < other.line : earlier < other.earlier;
+    }
+};
+
+// Checks one file: the findings on each line as it is read; repeats and overlaps, which need
+// the whole file, once it is read.
+class FileCheck {
+public:
+    FileCheck(std::string_view fileName, std::ostream& out) : m_name(fileName), m_out(out) {}
+
+    void line(const FileLine& line, const ResourceLineReading& reading) {
+        ++m_summary.resourceLines;
+        if (reading.kind == ResourceKind::Asteroid) {
+            ++m_summary.asteroids;
+        } else if (reading.kind == ResourceKind::DustCloud) {
+            ++m_summary.dustClouds;
+        }
+        for (const Finding& finding : reading.findings) {
+            report(line.number, finding);
+        }
+        if (!line.complete()) {
+            return;
+        }
+        const std::uint64_t hash = textHash(line.text);
+        if (!reading.record) {
+            const auto [earlier, fresh] = m_unreadLines.try_emplace(hash, line.number);
+            if (!fresh) {
+                m_repeats.push_back({line.number, earlier->second});
+            }
+            return;
+        }
+        const SpherePosition& at = reading.record->position;
+        if (line.number > std::numeric_limits<std::uint32_t>::max() ||
+            !m_spheres.insert({at.x, at.y, at.z, reading.record->radius},
+                              sphereId(line.number, hash))) {
+            noteUnindexed(line.number);
+        }
+    }
+
+    CheckSummary finish(std::uint64_t lines, bool failed) {
+        m_summary.lines = lines;
+        m_summary.readFailed = failed;
+        if (failed) {
+            return m_summary;
+        }
+        m_spheres.settle();
+        findRepeats();
+        const std::vector<Overlap> listed = findOverlaps();
+        // Both lists by line; a repeat has no overlaps of its own.
+        auto overlap = listed.begin();
+        for (const Repeat& repeat : m_repeats) {
+            for (; overlap != listed.end() && overlap->line < repeat.line; ++overlap) {
+                reportOverlap(*overlap);
+            }
+            report(repeat.line, RepeatedLine{repeat.earlier});
+        }
+        for (; overlap != listed.end(); ++overlap) {
+            reportOverlap(*overlap);
+        }
+        if (m_summary.unlistedOverlaps > 0) {
+            m_summary.warnings += m_summary.unlistedOverlaps;
+            m_out << m_name
+                  << ": note: " << plural(m_summary.unlistedOverlaps, "more pair", "more pairs")
+                  << " of overlapping spheres " << (m_summary.unlistedOverlaps == 1 ? "is" : "are")
+                  << " not listed; the first " << maxListedOverlaps << " are\n";
+        }
+        m_out << summaryLine(m_name, m_summary) << '\n';
+        return m_summary;
+    }
+
+private:
+    void report(std::uint64_t number, const Finding& finding) {
+        const bool error = severityOf(finding) == Severity::Error;
+        ++(error ? m_summary.errors : m_summary.warnings);
+        m_out << m_name << ':' << number << (error ? ": error: " : ": warning: ")
+              << describeFinding(finding) << '\n';
+    }
+
+    void reportOverlap(const Overlap& o) {
+        report(o.line, SphereOverlap{o.earlier, o.distance, o.radiusSum});
+    }
+
+    // A line that repeats an earlier one has its centre, radius and hash: the earliest such
+    // line is the one it repeats.
+    void findRepeats() {
+        m_spheres.forEachStored([&](SphereIndex::Id id, const Sphere& sphere) {
+            std::uint64_t first = lineOf(id);
+            m_spheres.forEachAt(sphere, [&](SphereIndex::Id other) {
+                if ((other & 0xFFFF'FFFFu) == (id & 0xFFFF'FFFFu)) {
+                    first = std::min(first, lineOf(other));
+                }
+            });
+            if (first < lineOf(id)) {
+                m_repeats.push_back({lineOf(id), first});
+            }
+        });
+        std::sort(m_repeats.begin(), m_repeats.end());
+    }
+
+    bool isRepeat(std::uint64_t line) const {
+        return !m_repeats.empty() &&
+               std::binary_search(m_repeats.begin(), m_repeats.end(), Repeat{line, 0});
+    }
+
+    // Every pair once, from its later line, repeats left out; the first pairs in the order of
+    // the lines are kept, the rest counted.
+    std::vector<Overlap> findOverlaps() {
+        std::vector<Overlap> kept; // a max-heap: the last pair kept on top
+        m_spheres.forEachStored([&](SphereIndex::Id id, const Sphere& sphere) {
+            const std::uint64_t line = lineOf(id);
+            if (isRepeat(line)) {
+                return;
+            }
+            // Ids order by line: the earlier spheres have the smaller ones.
+            const SphereIndex::Id before = sphereId(line, 0);
+            m_spheres.forEachOverlappingBefore(
+                sphere, before, [&](SphereIndex::Id otherId, const Sphere& other) {
+                    const std::uint64_t earlier = lineOf(otherId);
+                    if (isRepeat(earlier)) {
+                        return;
+                    }
+                    const Overlap pair{line, earlier, 0.0, 0.0};
+                    if (kept.size() == maxListedOverlaps) {
+                        if (!(pair < kept.front())) {
+                            ++m_summary.unlistedOverlaps;
+                            return;
+                        }
+                        std::pop_heap(kept.begin(), kept.end());
+                        kept.pop_back();
+                        ++m_summary.unlistedOverlaps;
+                    }
+                    kept.push_back({line, earlier, distanceBetween(sphere, other),
+                                    sphere.radius + other.radius});
+                    std::push_heap(kept.begin(), kept.end());
+                });
+        });
+        std::sort_heap(kept.begin(), kept.end());
+        return kept;
+    }
+
+    void noteUnindexed(std::uint64_t number) {
+        if (m_unindexedNoted) {
+            return;
+        }
+        m_unindexedNoted = true;
+        m_out << m_name << ':' << number
+              << ": note: from this line on, spheres are not checked for overlaps or repeats: "
+                 "the check holds at most 4294967295 lines a file\n";
+    }
+
+    std::string_view m_name;
+    std::ostream& m_out;
+    CheckSummary m_summary;
+    SphereIndex m_spheres{SphereIndex::Sorting::OnSettle};
+    std::unordered_map<std::uint64_t, std::uint64_t> m_unreadLines;
+    std::vector<Repeat> m_repeats;
+    bool m_unindexedNoted = false;
+};
+
+} // namespace
+
+std::string summaryLine(std::string_view fileName, const CheckSummary& s) {
+    std::string line(fileName);
+    line += ": " + plural(s.lines, "line", "lines") + " read, " +
+            plural(s.resourceLines, "resource line", "resource lines") + " (" +
+            plural(s.asteroids, "asteroid", "asteroids") + ", " +
+            plural(s.dustClouds, "dust cloud", "dust clouds") + "), " +
+            plural(s.errors, "error", "errors") + ", " + plural(s.warnings, "warning", "warnings");
+    return line;
+}
+
+CheckSummary checkResourceFile(std::istream& in, std::string_view fileName, std::ostream& out) {
+    ResourceReader reader(in);
+    FileCheck check(fileName, out);
+    while (reader.next()) {
+        check.line(reader.line(), reader.reading());
+    }
+    return check.finish(reader.linesRead(), reader.failed());
+}
+
+} // namespace talvane

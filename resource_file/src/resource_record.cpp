@@ -1,0 +1,168 @@
+#include "talvane/resource_record.h"
+
+#include "talvane/numbers.h"
+
+#include <array>
+#include <cmath>
+
+namespace talvane {
+
+namespace {
+
+constexpr std::string_view asteroidHead = "Resources     Asteroid";
+constexpr std::string_view dustCloudHead = "Resources     DustCloud";
+
+bool isControl(unsigned char c) {
+    return c < 0x20 || c == 0x7F;
+}
+
+void findControlCharacters(std::string_view text, std::vector<Finding>& findings) {
+    ControlCharacter found;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (isControl(c)) {
+            if (found.count++ == 0) {
+                found.character = c;
+                found.column = i + 1;
+            }
+        }
+    }
+    if (found.count > 0) {
+        findings.emplace_back(found);
+    }
+}
+
+// The first thirteen fields, and how many there are in all.
+struct Fields {
+    std::array<std::string_view, fieldCount> text;
+    std::size_t count = 0;
+};
+
+Fields splitFields(std::string_view line) {
+    Fields fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = line.find(',', start);
+        if (fields.count < fieldCount) {
+            fields.text[fields.count] = line.substr(start, comma - start);
+        }
+        ++fields.count;
+        if (comma == std::string_view::npos) {
+            return fields;
+        }
+        start = comma + 1;
+    }
+}
+
+std::string_view fieldOf(const Fields& fields, Field field) {
+    return fields.text[static_cast<std::size_t>(field)];
+}
+
+} // namespace
+
+bool isResourceLine(std::string_view text) {
+    return text.starts_with("Resources");
+}
+
+bool isWholeRegenerationRate(std::string_view rate) {
+    const auto value = parseNumber(rate);
+    return value && std::trunc(*value) == *value && *value >= 0 && *value <= 7;
+}
+
+ResourceLineReading readResourceLine(std::string_view text, LineEnd end) {
+    ResourceLineReading reading;
+    auto& findings = reading.findings;
+    findControlCharacters(text, findings);
+
+    const Fields fields = splitFields(text);
+    const std::string_view head = fieldOf(fields, Field::Head);
+    if (head == asteroidHead) {
+        reading.kind = ResourceKind::Asteroid;
+    } else if (head == dustCloudHead) {
+        reading.kind = ResourceKind::DustCloud;
+    }
+    if (fields.count != fieldCount) {
+        findings.emplace_back(WrongFieldCount{fields.count});
+    }
+    if (!reading.kind) {
+        findings.emplace_back(WrongHead{head});
+    }
+
+    if (fields.count == fieldCount) {
+        constexpr std::array numeric{Field::X,         Field::Y,      Field::Z,
+                                     Field::PerSphere, Field::Radius, Field::TwiceRadius};
+        std::array<std::optional<double>, numeric.size()> numbers;
+        bool allNumbers = true;
+        for (std::size_t i = 0; i < numeric.size(); ++i) {
+            numbers[i] = parseNumber(fieldOf(fields, numeric[i]));
+            if (!numbers[i]) {
+                allNumbers = false;
+                findings.emplace_back(FieldNotNumber{numeric[i], fieldOf(fields, numeric[i])});
+            }
+        }
+        const auto& [x, y, z, perSphere, radius, twice] = numbers;
+        if (radius && twice && *twice != *radius + *radius) {
+            findings.emplace_back(TwiceRadiusMismatch{*radius, *twice});
+        }
+
+        const std::string_view shape = fieldOf(fields, Field::Shape);
+        const std::string_view file = fieldOf(fields, Field::DistributionFile);
+        const std::string_view flag = fieldOf(fields, Field::RegenerationFlag);
+        const std::string_view rate = fieldOf(fields, Field::RegenerationRate);
+        if (shape != "Sphere") {
+            findings.emplace_back(ShapeNotSphere{shape});
+        }
+        if (!file.ends_with(".dist")) {
+            findings.emplace_back(DistributionWithoutDist{file});
+        } else if (file.ends_with(".dist.dist")) {
+            findings.emplace_back(DistributionDoubleDist{file});
+        }
+        if (flag != "0" && flag != "2048") {
+            findings.emplace_back(UnknownRegenerationFlag{flag});
+        } else if ((flag == "0") != (rate == "?")) {
+            findings.emplace_back(FlagDisagreesWithRate{flag, rate});
+        }
+        if (rate != "?" && !isWholeRegenerationRate(rate)) {
+            findings.emplace_back(RateNotWhole{rate});
+        }
+
+        if (reading.kind && allNumbers) {
+            reading.record = ResourceRecord{*reading.kind,
+                                            {*x, *y, *z},
+                                            shape,
+                                            file,
+                                            *perSphere,
+                                            *radius,
+                                            *twice,
+                                            fieldOf(fields, Field::Reserved1),
+                                            fieldOf(fields, Field::Reserved2),
+                                            flag,
+                                            rate};
+        }
+    }
+
+    if (end == LineEnd::Lf) {
+        findings.emplace_back(LfLineEnd{});
+    } else if (end == LineEnd::None) {
+        findings.emplace_back(NoFinalLineBreak{});
+    }
+    return reading;
+}
+
+ResourceLine toResourceLine(const ResourceRecord& record) {
+    std::string_view name = record.distributionFile;
+    if (name.ends_with(".dist")) {
+        name.remove_suffix(5);
+    }
+    const bool regenerates = record.regenerationFlag == "2048";
+    return {record.kind,
+            numberText(record.position.x),
+            numberText(record.position.y),
+            numberText(record.position.z),
+            std::string(name),
+            record.perSphere,
+            record.radius,
+            regenerates ? std::string(record.regenerationRate) : std::string()};
+}
+
+} // namespace talvane

@@ -1,0 +1,436 @@
+#include "talvane/sphere_index.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace talvane {
+
+namespace {
+
+constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint32_t mostPerLevel = none - 1;
+constexpr unsigned chunkBits = 16;
+constexpr std::uint32_t chunkSize = 1u << chunkBits;
+constexpr std::size_t fewestSlots = 64;
+// Below this many linked spheres sorting is not worth its pass.
+constexpr std::uint32_t fewestToSort = 4096;
+
+// Radius class k holds radii above 2^(k-1) up to 2^k. Smaller radii, zero and negative ones
+// have no extent to speak of and join the smallest class in use; the largest class keeps its
+// cells finite.
+constexpr int smallestClass = -60;
+constexpr int largestClass = 1000;
+constexpr int pointClass = std::numeric_limits<int>::min();
+
+// Cell coordinates are held within +-2^60, so that far-away centres share the outermost cells
+// instead of overflowing; the mapping stays monotonic, so no sphere is missed.
+constexpr double cellLimit = 0x1p60;
+
+int radiusClass(double radius) {
+    if (!(radius > std::ldexp(1.0, smallestClass))) {
+        return pointClass;
+    }
+    if (std::isinf(radius)) {
+        return largestClass;
+    }
+    int exponent = 0;
+    const double mantissa = std::frexp(radius, &exponent);
+    return std::min(mantissa == 0.5 ? exponent - 1 : exponent, largestClass);
+}
+
+std::int64_t cellOf(double value, double inverse) {
+    const double cell = std::floor(value * inverse);
+    return static_cast<std::int64_t>(std::clamp(cell, -cellLimit, cellLimit));
+}
+
+struct Cell {
+    std::int64_t x;
+    std::int64_t y;
+    std::int64_t z;
+    bool operator==(const Cell&) const = default;
+};
+
+Cell cellOf(const Sphere& s, double inverse) {
+    return {cellOf(s.x, inverse), cellOf(s.y, inverse), cellOf(s.z, inverse)};
+}
+
+// Four cells in a row along X share one hash and lie side by side among the slots, so that a
+// search across a few cells reads few cache lines.
+std::size_t slotOf(const Cell& c, std::size_t mask) {
+    std::uint64_t h = static_cast<std::uint64_t>(c.x >> 2) * 0x9E3779B97F4A7C15ull ^
+                      static_cast<std::uint64_t>(c.y) * 0xC2B2AE3D27D4EB4Full ^
+                      static_cast<std::uint64_t>(c.z) * 0x165667B19E3779F9ull;
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 29;
+    return static_cast<std::size_t>((h << 2) | static_cast<std::uint64_t>(c.x & 3)) & mask;
+}
+
+// The smallest power of two of at least half the count: one or two spheres a slot.
+std::size_t slotsFor(std::size_t count) {
+    return std::max(fewestSlots, std::bit_ceil(std::max<std::size_t>(count / 2, 1)));
+}
+
+bool fitsFloat(double value) {
+    return static_cast<double>(static_cast<float>(value)) == value;
+}
+
+bool isFinite(const Sphere& s) {
+    return std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.z);
+}
+
+// The cases the double test below leaves open: values too large to square, or a distance too
+// close to the sum to be sure of in double.
+[[gnu::noinline]] bool closerThanWide(const Sphere& a, const Sphere& b, double gap) {
+    using Wide = long double;
+    const Wide wideSum = Wide(a.radius) + Wide(b.radius) + Wide(gap);
+    if (std::isnan(wideSum) || !(wideSum > 0)) {
+        return false;
+    }
+    if (std::isinf(wideSum)) {
+        return true;
+    }
+    const Wide wx = Wide(a.x) - Wide(b.x);
+    const Wide wy = Wide(a.y) - Wide(b.y);
+    const Wide wz = Wide(a.z) - Wide(b.z);
+    return wx * wx + wy * wy + wz * wz < wideSum * wideSum;
+}
+
+// distance(a, b) < a.radius + b.radius + gap, decided on the exact values: in double where
+// that leaves no doubt, else in long double, whose wider range and mantissa settle the rest.
+inline bool closerThan(const Sphere& a, const Sphere& b, double gap) {
+    const double sum = a.radius + b.radius + gap;
+    const double dx = a.x - b.x;
+    const double dy = a.y - b.y;
+    const double dz = a.z - b.z;
+    constexpr double big = 0x1p500;
+    if (sum > 0 && sum < big && std::fabs(dx) < big && std::fabs(dy) < big && std::fabs(dz) < big) {
+        const double d2 = dx * dx + dy * dy + dz * dz;
+        const double s2 = sum * sum;
+        if (std::fabs(d2 - s2) > s2 * 0x1p-40) {
+            return d2 < s2;
+        }
+    } else if (!(sum > 0) && !std::isnan(sum)) {
+        return false;
+    }
+    return closerThanWide(a, b, gap);
+}
+
+} // namespace
+
+// A float x of NaN marks a sphere kept aside: its index in m_exact is in y's bits.
+struct SphereIndex::Stored {
+    float x;
+    float y;
+    float z;
+    float radius;
+    Id id;
+};
+static_assert(sizeof(SphereIndex::Id) == 8);
+
+struct SphereIndex::Level {
+    explicit Level(int k) : radiusClass(k), inverse(std::ldexp(1.0, -(k + 1))) {}
+
+    int radiusClass;
+    double inverse; // 1 / cell size, a power of two: exact
+    double maxRadius = -std::numeric_limits<double>::infinity();
+    std::vector<std::unique_ptr<Stored[]>> chunks;
+    std::uint32_t count = 0;
+    // Spheres [0, sorted) lie by slot: slot s holds [offsets[s], offsets[s + 1]).
+    std::uint32_t sorted = 0;
+    std::vector<std::uint32_t> offsets;
+    // Spheres [sorted, count) are linked: heads by slot, next by sphere - sorted.
+    std::vector<std::uint32_t> heads;
+    std::vector<std::uint32_t> next;
+
+    Stored& at(std::uint32_t i) const { return chunks[i >> chunkBits][i & (chunkSize - 1)]; }
+};
+
+SphereIndex::SphereIndex(Sorting sorting) : m_sorting(sorting) {}
+SphereIndex::~SphereIndex() = default;
+SphereIndex::SphereIndex(SphereIndex&&) noexcept = default;
+SphereIndex& SphereIndex::operator=(SphereIndex&&) noexcept = default;
+
+std::size_t SphereIndex::size() const {
+    std::size_t total = 0;
+    for (const Level& level : m_levels) {
+        total += level.count;
+    }
+    return total;
+}
+
+Sphere SphereIndex::sphereOf(const Stored& s) const {
+    if (!std::isnan(s.x)) {
+        return {s.x, s.y, s.z, s.radius};
+    }
+    std::uint32_t index = 0;
+    std::memcpy(&index, &s.y, sizeof index);
+    return m_exact[index];
+}
+
+SphereIndex::Level& SphereIndex::levelFor(double radius) {
+    int k = radiusClass(radius);
+    if (k == pointClass) {
+        k = m_levels.empty() ? 0 : m_levels.front().radiusClass;
+    }
+    auto found = std::lower_bound(m_levels.begin(), m_levels.end(), k,
+                                  [](const Level& level, int c) { return level.radiusClass < c; });
+    if (found == m_levels.end() || found->radiusClass != k) {
+        found = m_levels.emplace(found, k);
+    }
+    return *found;
+}
+
+bool SphereIndex::insert(const Sphere& sphere, Id id) {
+    if (!isFinite(sphere) || std::isnan(sphere.radius)) {
+        return false;
+    }
+    Level& level = levelFor(sphere.radius);
+    if (level.count >= mostPerLevel) {
+        return false;
+    }
+    Stored s{};
+    if (fitsFloat(sphere.x) && fitsFloat(sphere.y) && fitsFloat(sphere.z) &&
+        fitsFloat(sphere.radius)) {
+        s = {static_cast<float>(sphere.x), static_cast<float>(sphere.y),
+             static_cast<float>(sphere.z), static_cast<float>(sphere.radius), id};
+    } else {
+        if (m_exact.size() >= none) {
+            return false;
+        }
+        const auto index = static_cast<std::uint32_t>(m_exact.size());
+        m_exact.push_back(sphere);
+        s.x = std::numeric_limits<float>::quiet_NaN();
+        std::memcpy(&s.y, &index, sizeof index);
+        s.id = id;
+    }
+    if ((level.count & (chunkSize - 1)) == 0) {
+        level.chunks.push_back(std::make_unique<Stored[]>(chunkSize));
+    }
+    const std::uint32_t number = level.count++;
+    level.at(number) = s;
+    level.maxRadius = std::max(level.maxRadius, sphere.radius);
+
+    if (m_sorting == Sorting::OnSettle) {
+        return true;
+    }
+    const std::uint32_t linked = level.count - level.sorted;
+    if (linked > std::max(level.sorted, fewestToSort)) {
+        sortLevel(level);
+        return true;
+    }
+    if (level.heads.size() < slotsFor(linked)) {
+        // Twice the slots, and every linked sphere linked anew.
+        std::vector<std::uint32_t> heads(slotsFor(linked), none);
+        for (const std::uint32_t first : level.heads) {
+            for (std::uint32_t n = first; n != none;) {
+                const std::uint32_t after = level.next[n - level.sorted];
+                const std::size_t slot =
+                    slotOf(cellOf(sphereOf(level.at(n)), level.inverse), heads.size() - 1);
+                level.next[n - level.sorted] = heads[slot];
+                heads[slot] = n;
+                n = after;
+            }
+        }
+        level.heads = std::move(heads);
+    }
+    const std::size_t slot = slotOf(cellOf(sphere, level.inverse), level.heads.size() - 1);
+    level.next.push_back(level.heads[slot]);
+    level.heads[slot] = number;
+    return true;
+}
+
+// An in-place bucket sort by slot: each swap puts one sphere where it belongs, so the pass
+// needs no second array of spheres.
+void SphereIndex::sortLevel(Level& level) {
+    std::vector<std::uint32_t>().swap(level.heads);
+    std::vector<std::uint32_t>().swap(level.next);
+    std::vector<std::uint32_t>().swap(level.offsets);
+    const std::size_t slots = slotsFor(level.count);
+    const std::size_t mask = slots - 1;
+    const auto slotAt = [&](std::uint32_t i) {
+        return slotOf(cellOf(sphereOf(level.at(i)), level.inverse), mask);
+    };
+    std::vector<std::uint32_t> offsets(slots + 1, 0);
+    for (std::uint32_t i = 0; i < level.count; ++i) {
+        ++offsets[slotAt(i) + 1];
+    }
+    for (std::size_t s = 0; s < slots; ++s) {
+        offsets[s + 1] += offsets[s];
+    }
+    std::vector<std::uint32_t> fill(offsets.begin(), offsets.end() - 1);
+    for (std::size_t s = 0; s < slots; ++s) {
+        while (fill[s] < offsets[s + 1]) {
+            const std::size_t home = slotAt(fill[s]);
+            if (home == s) {
+                ++fill[s];
+            } else {
+                std::swap(level.at(fill[s]), level.at(fill[home]++));
+            }
+        }
+    }
+    level.offsets = std::move(offsets);
+    level.sorted = level.count;
+    if (m_sorting == Sorting::WhenDoubled) {
+        level.next.reserve(std::max(level.sorted, fewestToSort));
+    }
+}
+
+void SphereIndex::settle() {
+    for (Level& level : m_levels) {
+        if (level.sorted < level.count) {
+            sortLevel(level);
+        }
+    }
+}
+
+// Calls hit(id, sphere) for each stored sphere closer than gap to the query, once each, until
+// it returns true; returns whether one did.
+template <class Hit>
+bool SphereIndex::visitLevel(const Level& level, const Sphere& query, double gap, const Id* before,
+                             Hit& hit) const {
+    const double reach = query.radius + level.maxRadius + gap;
+    if (!(reach > 0)) {
+        return false;
+    }
+    const auto test = [&](const Stored& s) {
+        if (before != nullptr && s.id >= *before) {
+            return false;
+        }
+        const Sphere other = sphereOf(s);
+        return closerThan(query, other, gap) && hit(s.id, other);
+    };
+    const double inverse = level.inverse;
+    const Cell lo{cellOf(query.x - reach, inverse), cellOf(query.y - reach, inverse),
+                  cellOf(query.z - reach, inverse)};
+    const Cell hi{cellOf(query.x + reach, inverse), cellOf(query.y + reach, inverse),
+                  cellOf(query.z + reach, inverse)};
+    const double cells =
+        (double(hi.x - lo.x) + 1) * (double(hi.y - lo.y) + 1) * (double(hi.z - lo.z) + 1);
+    // More cells than spheres: every sphere once. Else the cells, and the spheres not yet
+    // sorted nor linked one by one.
+    const bool everySphere = cells > double(level.count);
+    const std::uint32_t unlinked = !everySphere && level.heads.empty() ? level.sorted : level.count;
+    for (std::uint32_t i = everySphere ? 0 : unlinked; i < level.count; ++i) {
+        if (test(level.at(i))) {
+            return true;
+        }
+    }
+    if (everySphere) {
+        return false;
+    }
+    // Two cells of the box may share a slot: a sphere counts only in its own cell.
+    const auto testIn = [&](const Stored& s, const Cell& cell) {
+        if (before != nullptr && s.id >= *before) {
+            return false;
+        }
+        const Sphere other = sphereOf(s);
+        return closerThan(query, other, gap) && cellOf(other, inverse) == cell && hit(s.id, other);
+    };
+    const std::size_t sortedMask = level.offsets.empty() ? 0 : level.offsets.size() - 2;
+    const std::size_t linkedMask = level.heads.empty() ? 0 : level.heads.size() - 1;
+    Cell cell{};
+    for (cell.z = lo.z; cell.z <= hi.z; ++cell.z) {
+        for (cell.y = lo.y; cell.y <= hi.y; ++cell.y) {
+            for (cell.x = lo.x; cell.x <= hi.x; ++cell.x) {
+                if (level.sorted > 0) {
+                    const std::size_t slot = slotOf(cell, sortedMask);
+                    for (std::uint32_t i = level.offsets[slot]; i < level.offsets[slot + 1]; ++i) {
+                        if (testIn(level.at(i), cell)) {
+                            return true;
+                        }
+                    }
+                }
+                if (!level.heads.empty()) {
+                    for (std::uint32_t n = level.heads[slotOf(cell, linkedMask)]; n != none;
+                         n = level.next[n - level.sorted]) {
+                        if (testIn(level.at(n), cell)) {
+                            return true;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return false;
+}
+
+template <class Hit>
+bool SphereIndex::visit(const Sphere& query, double gap, const Id* before, Hit&& hit) const {
+    if (!isFinite(query) || std::isnan(query.radius) || std::isnan(gap)) {
+        return false;
+    }
+    for (const Level& level : m_levels) {
+        if (visitLevel(level, query, gap, before, hit)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void SphereIndex::forEachOverlapping(const Sphere& sphere,
+                                     const std::function<void(Id, const Sphere&)>& found) const {
+    visit(sphere, 0.0, nullptr, [&](Id id, const Sphere& other) {
+        found(id, other);
+        return false;
+    });
+}
+
+void SphereIndex::forEachOverlappingBefore(
+    const Sphere& sphere, Id before, const std::function<void(Id, const Sphere&)>& found) const {
+    visit(sphere, 0.0, &before, [&](Id id, const Sphere& other) {
+        found(id, other);
+        return false;
+    });
+}
+
+bool SphereIndex::anyWithin(double x, double y, double z, double radius, double gap) const {
+    return visit(Sphere{x, y, z, radius}, gap, nullptr, [](Id, const Sphere&) { return true; });
+}
+
+void SphereIndex::forEachAt(const Sphere& sphere, const std::function<void(Id)>& found) const {
+    if (!isFinite(sphere)) {
+        return;
+    }
+    const auto same = [&](const Stored& s) {
+        const Sphere other = sphereOf(s);
+        if (other.x == sphere.x && other.y == sphere.y && other.z == sphere.z &&
+            other.radius == sphere.radius) {
+            found(s.id);
+        }
+    };
+    for (const Level& level : m_levels) {
+        const Cell cell = cellOf(sphere, level.inverse);
+        if (level.sorted > 0) {
+            const std::size_t slot = slotOf(cell, level.offsets.size() - 2);
+            for (std::uint32_t i = level.offsets[slot]; i < level.offsets[slot + 1]; ++i) {
+                same(level.at(i));
+            }
+        }
+        if (!level.heads.empty()) {
+            for (std::uint32_t n = level.heads[slotOf(cell, level.heads.size() - 1)]; n != none;
+                 n = level.next[n - level.sorted]) {
+                same(level.at(n));
+            }
+        } else {
+            for (std::uint32_t i = level.sorted; i < level.count; ++i) {
+                same(level.at(i));
+            }
+        }
+    }
+}
+
+void SphereIndex::forEachStored(const std::function<void(Id, const Sphere&)>& found) const {
+    for (const Level& level : m_levels) {
+        for (std::uint32_t i = 0; i < level.count; ++i) {
+            const Stored& s = level.at(i);
+            found(s.id, sphereOf(s));
+        }
+    }
+}
+
+} // namespace talvane
