@@ -3,10 +3,12 @@
 #include "buffered_writer.h"
 #include "interrupt_cleanup.h"
 #include "map_picture.h"
+#include "map_reading.h"
 #include "output_file.h"
 #include "talvane/numbers.h"
 #include "talvane/random_source.h"
 #include "talvane/refusal_text.h"
+#include "talvane/sphere_index.h"
 
 #include <algorithm>
 #include <cstring>
@@ -137,6 +139,47 @@ int runGenerate(const GenerateOptions& o) {
     std::optional<MapPicture> preview;
     BufferedWriter standardOutput(STDOUT_FILENO);
 
+    // The map the lines join: drawn in grey beside them, and kept clear of with --min-gap, as
+    // are the --clear-of files.
+    const bool appendsToAMap = o.append && ::access(o.append->c_str(), F_OK) == 0;
+    const double radius = parseNumber(o.inputs.radius).value_or(0);
+    MapFrame frame = frameOf(o);
+    std::optional<SphereIndex> index;
+    SphereIndex::Id nextId = 0;
+    std::vector<std::string> keptClearOf = o.clearOf;
+    if (o.minGap) {
+        index.emplace();
+        if (appendsToAMap) {
+            keptClearOf.push_back(*o.append);
+        }
+    }
+    std::string error;
+    for (const std::string& other : keptClearOf) {
+        const bool drawn = o.preview && appendsToAMap && other == *o.append;
+        if (!forEachSphere(
+                other, true,
+                [&](const MapSphere& s) {
+                    if (index) {
+                        index->insert({s.x, s.y, s.z, s.radius}, nextId++);
+                    }
+                    if (drawn) {
+                        frame.include(s.x, s.y, s.z, s.radius);
+                    }
+                },
+                error)) {
+            std::cerr << error << '\n';
+            return fileError;
+        }
+    }
+    if (o.preview && appendsToAMap && !o.minGap) {
+        if (!forEachSphere(
+                *o.append, true,
+                [&](const MapSphere& s) { frame.include(s.x, s.y, s.z, s.radius); }, error)) {
+            std::cerr << error << '\n';
+            return fileError;
+        }
+    }
+
     Output sink(standardOutput, [&] {
         const auto opened = [](std::optional<OutputFile>& f) {
             if (!f->ok()) {
@@ -152,14 +195,30 @@ int runGenerate(const GenerateOptions& o) {
         if (o.preview) {
             picture.emplace(*o.preview, OutputFile::Mode::Replace);
             opened(picture);
-            sink.preview = &preview.emplace(frameOf(o));
-            sink.radius = parseNumber(o.inputs.radius).value_or(0);
+            sink.preview = &preview.emplace(frame);
+            sink.radius = radius;
+            if (appendsToAMap) {
+                std::string readError;
+                if (!forEachSphere(
+                        *o.append, true, [&](const MapSphere& s) { preview->add(s); }, readError)) {
+                    throw RunFailure{readError, fileError};
+                }
+            }
             sink.layer = o.kind == ResourceKind::Asteroid ? Layer::Asteroid : Layer::DustCloud;
         }
     });
 
     Placement placement;
     placement.center = o.center;
+    if (index) {
+        placement.accept = [&index, &nextId, radius, gap = *o.minGap](const SpherePosition& at) {
+            if (index->anyWithin(at.x, at.y, at.z, radius, gap)) {
+                return false;
+            }
+            index->insert({at.x, at.y, at.z, radius}, nextId++);
+            return true;
+        };
+    }
     try {
         if (const auto refusal = generateResourceLines(o.kind, o.band, o.inputs, *random, sink,
                                                        maxCountableSphereCount, placement)) {
@@ -175,7 +234,7 @@ int runGenerate(const GenerateOptions& o) {
             throw standardOutputFailure(standardOutput.error());
         }
         if (picture) {
-            if (!picture->write(preview->render(titleOf(o, preview->total()))) ||
+            if (!picture->write(preview->render(titleOf(o, preview->count(sink.layer)))) ||
                 !picture->finish()) {
                 throw RunFailure{picture->error(), fileError};
             }

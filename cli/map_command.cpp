@@ -1,12 +1,91 @@
 #include "map_command.h"
 
+#include "interrupt_cleanup.h"
+#include "map_reading.h"
+#include "output_file.h"
+
+#include <cmath>
+#include <cstdint>
 #include <iostream>
+#include <numeric>
 
 namespace talvane::cli {
 
-int runMap(const MapOptions&) {
-    std::cerr << "map: not built yet\n";
-    return 2;
+namespace {
+
+// The step every coordinate of an axis is a whole multiple of, if they all are whole numbers.
+class LatticeGuess {
+public:
+    void take(double v) {
+        if (!m_whole) {
+            return;
+        }
+        if (v != std::floor(v) || std::fabs(v) >= 0x1p53) {
+            m_whole = false;
+            return;
+        }
+        m_step = std::gcd(m_step, static_cast<std::int64_t>(std::fabs(v)));
+    }
+    double step() const { return m_whole ? static_cast<double>(m_step) : 0.0; }
+
+private:
+    std::int64_t m_step = 0;
+    bool m_whole = true;
+};
+
+std::string titleOf(const std::string& file, const MapPicture& picture) {
+    const auto slash = file.rfind('/');
+    std::string title = (slash == std::string::npos ? file : file.substr(slash + 1)) + ": ";
+    const std::size_t asteroids = picture.count(Layer::Asteroid);
+    const std::size_t clouds = picture.count(Layer::DustCloud);
+    title += readableNumber(static_cast<double>(asteroids)) + " asteroid " +
+             (asteroids == 1 ? "sphere" : "spheres") + ", " +
+             readableNumber(static_cast<double>(clouds)) + " dust cloud " +
+             (clouds == 1 ? "sphere" : "spheres");
+    return title;
+}
+
+} // namespace
+
+int runMap(const MapOptions& o) {
+    installInterruptCleanup();
+    // The first reading finds the frame and the lattice, the second draws.
+    MapFrame frame;
+    std::array<LatticeGuess, 3> lattice;
+    std::string error;
+    const bool read = forEachSphere(
+        o.file, false,
+        [&](const MapSphere& s) {
+            frame.include(s.x, s.y, s.z, s.radius);
+            lattice[0].take(s.x);
+            lattice[1].take(s.y);
+            lattice[2].take(s.z);
+        },
+        error);
+    if (!read) {
+        std::cerr << error << '\n';
+        return fileError;
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        frame.latticeStep[i] = lattice[i].step();
+    }
+    MapPicture picture(frame);
+    if (!forEachSphere(
+            o.file, false, [&](const MapSphere& s) { picture.add(s); }, error)) {
+        std::cerr << error << '\n';
+        return fileError;
+    }
+    OutputFile svg(o.svg, OutputFile::Mode::Replace);
+    if (!svg.write(picture.render(titleOf(o.file, picture))) || !svg.finish()) {
+        std::cerr << svg.error() << '\n';
+        return fileError;
+    }
+    const SignalsHeld held;
+    if (!svg.commit()) {
+        std::cerr << svg.error() << '\n';
+        return fileError;
+    }
+    return 0;
 }
 
 } // namespace talvane::cli

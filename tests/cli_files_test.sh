@@ -226,13 +226,13 @@ rm -f "$work"/.left.res.talvane-*
 fresh "$work/map.res"
 run "${belt[@]}" --count 3 --append "$work/map.res" --preview "$work/no/such/folder/p.svg" 2>/dev/null
 check "a picture that cannot be made leaves the map" same "$work/map.res" "$work/orig.res"
-run "${belt[@]}" --count 20000 --seed 1 --flat 0 --radius 1 --output "$work/sized.res" \
+run "${belt[@]}" --count 19000 --seed 1 --flat 0 --radius 1 --output "$work/sized.res" \
     --preview "$work/sized.svg"
 lines_kib=$(($(stat -c %s "$work/sized.res") / 1024 + 1))
 picture_kib=$(($(stat -c %s "$work/sized.svg") / 1024))
 if [ "$picture_kib" -gt "$lines_kib" ]; then
     (ulimit -f $(((lines_kib + picture_kib) / 2)) &&
-        run "${belt[@]}" --count 20000 --seed 1 --flat 0 --radius 1 --append "$work/map.res" \
+        run "${belt[@]}" --count 19000 --seed 1 --flat 0 --radius 1 --append "$work/map.res" \
             --preview "$work/sized.svg") 2>"$work/err"
     check "a picture too large to write exits 1" test $? = 1
     check "a picture too large to write is named" grep -q "sized.svg" "$work/err"

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "map_picture.h"
+
+#include <functional>
+#include <string>
+
+namespace talvane::cli {
+
+// Streams the spheres of a resource file: each resource line that reads as one, in the layer of
+// its kind, or in the Existing layer when `asExisting`; other lines and lines that do not read
+// are passed over (check reports them). False, with a message naming the file and the reason,
+// if the file cannot be read.
+bool forEachSphere(const std::string& path, bool asExisting,
+                   const std::function<void(const MapSphere&)>& take, std::string& error);
+
+} // namespace talvane::cli

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Draws resource files as a map maker would with `talvane-resgen-cli map` and --preview, and
+# checks the pictures: well-formed, a circle per sphere below the density threshold and cells
+# above it, the layers, legend, title, ticks and notes.
+# Usage: cli_map_test.sh PATH_TO_TALVANE_RESGEN_CLI
+set -uo pipefail
+
+cli=$1
+source "$(dirname "$0")/support/shell_check.sh"
+
+gen=(--per-sphere 5 --radius 1500 --distribution belt)
+count_in() { # svg, class of the group: how many shapes it holds
+    xmllint --xpath "count(//*[local-name()='g'][@class='$2']/*)" "$1"
+}
+
+"$cli" "${gen[@]}" --band really-far --count 30 --seed 1 >"$work/mixed.res"
+printf 'Comment line the game keeps\r\n' >>"$work/mixed.res"
+"$cli" "${gen[@]}" --band far --kind dustcloud --count 20 --seed 2 >>"$work/mixed.res"
+printf 'Resources     Asteroid,1,2\r\n' >>"$work/mixed.res" # does not read: passed over
+"$cli" map "$work/mixed.res" --svg "$work/mixed.svg"
+check "map exits 0" test $? = 0
+check "the map is well-formed" xmllint --noout "$work/mixed.svg"
+while IFS='|' read -r group expected; do
+    check "the map's $group group holds $expected" test "$(count_in "$work/mixed.svg" "$group")" = "$expected"
+done <<'TABLE'
+top asteroid|30
+side asteroid|30
+top dustcloud|20
+side dustcloud|20
+TABLE
+check "the top view draws circles" \
+    test "$(xmllint --xpath "count(//*[local-name()='g'][@class='top asteroid']/*[local-name()='circle'])" "$work/mixed.svg")" = 30
+check "the title names the file and its counts" \
+    grep -q "<title>mixed.res: 30 asteroid spheres, 20 dust cloud spheres</title>" "$work/mixed.svg"
+check "the legend names both kinds" grep -q "20 dust cloud spheres</text>" "$work/mixed.svg"
+check "ticks read in millions" grep -q ">-4 M</text>" "$work/mixed.svg"
+check "the side view says its Z scale differs" grep -q "Side view: Z drawn" "$work/mixed.svg"
+check "the centre is marked" test "$(count_in "$work/mixed.svg" centre)" = 4
+
+"$cli" "${gen[@]}" --band close --count 25000 --seed 3 >"$work/big.res"
+"$cli" map "$work/big.res" --svg "$work/big.svg"
+check "a big map is well-formed" xmllint --noout "$work/big.svg"
+check "a big map draws cells" test "$(count_in "$work/big.svg" "top asteroid cells")" -gt 100
+check "a big map draws no circles" \
+    test "$(xmllint --xpath "count(//*[local-name()='circle'])" "$work/big.svg")" = 0
+check "a big map says why" grep -q "each cell is brighter" "$work/big.svg"
+
+# A preview of an append draws the map's spheres in grey beside the new ones.
+cp "$work/mixed.res" "$work/grow.res"
+"$cli" "${gen[@]}" --band close --count 7 --seed 4 --append "$work/grow.res" --preview "$work/grow.svg"
+check "the map's spheres are drawn in grey" test "$(count_in "$work/grow.svg" "top existing")" = 50
+check "the new spheres in colour" test "$(count_in "$work/grow.svg" "top asteroid")" = 7
+check "the preview's title gives the run" \
+    grep -q "<title>Asteroid, close, 7 spheres of radius 1500, belt.dist, seed 4</title>" "$work/grow.svg"
+
+# Failures: a missing file, the picture over the map itself.
+"$cli" map "$work/missing.res" --svg "$work/m.svg" 2>"$work/err"
+check "a missing map exits 1" test $? = 1
+check "a missing map is named" grep -q "missing.res: cannot be read" "$work/err"
+check "a missing map writes no picture" test ! -e "$work/m.svg"
+"$cli" map "$work/mixed.res" --svg "$work/./mixed.res" 2>"$work/err"
+check "a picture over the map is refused with 2" test $? = 2
+check "a picture over the map leaves it" test "$(wc -l <"$work/mixed.res")" = 52
+"$cli" map 2>/dev/null
+check "map without a file exits 2" test $? = 2
+
+finish
