@@ -170,13 +170,15 @@ std::string describeFinding(const Finding& finding) {
                        "\"Asteroid\" or \"DustCloud\"";
             },
             [](const FieldNotNumber& f) {
-                const std::string name(fieldName(f.field));
+                // "the radius", but "twice the radius" as it stands.
+                const std::string_view field = fieldName(f.field);
+                const std::string name =
+                    (field.starts_with("twice") ? "" : "the ") + std::string(field);
                 if (f.text.empty()) {
-                    return "the " + name +
-                           " is empty, where a number belongs (like 1500, -0.5 "
-                           "or 1e3)";
+                    return name + " is empty, where a number belongs (like 1500, -0.5 "
+                                  "or 1e3)";
                 }
-                return "the " + name + " is " + quoted(f.text) +
+                return name + " is " + quoted(f.text) +
                        ", which is not a number (numbers are written like 1500, -0.5 or 1e3)";
             },
             [](const TwiceRadiusMismatch& f) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -170,38 +171,62 @@ private:
     }
 
     // Every pair once, from its later line, repeats left out; the first pairs in the order of
-    // the lines are kept, the rest counted.
+    // the lines are kept, the rest counted. The index is only read here, so slices of it are
+    // searched on threads of their own, each keeping its own first pairs.
     std::vector<Overlap> findOverlaps() {
-        std::vector<Overlap> kept; // a max-heap: the last pair kept on top
-        m_spheres.forEachStored([&](SphereIndex::Id id, const Sphere& sphere) {
-            const std::uint64_t line = lineOf(id);
-            if (isRepeat(line)) {
-                return;
-            }
-            // Ids order by line: the earlier spheres have the smaller ones.
-            const SphereIndex::Id before = sphereId(line, 0);
-            m_spheres.forEachOverlappingBefore(
-                sphere, before, [&](SphereIndex::Id otherId, const Sphere& other) {
-                    const std::uint64_t earlier = lineOf(otherId);
-                    if (isRepeat(earlier)) {
-                        return;
-                    }
-                    const Overlap pair{line, earlier, 0.0, 0.0};
-                    if (kept.size() == maxListedOverlaps) {
-                        if (!(pair < kept.front())) {
-                            ++m_summary.unlistedOverlaps;
+        const std::size_t parts = m_spheres.size() < 100'000
+                                      ? 1
+                                      : std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+        std::vector<std::vector<Overlap>> keptIn(parts);
+        std::vector<std::uint64_t> unlistedIn(parts, 0);
+        const auto search = [&](std::size_t part) {
+            std::vector<Overlap>& kept = keptIn[part]; // a max-heap: the last pair kept on top
+            std::uint64_t& unlisted = unlistedIn[part];
+            m_spheres.forEachStoredIn(part, parts, [&](SphereIndex::Id id, const Sphere& sphere) {
+                const std::uint64_t line = lineOf(id);
+                if (isRepeat(line)) {
+                    return;
+                }
+                // Ids order by line: the earlier spheres have the smaller ones.
+                const SphereIndex::Id before = sphereId(line, 0);
+                m_spheres.forEachOverlappingBefore(
+                    sphere, before, [&](SphereIndex::Id otherId, const Sphere& other) {
+                        const std::uint64_t earlier = lineOf(otherId);
+                        if (isRepeat(earlier)) {
                             return;
                         }
-                        std::pop_heap(kept.begin(), kept.end());
-                        kept.pop_back();
-                        ++m_summary.unlistedOverlaps;
-                    }
-                    kept.push_back({line, earlier, distanceBetween(sphere, other),
-                                    sphere.radius + other.radius});
-                    std::push_heap(kept.begin(), kept.end());
-                });
-        });
-        std::sort_heap(kept.begin(), kept.end());
+                        const Overlap pair{line, earlier, 0.0, 0.0};
+                        if (kept.size() == maxListedOverlaps) {
+                            ++unlisted;
+                            if (!(pair < kept.front())) {
+                                return;
+                            }
+                            std::pop_heap(kept.begin(), kept.end());
+                            kept.pop_back();
+                        }
+                        kept.push_back({line, earlier, distanceBetween(sphere, other),
+                                        sphere.radius + other.radius});
+                        std::push_heap(kept.begin(), kept.end());
+                    });
+            });
+        };
+        {
+            std::vector<std::jthread> threads;
+            for (std::size_t part = 1; part < parts; ++part) {
+                threads.emplace_back(search, part);
+            }
+            search(0);
+        }
+        std::vector<Overlap> kept;
+        for (std::size_t part = 0; part < parts; ++part) {
+            kept.insert(kept.end(), keptIn[part].begin(), keptIn[part].end());
+            m_summary.unlistedOverlaps += unlistedIn[part];
+        }
+        std::sort(kept.begin(), kept.end());
+        if (kept.size() > maxListedOverlaps) {
+            m_summary.unlistedOverlaps += kept.size() - maxListedOverlaps;
+            kept.resize(maxListedOverlaps);
+        }
         return kept;
     }
 

@@ -425,8 +425,16 @@ void SphereIndex::forEachAt(const Sphere& sphere, const std::function<void(Id)>&
 }
 
 void SphereIndex::forEachStored(const std::function<void(Id, const Sphere&)>& found) const {
+    forEachStoredIn(0, 1, found);
+}
+
+void SphereIndex::forEachStoredIn(std::size_t part, std::size_t parts,
+                                  const std::function<void(Id, const Sphere&)>& found) const {
     for (const Level& level : m_levels) {
-        for (std::uint32_t i = 0; i < level.count; ++i) {
+        const auto bound = [&](std::size_t p) {
+            return static_cast<std::uint32_t>(std::uint64_t(level.count) * p / parts);
+        };
+        for (std::uint32_t i = bound(part); i < bound(part + 1); ++i) {
             const Stored& s = level.at(i);
             found(s.id, sphereOf(s));
         }

@@ -67,6 +67,10 @@ public:
     // Calls found for every stored sphere, in the order they lie in memory: neighbours in space
     // follow each other, so that searching around each in turn reads memory that is at hand.
     void forEachStored(const std::function<void(Id, const Sphere&)>& found) const;
+    // The same for one of parts slices of the stored spheres, together every sphere once: the
+    // searches are const, so slices may be searched around on threads of their own.
+    void forEachStoredIn(std::size_t part, std::size_t parts,
+                         const std::function<void(Id, const Sphere&)>& found) const;
 
     std::size_t size() const;
 

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Checks resource files as a map maker would with `talvane-resgen-cli check`: a file for each
+# fault, its finding at its line, a clean generated file without findings, the exit statuses.
+# Usage: cli_check_test.sh PATH_TO_TALVANE_RESGEN_CLI
+set -uo pipefail
+
+cli=$1
+source "$(dirname "$0")/support/shell_check.sh"
+
+good='Resources     Asteroid,0,0,0,Sphere,belt.dist,20,1500,3000,0,0,0,?'
+far='Resources     DustCloud,90000,0,0,Sphere,haze.dist,20,1500,3000,0,0,2048,3'
+
+# Each row: a name, the faulty line (after a good first line, as line 2), then the severity and
+# a piece of the words expected at line 2. \x escapes are expanded by printf.
+while IFS='|' read -r name line severity words; do
+    printf '%s\r\n' "$good" >"$work/one.res"
+    printf "$line"'\r\n' >>"$work/one.res"
+    "$cli" check "$work/one.res" >"$work/out" 2>"$work/err"
+    status=$?
+    expected_status=0
+    [ "$severity" = error ] && expected_status=1
+    check "$name: exit $expected_status" test "$status" = "$expected_status"
+    check "$name: the finding at line 2" grep -qF "$work/one.res:2: $severity: $words" "$work/out"
+    check "$name: no finding on the good line" test "$(grep -c "one.res:1:" "$work/out")" = 0
+done <<'TABLE'
+twelve fields|Resources     Asteroid,5000,0,0,Sphere,belt.dist,20,1500,3000,0,0,0|error|the line has 12 fields where the game reads 13
+a comma in the name|Resources     Asteroid,5000,0,0,Sphere,belt,a.dist,20,1500,3000,0,0,0,?|error|the line has 14 fields where the game reads 13: a comma in the distribution file name
+a decimal comma|Resources     Asteroid,5000,0,0,Sphere,belt.dist,20,1500,5,3001,0,0,0,?|error|the line has 14 fields where the game reads 13: a comma in the distribution file name, in the regeneration rate or in a number written with a decimal comma (1,5 for 1.5)
+four spaces in the head|Resources    Asteroid,5000,0,0,Sphere,belt.dist,20,1500,3000,0,0,0,?|error|the line begins with "Resources    Asteroid", with 4 spaces after "Resources"
+an unknown kind|Resources     Planet,5000,0,0,Sphere,belt.dist,20,1500,3000,0,0,0,?|error|the line begins with "Resources     Planet"
+X not a number|Resources     Asteroid,5k,0,0,Sphere,belt.dist,20,1500,3000,0,0,0,?|error|the X coordinate is "5k", which is not a number
+Z empty|Resources     Asteroid,5000,0,,Sphere,belt.dist,20,1500,3000,0,0,0,?|error|the Z coordinate is empty, where a number belongs
+count not a number|Resources     Asteroid,5000,0,0,Sphere,belt.dist,many,1500,3000,0,0,0,?|error|the count per sphere is "many"
+radius not a number|Resources     Asteroid,5000,0,0,Sphere,belt.dist,20,big,3000,0,0,0,?|error|the radius is "big"
+twice the radius not a number|Resources     Asteroid,5000,0,0,Sphere,belt.dist,20,1500,x,0,0,0,?|error|twice the radius is "x", which is not a number
+a NUL|Resources     Asteroid,5000,0,0,Sphere,be\x00lt.dist,20,1500,3000,0,0,0,?|error|the line holds a control character: a NUL at column
+a tab|Resources     Asteroid,5000,0,0,Sphere,belt.dist,20,\t1500,3000,0,0,0,?|error|the line holds a control character: a tab at column 53
+twice the radius wrong|Resources     Asteroid,5000,0,0,Sphere,belt.dist,20,1500,3001,0,0,0,?|warning|twice the radius is 3001, but the radius is 1500: twice the radius should be 3000
+a cube|Resources     Asteroid,5000,0,0,Cube,belt.dist,20,1500,3000,0,0,0,?|warning|the shape is "Cube", not "Sphere"
+no .dist|Resources     Asteroid,5000,0,0,Sphere,belt,20,1500,3000,0,0,0,?|warning|the distribution file "belt" does not end in ".dist"
+.dist twice|Resources     Asteroid,5000,0,0,Sphere,belt.dist.dist,20,1500,3000,0,0,0,?|warning|the distribution file "belt.dist.dist" ends in ".dist" twice
+an unknown flag|Resources     Asteroid,5000,0,0,Sphere,belt.dist,20,1500,3000,0,0,7,?|warning|the regeneration flag is "7"
+flag 0 with a rate|Resources     Asteroid,5000,0,0,Sphere,belt.dist,20,1500,3000,0,0,0,3|warning|the regeneration flag is 0 (no regeneration), but the regeneration rate is "3"
+flag 2048 without a rate|Resources     Asteroid,5000,0,0,Sphere,belt.dist,20,1500,3000,0,0,2048,?|warning|the regeneration flag is 2048 (regeneration on), but the regeneration rate is "?"
+a rate of 9|Resources     Asteroid,5000,0,0,Sphere,belt.dist,20,1500,3000,0,0,2048,9|warning|the regeneration rate "9" is not a whole number from 0 to 7
+a rate of 2.5|Resources     Asteroid,5000,0,0,Sphere,belt.dist,20,1500,3000,0,0,2048,2.5|warning|the regeneration rate "2.5" is not a whole number
+a repeat|Resources     Asteroid,0,0,0,Sphere,belt.dist,20,1500,3000,0,0,0,?|warning|this line repeats line 1 exactly
+an overlap|Resources     Asteroid,2000,0,0,Sphere,belt.dist,20,1500,3000,0,0,0,?|warning|this sphere overlaps the sphere of line 1: their centres are 2000 apart, less than their radii together, 3000
+TABLE
+
+# Line ends: LF alone, no final line break, other records passed over.
+printf '%s\r\n%s\n%s\r\nNebula,1,2\r\n%s' "$good" "$far" "${far/90000/95000}" "${far/90000/99000}" \
+    >"$work/ends.res"
+"$cli" check "$work/ends.res" >"$work/out"
+check "line ends read: exit 0" test $? = 0
+check "LF alone is pointed out" grep -qF "ends.res:2: warning: the line ends with LF alone" "$work/out"
+check "a missing last line break is pointed out" \
+    grep -qF "ends.res:5: warning: the last line has no line break" "$work/out"
+check "other records are not judged" test "$(grep -c "ends.res:4:" "$work/out")" = 0
+check "the summary counts lines and kinds" grep -qxF \
+    "$work/ends.res: 5 lines read, 4 resource lines (1 asteroid, 3 dust clouds), 0 errors, 2 warnings" \
+    "$work/out"
+
+# A generated file is clean; overlaps beyond a hundred are counted, not listed.
+"$cli" --band really-far --count 2000 --per-sphere 20 --radius 10 --distribution belt --seed 5 \
+    --output "$work/clean.res"
+"$cli" check "$work/clean.res" >"$work/out"
+check "a generated file exits 0" test $? = 0
+check "a generated file has no finding" grep -qxF \
+    "$work/clean.res: 2000 lines read, 2000 resource lines (2000 asteroids, 0 dust clouds), 0 errors, 0 warnings" \
+    "$work/out"
+for x in $(seq 0 10 1490); do
+    printf 'Resources     Asteroid,%s,0,0,Sphere,belt.dist,20,1500,3000,0,0,0,?\r\n' "$x"
+done >"$work/crowd.res" # 150 spheres, each overlapping every other: 11175 pairs
+"$cli" check "$work/crowd.res" >"$work/out"
+check "a hundred overlaps are listed" test "$(grep -c ": warning: this sphere overlaps" "$work/out")" = 100
+check "the first hundred in the order of the lines" \
+    grep -qF "crowd.res:15: warning: this sphere overlaps the sphere of line 9:" "$work/out"
+check "the rest are counted" grep -qF "crowd.res: note: 11075 more pairs of overlapping spheres" "$work/out"
+check "every pair counts as a warning" grep -qF "0 errors, 11175 warnings" "$work/out"
+
+# Several files: each has its summary; one error makes the status 1; a file that cannot be
+# read is named on standard error.
+printf '%s\r\nResources     Asteroid,1\r\n' "$good" >"$work/bad.res"
+"$cli" check "$work/clean.res" "$work/bad.res" >"$work/out"
+check "one bad file among several exits 1" test $? = 1
+check "each file has its summary" test "$(grep -c "lines read" "$work/out")" = 2
+"$cli" check "$work/clean.res" "$work/missing.res" >"$work/out" 2>"$work/err"
+check "a missing file exits 1" test $? = 1
+check "a missing file is named with the reason" \
+    grep -qF "missing.res: cannot be read (No such file or directory)" "$work/err"
+check "the other file is still checked" grep -qF "clean.res: 2000 lines read" "$work/out"
+"$cli" check "$work" >"$work/out" 2>"$work/err"
+check "a folder exits 1" test $? = 1
+check "a folder is named" grep -qF "$work: cannot be read" "$work/err"
+"$cli" check >"$work/out" 2>"$work/err"
+check "check without a file is a usage error" test $? = 2
+"$cli" check "$work/clean.res" >/dev/full 2>"$work/err"
+check "a full standard output exits 1" test $? = 1
+check "a full standard output is said" grep -qF "standard output: cannot be written" "$work/err"
+
+finish

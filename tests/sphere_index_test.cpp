@@ -1,0 +1,136 @@
+#include "talvane/sphere_index.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using talvane::Sphere;
+using talvane::SphereIndex;
+
+// A crowd of spheres the index must agree on with a search of every pair.
+struct Crowd {
+    const char* name;
+    SphereIndex::Sorting sorting;
+    double spread;    // centres within +-spread
+    double smallest;  // radii from smallest...
+    double largest;   // ...to largest
+    double giantEach; // every this many-th sphere is ten times the largest (0: none)
+    bool offGrid;     // centres a float does not hold exactly
+};
+
+std::vector<Sphere> spheresOf(const Crowd& crowd, std::size_t count, unsigned seed) {
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> at(-crowd.spread, crowd.spread);
+    std::uniform_real_distribution<double> size(crowd.smallest, crowd.largest);
+    std::vector<Sphere> spheres;
+    for (std::size_t i = 0; i < count; ++i) {
+        Sphere s{std::round(at(random)), std::round(at(random)), std::round(at(random)),
+                 size(random)};
+        if (crowd.offGrid) {
+            s.x += 0.1;
+            s.y = s.y * 1e9 + 0.3;
+        }
+        if (crowd.giantEach > 0 && i % static_cast<std::size_t>(crowd.giantEach) == 0) {
+            s.radius = crowd.largest * 10;
+        }
+        spheres.push_back(s);
+    }
+    return spheres;
+}
+
+bool overlap(const Sphere& a, const Sphere& b, double gap) {
+    const long double dx = (long double)a.x - b.x, dy = (long double)a.y - b.y,
+                      dz = (long double)a.z - b.z;
+    const long double sum = (long double)a.radius + b.radius + gap;
+    return sum > 0 && dx * dx + dy * dy + dz * dz < sum * sum;
+}
+
+class SphereIndexAgrees : public testing::TestWithParam<Crowd> {};
+
+TEST_P(SphereIndexAgrees, WithEveryPairSearched) {
+    const std::vector<Sphere> spheres = spheresOf(GetParam(), 1500, 11);
+    const std::vector<Sphere> queries = spheresOf(GetParam(), 300, 12);
+    SphereIndex index(GetParam().sorting);
+    for (std::size_t i = 0; i < spheres.size(); ++i) {
+        ASSERT_TRUE(index.insert(spheres[i], i));
+        // Searches between insertions see every sphere inserted so far.
+        if (i % 97 == 0) {
+            const Sphere& q = queries[i % queries.size()];
+            bool expected = false;
+            for (std::size_t j = 0; j <= i; ++j) {
+                expected = expected || overlap(q, spheres[j], 25.0);
+            }
+            ASSERT_EQ(index.anyWithin(q.x, q.y, q.z, q.radius, 25.0), expected) << "after " << i;
+        }
+    }
+    index.settle();
+    for (const Sphere& q : queries) {
+        std::multiset<SphereIndex::Id> found;
+        index.forEachOverlapping(q, [&](SphereIndex::Id id, const Sphere&) { found.insert(id); });
+        std::multiset<SphereIndex::Id> expected;
+        for (std::size_t j = 0; j < spheres.size(); ++j) {
+            if (overlap(q, spheres[j], 0.0)) {
+                expected.insert(j);
+            }
+        }
+        ASSERT_EQ(found, expected);
+    }
+    // Each pair once from its later sphere, and the slices together every sphere once.
+    std::size_t pairs = 0;
+    std::size_t expectedPairs = 0;
+    std::multiset<SphereIndex::Id> visited;
+    for (std::size_t part = 0; part < 3; ++part) {
+        index.forEachStoredIn(part, 3, [&](SphereIndex::Id id, const Sphere& s) {
+            visited.insert(id);
+            index.forEachOverlappingBefore(s, id, [&](SphereIndex::Id other, const Sphere&) {
+                EXPECT_LT(other, id);
+                ++pairs;
+            });
+        });
+    }
+    for (std::size_t i = 0; i < spheres.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            expectedPairs += overlap(spheres[i], spheres[j], 0.0);
+        }
+    }
+    EXPECT_EQ(pairs, expectedPairs);
+    EXPECT_EQ(visited.size(), spheres.size());
+    EXPECT_EQ(std::set<SphereIndex::Id>(visited.begin(), visited.end()).size(), spheres.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Crowds, SphereIndexAgrees,
+    testing::Values(Crowd{"dense", SphereIndex::Sorting::WhenDoubled, 20000, 100, 1500, 0, false},
+                    Crowd{"sparse", SphereIndex::Sorting::OnSettle, 5e6, 1, 10, 0, false},
+                    Crowd{"giants", SphereIndex::Sorting::WhenDoubled, 50000, 10, 500, 50, false},
+                    Crowd{"points", SphereIndex::Sorting::OnSettle, 300, 0, 0, 0, false},
+                    Crowd{"off the float grid", SphereIndex::Sorting::WhenDoubled, 20000, 100, 1500,
+                          0, true}),
+    [](const testing::TestParamInfo<Crowd>& info) {
+        std::string name = info.param.name;
+        for (char& c : name) {
+            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        }
+        return name;
+    });
+
+TEST(SphereIndex, RefusesWhatHasNoPlaceInAGrid) {
+    SphereIndex index;
+    EXPECT_FALSE(index.insert({NAN, 0, 0, 1}, 1));
+    EXPECT_FALSE(index.insert({0, INFINITY, 0, 1}, 2));
+    EXPECT_FALSE(index.insert({0, 0, 0, NAN}, 3));
+    EXPECT_TRUE(index.insert({0, 0, 0, 1}, 4));
+    EXPECT_EQ(index.size(), 1u);
+    EXPECT_FALSE(index.anyWithin(NAN, 0, 0, 1, 0));
+    EXPECT_FALSE(index.anyWithin(0, 0, 0, 1, NAN));
+    // Touching is not overlapping; a gap makes it too close.
+    EXPECT_FALSE(index.anyWithin(2, 0, 0, 1, 0));
+    EXPECT_TRUE(index.anyWithin(2, 0, 0, 1, 0.5));
+}
+
+} // namespace
