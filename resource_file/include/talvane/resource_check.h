@@ -24,8 +24,9 @@ struct CheckSummary {
 inline constexpr std::size_t maxListedOverlaps = 100;
 
 // Checks a resource file: writes each finding as a line "FILE:LINE: error: ..." or
-// "FILE:LINE: warning: ...", in the order of the lines, then how many overlaps were not listed
-// and the summary line. When reading fails, the findings so far are written and the summary is
+// "FILE:LINE: warning: ...": those of each line as it is read, then the repeats and overlaps,
+// which need the whole file, by line; then how many overlaps were not listed and the summary
+// line. When reading fails, the findings so far are written and the summary is
 // not: the caller says why the file could not be read.
 //
 // A line that repeats an earlier one is named after the first; it is the same sphere, so it is
