@@ -79,6 +79,13 @@ check "the first hundred in the order of the lines" \
 check "the rest are counted" grep -qF "crowd.res: note: 11075 more pairs of overlapping spheres" "$work/out"
 check "every pair counts as a warning" grep -qF "0 errors, 11175 warnings" "$work/out"
 
+# A file without a resource line is pointed out, yet not an error.
+head -c 3000 /dev/zero >"$work/zeros.bin"
+"$cli" check "$work/zeros.bin" >"$work/out"
+check "a file without resource lines exits 0" test $? = 0
+check "a file without resource lines is pointed out" \
+    grep -qF "zeros.bin: note: no line begins with \"Resources\"; is this a resource file?" "$work/out"
+
 # Several files: each has its summary; one error makes the status 1; a file that cannot be
 # read is named on standard error.
 printf '%s\r\nResources     Asteroid,1\r\n' "$good" >"$work/bad.res"

@@ -132,6 +132,12 @@ public:
                   << " of overlapping spheres " << (m_summary.unlistedOverlaps == 1 ? "is" : "are")
                   << " not listed; the first " << maxListedOverlaps << " are\n";
         }
+        if (m_summary.resourceLines == 0) {
+            // Other records are never judged, but a file without one resource line is more
+            // likely the wrong file than an empty map.
+            m_out << m_name
+                  << ": note: no line begins with \"Resources\"; is this a resource file?\n";
+        }
         m_out << summaryLine(m_name, m_summary) << '\n';
         return m_summary;
     }
