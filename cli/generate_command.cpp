@@ -22,6 +22,9 @@ namespace talvane::cli {
 
 namespace {
 
+// The most spheres one --min-gap run holds before writing them.
+constexpr double maxSettledSphereCount = 10'000'000;
+
 // A failure that ends the run with its message and exit status; thrown out of the generation
 // so that the first failed write stops it.
 struct RunFailure {
@@ -220,11 +223,19 @@ int runGenerate(const GenerateOptions& o) {
         };
     }
     try {
+        // With --min-gap every line is held until the last is placed (about 140 bytes a
+        // sphere), so the count stays within what memory holds.
+        const double countLimit = o.minGap ? maxSettledSphereCount : maxCountableSphereCount;
         if (const auto refusal = generateResourceLines(o.kind, o.band, o.inputs, *random, sink,
-                                                       maxCountableSphereCount, placement)) {
+                                                       countLimit, placement)) {
             const FieldNames names{"--flat",       "--radius",       "--count",
                                    "--per-sphere", "--distribution", "--rate"};
-            std::cerr << describeRefusal(*refusal, names) << '\n';
+            std::cerr << describeRefusal(*refusal, names);
+            if (o.minGap && std::holds_alternative<TooManySpheres>(*refusal)) {
+                std::cerr << " With --min-gap every sphere is placed before the first line is "
+                             "written; add more with further --append runs.";
+            }
+            std::cerr << '\n';
             return usageError;
         }
         if (file && !file->finish()) {

@@ -73,4 +73,11 @@ check "no room left leaves no partial files" test "$(find "$work" -name '.*talva
 check "a --clear-of file that cannot be read exits 1" test $? = 1
 check "a --clear-of file that cannot be read is named" grep -q "missing.res" "$work/err"
 
+# Every line of a --min-gap run is held until the last is placed: the count is kept to what
+# memory holds, and refused before a sphere is drawn.
+"$cli" "${close[@]}" --radius 1 --count 10000001 --min-gap 0 --output "$work/huge.res" 2>"$work/err"
+check "too many spheres to hold exits 2" test $? = 2
+check "too many spheres to hold says how to add more" grep -q "further --append runs" "$work/err"
+check "too many spheres to hold writes no file" test ! -e "$work/huge.res"
+
 finish
