@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <iostream>
 #include <numeric>
+#include <sys/stat.h>
+#include <vector>
 
 namespace talvane::cli {
 
@@ -49,7 +51,12 @@ std::string titleOf(const std::string& file, const MapPicture& picture) {
 
 int runMap(const MapOptions& o) {
     installInterruptCleanup();
-    // The first reading finds the frame and the lattice, the second draws.
+    // The first reading finds the frame and the lattice, the second draws. A pipe can be read
+    // only once: its spheres are kept for the second reading instead.
+    struct stat status {};
+    const bool readsOnce = ::stat(o.file.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
+                           !S_ISDIR(status.st_mode);
+    std::vector<MapSphere> kept;
     MapFrame frame;
     std::array<LatticeGuess, 3> lattice;
     std::string error;
@@ -60,6 +67,9 @@ int runMap(const MapOptions& o) {
             lattice[0].take(s.x);
             lattice[1].take(s.y);
             lattice[2].take(s.z);
+            if (readsOnce) {
+                kept.push_back(s);
+            }
         },
         error);
     if (!read) {
@@ -70,8 +80,12 @@ int runMap(const MapOptions& o) {
         frame.latticeStep[i] = lattice[i].step();
     }
     MapPicture picture(frame);
-    if (!forEachSphere(
-            o.file, false, [&](const MapSphere& s) { picture.add(s); }, error)) {
+    if (readsOnce) {
+        for (const MapSphere& s : kept) {
+            picture.add(s);
+        }
+    } else if (!forEachSphere(
+                   o.file, false, [&](const MapSphere& s) { picture.add(s); }, error)) {
         std::cerr << error << '\n';
         return fileError;
     }

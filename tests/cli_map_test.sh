@@ -45,6 +45,12 @@ check "a big map draws no circles" \
     test "$(xmllint --xpath "count(//*[local-name()='circle'])" "$work/big.svg")" = 0
 check "a big map says why" grep -q "each cell is brighter" "$work/big.svg"
 
+# A pipe is read once, yet drawn as the file itself is.
+"$cli" map <(cat "$work/mixed.res") --svg "$work/piped.svg"
+check "a piped map exits 0" test $? = 0
+check "a piped map draws every sphere" \
+    test "$(count_in "$work/piped.svg" "top asteroid")$(count_in "$work/piped.svg" "top dustcloud")" = 3020
+
 # A preview of an append draws the map's spheres in grey beside the new ones.
 cp "$work/mixed.res" "$work/grow.res"
 "$cli" "${gen[@]}" --band close --count 7 --seed 4 --append "$work/grow.res" --preview "$work/grow.svg"
