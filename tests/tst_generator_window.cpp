@@ -231,7 +231,7 @@ private slots:
             type("Text7", "-40");
         }
         if (rate) {
-            click(windowDesign(id).checkBoxName.data());
+            click(std::string(controlName(windowDesign(id), tableRow("Check"))).c_str());
             type("Text6", "5");
         }
         click(qPrintable(button));
@@ -376,7 +376,7 @@ private slots:
         QFETCH(QString, message);
         open(id);
         fillBelt();
-        click(windowDesign(id).checkBoxName.data());
+        click(std::string(controlName(windowDesign(id), tableRow("Check"))).c_str());
         paste("Text2", nameClip);
         paste("Text6", rateClip);
         control<OutputBox>("Text1")->setPlainText("earlier lines");
@@ -418,7 +418,7 @@ private slots:
         open(id);
         fillBelt();
         type("Text4", count);
-        click(windowDesign(id).checkBoxName.data());
+        click(std::string(controlName(windowDesign(id), tableRow("Check"))).c_str());
         const QString clip(40000, letter);
         paste("Text2", clip);
         paste("Text6", clip);
@@ -467,7 +467,7 @@ private slots:
         QFETCH(QStringList, order);
         auto& window = open(id);
         if (everythingShown) {
-            click(windowDesign(id).checkBoxName.data());
+            click(std::string(controlName(windowDesign(id), tableRow("Check"))).c_str());
             click("Optn");
             control("Command1")->setFocus();
         }
