@@ -15,8 +15,6 @@ class OptionPair final : public QObject {
 public:
     OptionPair(QRadioButton* first, QRadioButton* second, QObject* parent);
 
-    QButtonGroup* group() const { return m_group; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
