@@ -1,3 +1,4 @@
+#include "refusal_printing.h"
 #include "scripted_random_source.h"
 #include "talvane/generator.h"
 #include "talvane/numbers.h"
@@ -59,31 +60,48 @@ std::string coordinatesOf(const std::string& line) {
     return x + "," + y + "," + z;
 }
 
-TEST(GenerateResourceText, FlatWorkedExampleByteForByte) {
-    ScriptedRandomSource random(
-        {unitForDraw(12, 9500), unitForDraw(3400, 9500), unitForSign(2), unitForSign(1)});
-    const auto result = generateResourceText(ResourceKind::Asteroid, DistanceBand::ReallyFar,
-                                             beltInputs(PlacementMode::Flat), random);
-    EXPECT_EQ(textOf(result),
-              "Resources     Asteroid,-6000,1700000,0,Sphere,belt.dist,20,1500,3000,0,0,0,?\r\n");
-    EXPECT_EQ(random.reseeds(), 4u);
-    EXPECT_EQ(random.unitsTaken(), 4u);
+// The two worked lines, each with every draw it takes.
+struct WorkedCase {
+    const char* name;
+    ResourceKind kind;
+    DistanceBand band;
+    PlacementMode mode;
+    std::vector<float> units;
+    const char* line;
+};
+
+class WorkedExample : public ::testing::TestWithParam<WorkedCase> {};
+
+TEST_P(WorkedExample, ByteForByte) {
+    const auto& c = GetParam();
+    ScriptedRandomSource random(c.units);
+    const auto result = generateResourceText(c.kind, c.band, beltInputs(c.mode), random);
+    EXPECT_EQ(textOf(result), c.line);
+    EXPECT_EQ(random.reseeds(), c.units.size());
+    EXPECT_EQ(random.unitsTaken(), c.units.size());
     EXPECT_EQ(random.unreseededUnits(), 0u);
 }
 
-TEST(GenerateResourceText, ThreeDWorkedExampleByteForByte) {
-    // Sign draws come X, Z, Y.
-    ScriptedRandomSource random({unitForDraw(100, 9500), unitForDraw(7, 9500),
-                                 unitForDraw(951, 950), unitForSign(3), unitForSign(2),
-                                 unitForSign(2)});
-    const auto result = generateResourceText(ResourceKind::DustCloud, DistanceBand::Far,
-                                             beltInputs(PlacementMode::ThreeD), random);
-    EXPECT_EQ(textOf(result),
-              "Resources     DustCloud,5000,-350,-9510,Sphere,belt.dist,20,1500,3000,0,0,0,?\r\n");
-    EXPECT_EQ(random.reseeds(), 6u);
-    EXPECT_EQ(random.unitsTaken(), 6u);
-    EXPECT_EQ(random.unreseededUnits(), 0u);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Lines, WorkedExample,
+    ::testing::Values(
+        WorkedCase{"Flat",
+                   ResourceKind::Asteroid,
+                   DistanceBand::ReallyFar,
+                   PlacementMode::Flat,
+                   {unitForDraw(12, 9500), unitForDraw(3400, 9500), unitForSign(2), unitForSign(1)},
+                   "Resources     Asteroid,-6000,1700000,0,Sphere,belt.dist,20,1500,3000,0,0,0,?"
+                   "\r\n"},
+        // Sign draws come X, Z, Y.
+        WorkedCase{"ThreeD",
+                   ResourceKind::DustCloud,
+                   DistanceBand::Far,
+                   PlacementMode::ThreeD,
+                   {unitForDraw(100, 9500), unitForDraw(7, 9500), unitForDraw(951, 950),
+                    unitForSign(3), unitForSign(2), unitForSign(2)},
+                   "Resources     DustCloud,5000,-350,-9510,Sphere,belt.dist,20,1500,3000,0,0,0,?"
+                   "\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct DrawOrderCase {
     const char* name;
@@ -243,30 +261,6 @@ struct RefusalCase {
     Refusal expected;
 };
 
-bool sameRefusal(const Refusal& a, const Refusal& b) {
-    if (a.index() != b.index()) {
-        return false;
-    }
-    if (const auto* n = std::get_if<NotANumber>(&a)) {
-        return n->fields == std::get<NotANumber>(b).fields;
-    }
-    if (const auto* t = std::get_if<TooManySpheres>(&a)) {
-        return t->limit == std::get<TooManySpheres>(b).limit;
-    }
-    if (const auto* l = std::get_if<LineBreakInText>(&a)) {
-        const auto& m = std::get<LineBreakInText>(b);
-        return l->distributionName == m.distributionName &&
-               l->regenerationRate == m.regenerationRate;
-    }
-    if (const auto* l = std::get_if<LineTooLong>(&a)) {
-        return l->limit == std::get<LineTooLong>(b).limit;
-    }
-    if (const auto* t = std::get_if<TextTooLarge>(&a)) {
-        return t->limit == std::get<TextTooLarge>(b).limit;
-    }
-    return true;
-}
-
 class CollectingSink final : public LineSink {
 public:
     void begin(std::size_t, std::size_t) override { begun = true; }
@@ -347,7 +341,7 @@ TEST_P(Refusals, AreReportedBeforeAnyDraw) {
         generateResourceText(ResourceKind::Asteroid, DistanceBand::ReallyFar, inputs, random);
     const auto* refusal = std::get_if<Refusal>(&result);
     ASSERT_NE(refusal, nullptr);
-    EXPECT_TRUE(sameRefusal(*refusal, theCase().expected)) << "refusal " << refusal->index();
+    EXPECT_EQ(*refusal, theCase().expected);
     EXPECT_EQ(random.reseeds(), 0u);
     EXPECT_EQ(random.unitsTaken(), 0u);
 
@@ -356,7 +350,7 @@ TEST_P(Refusals, AreReportedBeforeAnyDraw) {
     const auto streamed = generateResourceLines(ResourceKind::Asteroid, DistanceBand::ReallyFar,
                                                 inputs, random, sink);
     ASSERT_TRUE(streamed.has_value());
-    EXPECT_TRUE(sameRefusal(*streamed, theCase().expected)) << "refusal " << streamed->index();
+    EXPECT_EQ(*streamed, theCase().expected);
     EXPECT_FALSE(sink.begun);
     EXPECT_TRUE(sink.lines.empty());
     EXPECT_EQ(random.unitsTaken(), 0u);
@@ -427,7 +421,7 @@ TEST_P(TooMuchForTheBox, IsRefusedBeforeAnyDraw) {
         generateResourceText(ResourceKind::Asteroid, DistanceBand::ReallyFar, inputs, random);
     const auto* refusal = std::get_if<Refusal>(&result);
     ASSERT_NE(refusal, nullptr);
-    EXPECT_TRUE(sameRefusal(*refusal, theCase().expected)) << "refusal " << refusal->index();
+    EXPECT_EQ(*refusal, theCase().expected);
     EXPECT_EQ(random.reseeds(), 0u);
     EXPECT_EQ(random.unitsTaken(), 0u);
 }
@@ -535,7 +529,7 @@ TEST(GenerateResourceLines, ACallerMayRaiseTheLimitUpToCountableCounts) {
     const auto refusal = generateResourceLines(ResourceKind::Asteroid, DistanceBand::Far, inputs,
                                                random, sink, maxCountableSphereCount);
     ASSERT_TRUE(refusal.has_value());
-    EXPECT_TRUE(sameRefusal(*refusal, TooManySpheres{maxCountableSphereCount}));
+    EXPECT_EQ(*refusal, Refusal{TooManySpheres{maxCountableSphereCount}});
     EXPECT_TRUE(sink.lines.empty());
 
     inputs.sphereCount = "100001";

@@ -1,3 +1,4 @@
+#include "refusal_printing.h"
 #include "scripted_random_source.h"
 #include "talvane/generator.h"
 
@@ -125,11 +126,8 @@ TEST(Placement, NoRoomLeftIsRefusedAndWritesNothing) {
         generateResourceLines(ResourceKind::Asteroid, DistanceBand::Far, flatInputs("5"), random,
                               sink, maxSphereCount, placement);
     ASSERT_TRUE(refusal);
-    const auto* noRoom = std::get_if<NoRoomLeft>(&*refusal);
-    ASSERT_NE(noRoom, nullptr);
-    EXPECT_EQ(noRoom->placed, 2u);
-    EXPECT_EQ(noRoom->wanted, 5u);
-    EXPECT_EQ(noRoom->rejectionsInARow, 50u);
+    const Refusal noRoom = NoRoomLeft{.placed = 2, .wanted = 5, .rejectionsInARow = 50};
+    EXPECT_EQ(*refusal, noRoom);
     EXPECT_EQ(sink.begun, 0);
     EXPECT_TRUE(sink.lines.empty());
 }

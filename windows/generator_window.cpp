@@ -1,88 +1,38 @@
 #include "talvane/generator_window.h"
 
+#include "talvane/application_identity.h"
+#include "talvane/option_pair.h"
 #include "talvane/output_box.h"
 #include "talvane/refusal_text.h"
 #include "talvane/wrapping_button.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QRadioButton>
 
 namespace talvane {
 
 namespace {
 
-enum class Kind { Label, Field, Button, CheckBox, Option, Output, Picture };
+// The widget class that makes each kind of control.
+template <ControlKind kind> struct WidgetOf;
+template <> struct WidgetOf<ControlKind::Label> { using type = QLabel; };
+template <> struct WidgetOf<ControlKind::Field> { using type = QLineEdit; };
+template <> struct WidgetOf<ControlKind::Button> { using type = WrappingButton; };
+template <> struct WidgetOf<ControlKind::CheckBox> { using type = QCheckBox; };
+template <> struct WidgetOf<ControlKind::Option> { using type = QRadioButton; };
+template <> struct WidgetOf<ControlKind::Output> { using type = OutputBox; };
+template <> struct WidgetOf<ControlKind::Picture> { using type = QLabel; };
 
-// Captions that both windows share; an empty caption on a label or button is one of the
-// window's own, from its design.
-struct ControlSpec {
-    std::string_view name;
-    Kind kind;
-    std::string_view caption;
-    bool shown = true;
-};
-
-constexpr std::string_view credits =
-    "Creator: Talvane Map Tools                                          Web Name: talvane-maps"
-    "                                           E-Mail Address: maps@talvane.example"
-    "                                            Verison 2.3";
-
-constexpr ControlSpec controls[] = {
-    {"Label7", Kind::Label,
-     "Make sure you fill in each area or it will malfunction!!!  Even though it looks wierd when "
-     "it comes out it still works!!!  When you have generated what you want just cut and paste "
-     "it in your Resource File!!!"},
-    {"Command1", Kind::Button, "Generate Really Far Away From Center"},
-    {"Command2", Kind::Button, "Generate Far Away From Center"},
-    {"Command3", Kind::Button, "Generate Close to Center"},
-    {"Command4", Kind::Button, "Generate Really Close to Center"},
-    {"Text1", Kind::Output, ""},
-    {"Label8", Kind::Label, credits},
-    {"", Kind::CheckBox, "Regeneration"}, // Check1 or Check2
-    {"Command5", Kind::Button, ""},
-    {"Label2", Kind::Label, "Distribution File Name"},
-    {"Text2", Kind::Field, ""},
-    {"Label3", Kind::Label, ".dist"},
-    {"Label4", Kind::Label, ""},
-    {"Text3", Kind::Field, ""},
-    {"Label6", Kind::Label, ""},
-    {"Text5", Kind::Field, ""},
-    {"Label5", Kind::Label, ""},
-    {"Text4", Kind::Field, ""},
-    {"Label9", Kind::Label, "Rate of Regeneration 0 - 7", false},
-    {"Text6", Kind::Field, "", false},
-    {"Label1", Kind::Label, "3D?"},
-    {"Opty", Kind::Option, "Yes"},
-    {"Optn", Kind::Option, "No"},
-    {"Label10", Kind::Label, "Z Coordinates", false},
-    {"Text7", Kind::Field, "0", false},
-    {"Picture1", Kind::Picture, ""},
-};
-static_assert(std::size(controls) == controlCount);
+// A made control as its own class, known from the table when the window is compiled.
+template <std::size_t row> auto* take(const std::array<QWidget*, controlCount>& made) {
+    return static_cast<typename WidgetOf<controlTable[row].kind>::type*>(made[row]);
+}
 
 QString qt(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string_view ownCaption(std::string_view name, const WindowDesign& design) {
-    if (name == "Command5") {
-        return design.switchCaption;
-    }
-    if (name == "Label4") {
-        return design.perSphereCaption;
-    }
-    if (name == "Label5") {
-        return design.sphereCountCaption;
-    }
-    if (name == "Label6") {
-        return design.radiusCaption;
-    }
-    return {};
 }
 
 QRect pixels(const Twips& t) {
@@ -90,33 +40,33 @@ QRect pixels(const Twips& t) {
             t.height / twipsPerPixel};
 }
 
-QWidget* makeControl(Kind kind, const QString& caption, QWidget* parent) {
+QWidget* makeControl(ControlKind kind, const QString& caption, QWidget* parent) {
     switch (kind) {
-    case Kind::Label: {
-        auto* label = new QLabel(caption, parent);
+    case ControlKind::Label: {
+        auto* label = new WidgetOf<ControlKind::Label>::type(caption, parent);
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return label;
     }
-    case Kind::Field:
+    case ControlKind::Field:
         // Qt's own length limit of 32767 characters stays: a longer paste is cut there.
-        return new QLineEdit(caption, parent);
-    case Kind::Button: {
-        auto* button = new WrappingButton(caption, parent);
+        return new WidgetOf<ControlKind::Field>::type(caption, parent);
+    case ControlKind::Button: {
+        auto* button = new WidgetOf<ControlKind::Button>::type(caption, parent);
         button->setAutoDefault(true); // Enter on a focused button clicks it, as space does
         return button;
     }
-    case Kind::CheckBox:
-        return new QCheckBox(caption, parent);
-    case Kind::Option:
-        return new QRadioButton(caption, parent);
-    case Kind::Output:
-        return new OutputBox(parent);
-    case Kind::Picture:
+    case ControlKind::CheckBox:
+        return new WidgetOf<ControlKind::CheckBox>::type(caption, parent);
+    case ControlKind::Option:
+        return new WidgetOf<ControlKind::Option>::type(caption, parent);
+    case ControlKind::Output:
+        return new WidgetOf<ControlKind::Output>::type(parent);
+    case ControlKind::Picture:
         break;
     }
-    auto* picture = new QLabel(parent);
+    auto* picture = new WidgetOf<ControlKind::Picture>::type(parent);
     picture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     picture->setLineWidth(2);
     picture->setPixmap(QPixmap(QStringLiteral(":/assets/banner.jpg")));
@@ -129,73 +79,87 @@ QWidget* makeControl(Kind kind, const QString& caption, QWidget* parent) {
 
 GeneratorWindow::GeneratorWindow(const WindowDesign& design, RandomSource& random, QWidget* parent)
     : QWidget(parent), m_design(design), m_random(random) {
-    setObjectName(design.id == WindowId::Form1 ? QStringLiteral("Form1") : QStringLiteral("Form2"));
+    setObjectName(qt(design.objectName));
     setWindowTitle(qt(design.caption));
     // The layout is drawn for an 8-point sans-serif; Linux desktops default to larger fonts.
     QFont font(QStringLiteral("Liberation Sans Narrow"), 8);
     font.setStyleHint(QFont::SansSerif);
     setFont(font);
-    buildControls();
+
+    const Controls made = makeControls();
+    m_output = take<tableRow("Text1")>(made);
+    m_distributionName = take<tableRow("Text2")>(made);
+    m_perSphere = take<tableRow("Text3")>(made);
+    m_sphereCount = take<tableRow("Text4")>(made);
+    m_radius = take<tableRow("Text5")>(made);
+    m_rate = take<tableRow("Text6")>(made);
+    m_z = take<tableRow("Text7")>(made);
+    m_rateCaption = take<tableRow("Label9")>(made);
+    m_zCaption = take<tableRow("Label10")>(made);
+    m_yes = take<tableRow("Opty")>(made);
+    m_no = take<tableRow("Optn")>(made);
+    new OptionPair(m_yes, m_no, this);
+    m_yes->setChecked(true);
+    connectHandlers(made);
+    setFocusOrder(made);
     resize(pixels(clientArea).size());
 }
 
-void GeneratorWindow::buildControls() {
+// In the order of the window's places: later controls lie over earlier ones where they meet.
+GeneratorWindow::Controls GeneratorWindow::makeControls() {
+    Controls made{};
     for (const ControlPlace& place : m_design.places) {
-        const bool isCheckBox = place.name == m_design.checkBoxName;
-        const auto spec =
-            std::find_if(std::begin(controls), std::end(controls), [&](const auto& c) {
-                return c.name == place.name || (isCheckBox && c.kind == Kind::CheckBox);
-            });
-        const std::string_view own = ownCaption(place.name, m_design);
-        QWidget* control = makeControl(spec->kind, qt(own.empty() ? spec->caption : own), this);
+        const std::size_t row = *rowInWindow(m_design, place.name); // checked when compiled
+        const ControlSpec& spec = controlTable[row];
+        QWidget* control = makeControl(spec.kind, qt(controlCaption(m_design, row)), this);
         control->setObjectName(qt(place.name));
         control->setGeometry(pixels(place.place));
-        control->setVisible(spec->shown);
+        control->setVisible(spec.shown);
+        if (!spec.accessibleName.empty()) {
+            control->setAccessibleName(qt(spec.accessibleName));
+        }
+        if (!spec.accessibleDescription.empty()) {
+            control->setAccessibleDescription(qt(spec.accessibleDescription));
+        }
+        made[row] = control;
     }
+    // A field is named by its caption label, for a screen reader as on screen.
+    for (std::size_t row = 0; row < controlTable.size(); ++row) {
+        for (std::size_t field = 0; field < controlTable.size(); ++field) {
+            if (controlTable[row].captionOf == controlTable[field].name) {
+                static_cast<QLabel*>(made[row])->setBuddy(made[field]);
+            }
+        }
+    }
+    return made;
+}
 
-    m_output = findChild<OutputBox*>(QStringLiteral("Text1"));
-    m_distributionName = findChild<QLineEdit*>(QStringLiteral("Text2"));
-    m_perSphere = findChild<QLineEdit*>(QStringLiteral("Text3"));
-    m_sphereCount = findChild<QLineEdit*>(QStringLiteral("Text4"));
-    m_radius = findChild<QLineEdit*>(QStringLiteral("Text5"));
-    m_rate = findChild<QLineEdit*>(QStringLiteral("Text6"));
-    m_z = findChild<QLineEdit*>(QStringLiteral("Text7"));
-    m_rateCaption = findChild<QLabel*>(QStringLiteral("Label9"));
-    m_zCaption = findChild<QLabel*>(QStringLiteral("Label10"));
-    m_yes = findChild<QRadioButton*>(QStringLiteral("Opty"));
-    m_no = findChild<QRadioButton*>(QStringLiteral("Optn"));
-
-    auto* answers = new QButtonGroup(this);
-    answers->addButton(m_yes);
-    answers->addButton(m_no);
-    m_yes->setChecked(true);
-
-    const std::pair<const char*, DistanceBand> generators[] = {
-        {"Command1", DistanceBand::ReallyFar},
-        {"Command2", DistanceBand::Far},
-        {"Command3", DistanceBand::Close},
-        {"Command4", DistanceBand::ReallyClose},
+void GeneratorWindow::connectHandlers(const Controls& made) {
+    const auto generateOn = [&](QPushButton* button, DistanceBand band) {
+        connect(button, &QPushButton::clicked, this, [this, band] { generate(band); });
     };
-    for (const auto& [name, band] : generators) {
-        connect(findChild<QPushButton*>(QLatin1String(name)), &QPushButton::clicked, this,
-                [this, band = band] { generate(band); });
-    }
-    connect(findChild<QPushButton*>(QStringLiteral("Command5")), &QPushButton::clicked, this,
+    generateOn(take<tableRow("Command1")>(made), DistanceBand::ReallyFar);
+    generateOn(take<tableRow("Command2")>(made), DistanceBand::Far);
+    generateOn(take<tableRow("Command3")>(made), DistanceBand::Close);
+    generateOn(take<tableRow("Command4")>(made), DistanceBand::ReallyClose);
+    connect(take<tableRow("Command5")>(made), &QPushButton::clicked, this,
             [this] { emit switchRequested(m_design.switchesTo); });
-    connect(findChild<QCheckBox*>(qt(m_design.checkBoxName)), &QCheckBox::clicked, this,
+    connect(take<tableRow("Check")>(made), &QCheckBox::clicked, this,
             &GeneratorWindow::toggleRegeneration);
     connect(m_no, &QRadioButton::clicked, this, &GeneratorWindow::answerNo);
     connect(m_yes, &QRadioButton::clicked, this, &GeneratorWindow::answerYes);
+}
 
+void GeneratorWindow::setFocusOrder(const Controls& made) {
     QWidget* previous = nullptr;
     for (const std::string_view name : m_design.focusOrder) {
-        auto* next = findChild<QWidget*>(qt(name));
+        QWidget* next = made[*rowInWindow(m_design, name)]; // checked when compiled
         if (previous != nullptr) {
             setTabOrder(previous, next);
         }
         previous = next;
     }
-    findChild<QWidget*>(QStringLiteral("Command1"))->setFocus();
+    made[tableRow("Command1")]->setFocus();
 }
 
 // Decided by whether the rate caption is shown, not by the tick.
@@ -246,10 +210,16 @@ void GeneratorWindow::generate(DistanceBand band) {
     }
 }
 
+// A refusal names the fields by the captions the window shows above them.
 void GeneratorWindow::showRefusal(const Refusal& refusal) {
     const FieldNames names{
-        "Z Coordinates",           m_design.radiusCaption,   m_design.sphereCountCaption,
-        m_design.perSphereCaption, "Distribution File Name", "Rate of Regeneration 0 - 7"};
+        .zCoordinate = fieldCaption(m_design, tableRow("Text7")),
+        .radius = fieldCaption(m_design, tableRow("Text5")),
+        .sphereCount = fieldCaption(m_design, tableRow("Text4")),
+        .perSphere = fieldCaption(m_design, tableRow("Text3")),
+        .distributionName = fieldCaption(m_design, tableRow("Text2")),
+        .regenerationRate = fieldCaption(m_design, tableRow("Text6")),
+    };
     // The missing answer keeps its plain box; the others tell of a field that needs mending.
     const auto icon =
         std::holds_alternative<ModeNotChosen>(refusal) ? QMessageBox::NoIcon : QMessageBox::Warning;

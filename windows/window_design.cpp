@@ -4,16 +4,22 @@ namespace talvane {
 
 namespace {
 
+constexpr ControlOverride form1Overrides[] = {
+    {.control = "Check", .name = "Check1"},
+    {.control = "Command5", .caption = "Go To Dust Clouds"},
+    {.control = "Label4", .caption = "Number of Asteriods Per Sphere"},
+    {.control = "Label5", .caption = "Number of Asteriod Spheres"},
+    {.control = "Label6", .caption = "Radius of Asteriods Spheres"},
+};
+
 constexpr WindowDesign form1{
-    WindowId::Form1,
-    "Talvane Random Asteriod Generator",
-    ResourceKind::Asteroid,
-    "Check1",
-    "Go To Dust Clouds",
-    "Number of Asteriods Per Sphere",
-    "Number of Asteriod Spheres",
-    "Radius of Asteriods Spheres",
-    {{
+    .id = WindowId::Form1,
+    .objectName = "Form1",
+    .caption = "Talvane Random Asteriod Generator",
+    .kind = ResourceKind::Asteroid,
+    .switchesTo = WindowId::Form2,
+    .overrides = form1Overrides,
+    .places = {{
         {"Label7", {0, 0, 8055, 495}},         {"Command1", {360, 600, 1575, 495}},
         {"Command2", {2520, 600, 1575, 495}},  {"Command3", {4680, 600, 1575, 495}},
         {"Command4", {6840, 600, 1575, 495}},  {"Text1", {120, 1200, 8175, 3135}},
@@ -28,21 +34,27 @@ constexpr WindowDesign form1{
         {"Text3", {360, 5520, 2295, 285}},     {"Text6", {3720, 5520, 1935, 285}},
         {"Text4", {7680, 5520, 375, 285}},     {"Picture1", {720, 5880, 8310, 1410}},
     }},
-    {"Command1", "Text1", "Opty", "Optn", "Text2", "Text3", "Text4", "Text5", "Command4",
-     "Command3", "Command2", "Command5", "Check1", "Text6", "Text7", "Picture1"},
-    WindowId::Form2,
+    .focusOrder = {"Command1", "Text1", "Opty", "Optn", "Text2", "Text3", "Text4", "Text5",
+                   "Command4", "Command3", "Command2", "Command5", "Check1", "Text6", "Text7",
+                   "Picture1"},
+};
+
+constexpr ControlOverride form2Overrides[] = {
+    {.control = "Check", .name = "Check2"},
+    {.control = "Command5", .caption = "Go To Asteroids"},
+    {.control = "Label4", .caption = "Number of Dust Clouds per Sphere"},
+    {.control = "Label5", .caption = "Number of Dust Cloud Spheres"},
+    {.control = "Label6", .caption = "Radius of Dust Cloud Shperes"},
 };
 
 constexpr WindowDesign form2{
-    WindowId::Form2,
-    "Talvane Random Dust Cloud Generator",
-    ResourceKind::DustCloud,
-    "Check2",
-    "Go To Asteroids",
-    "Number of Dust Clouds per Sphere",
-    "Number of Dust Cloud Spheres",
-    "Radius of Dust Cloud Shperes",
-    {{
+    .id = WindowId::Form2,
+    .objectName = "Form2",
+    .caption = "Talvane Random Dust Cloud Generator",
+    .kind = ResourceKind::DustCloud,
+    .switchesTo = WindowId::Form1,
+    .overrides = form2Overrides,
+    .places = {{
         {"Label7", {0, 0, 8055, 495}},         {"Command1", {360, 600, 1665, 495}},
         {"Command2", {2520, 600, 1575, 495}},  {"Command3", {4680, 600, 1575, 495}},
         {"Command4", {6840, 600, 1575, 495}},  {"Text1", {120, 1200, 8175, 3135}},
@@ -57,10 +69,14 @@ constexpr WindowDesign form2{
         {"Text3", {360, 5520, 2295, 285}},     {"Text6", {3600, 5520, 1935, 285}},
         {"Text4", {6840, 5520, 375, 285}},     {"Picture1", {720, 5880, 8310, 1410}},
     }},
-    {"Command1", "Text1", "Command2", "Command3", "Command4", "Command5", "Opty", "Optn", "Text2",
-     "Text3", "Text4", "Text5", "Check2", "Text6", "Picture1", "Text7"},
-    WindowId::Form1,
+    .focusOrder = {"Command1", "Text1", "Command2", "Command3", "Command4", "Command5", "Opty",
+                   "Optn", "Text2", "Text3", "Text4", "Text5", "Check2", "Text6", "Picture1",
+                   "Text7"},
 };
+
+static_assert(captionLabelsNameFields());
+static_assert(designIsSound(form1));
+static_assert(designIsSound(form2));
 
 } // namespace
 

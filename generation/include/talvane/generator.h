@@ -51,29 +51,39 @@ enum class NumericField { ZCoordinate, Radius, SphereCount, PerSphere };
 struct LineBreakInText {
     bool distributionName = false;
     bool regenerationRate = false;
+    bool operator==(const LineBreakInText&) const = default;
 };
-struct ModeNotChosen {};
+struct ModeNotChosen {
+    bool operator==(const ModeNotChosen&) const = default;
+};
 // Every numeric field that does not hold a number, in the order above.
 struct NotANumber {
     std::vector<NumericField> fields;
+    bool operator==(const NotANumber&) const = default;
 };
 // Twice the radius goes into every line and must be a finite number too.
-struct RadiusTooLarge {};
+struct RadiusTooLarge {
+    bool operator==(const RadiusTooLarge&) const = default;
+};
 struct TooManySpheres {
     double limit = maxSphereCount;
+    bool operator==(const TooManySpheres&) const = default;
 };
 // The text would hold a line too long, or too much text, for the window's output box.
 struct LineTooLong {
     std::size_t limit = maxLineBytes;
+    bool operator==(const LineTooLong&) const = default;
 };
 struct TextTooLarge {
     std::size_t limit = maxTextBytes;
+    bool operator==(const TextTooLarge&) const = default;
 };
 // A placement test turned down this many drawn positions in a row: there is no room left.
 struct NoRoomLeft {
     std::size_t placed = 0;
     std::size_t wanted = 0;
     std::size_t rejectionsInARow = 0;
+    bool operator==(const NoRoomLeft&) const = default;
 };
 using Refusal = std::variant<ModeNotChosen, NotANumber, RadiusTooLarge, TooManySpheres,
                              LineBreakInText, LineTooLong, TextTooLarge, NoRoomLeft>;

@@ -1,9 +1,10 @@
 #pragma once
 
-// One window design serves both generator windows; a WindowDesign record says how they differ.
-// A click reads the fields into GeneratorInputs, hands them to generateResourceText and puts
-// the text into the output box, or shows why the request was refused. The window holds all of
-// the state; the random generator is the program's one, passed in.
+// One window design serves both generator windows: the control table and a WindowDesign record
+// of window_design.h say what each holds. A click reads the fields into GeneratorInputs, hands
+// them to generateResourceText and puts the text into the output box, or shows why the request
+// was refused. The window holds all of the state; the random generator is the program's one,
+// passed in.
 
 #include "talvane/generator.h"
 #include "talvane/window_design.h"
@@ -20,8 +21,6 @@ namespace talvane {
 class OutputBox;
 class RandomSource;
 
-inline constexpr const char* applicationTitle = "Talvane Random Resource Generator";
-
 class GeneratorWindow final : public QWidget {
     Q_OBJECT
 
@@ -35,7 +34,11 @@ signals:
     void switchRequested(talvane::WindowId to);
 
 private:
-    void buildControls();
+    using Controls = std::array<QWidget*, controlCount>; // by row of the control table
+
+    Controls makeControls();
+    void connectHandlers(const Controls& made);
+    void setFocusOrder(const Controls& made);
     void toggleRegeneration();
     void answerNo();
     void answerYes();
@@ -46,6 +49,7 @@ private:
     const WindowDesign& m_design;
     RandomSource& m_random;
 
+    // Kept as they are made; the table makes every one of them.
     OutputBox* m_output = nullptr;
     QLineEdit* m_distributionName = nullptr;
     QLineEdit* m_perSphere = nullptr;
