@@ -8,6 +8,7 @@
 #include "talvane/numbers.h"
 #include "talvane/random_source.h"
 #include "talvane/refusal_text.h"
+#include "talvane/shape.h"
 #include "talvane/sphere_index.h"
 
 #include <algorithm>
@@ -95,11 +96,28 @@ void warnAboutOddText(const GeneratorInputs& inputs) {
     }
 }
 
+std::string shapeText(const ShapeSpec& s) {
+    const auto n = [](double v) { return readableNumber(v); };
+    switch (s.kind) {
+    case ShapeKind::Ball:
+        return "ball of radius " + n(s.outer);
+    case ShapeKind::Shell:
+        return "shell " + n(s.inner) + " to " + n(s.outer);
+    case ShapeKind::Ring:
+        return "ring " + n(s.inner) + " to " + n(s.outer) +
+               (s.thickness > 0 ? ", " + n(s.thickness) + " thick" : "");
+    case ShapeKind::Lane:
+        break;
+    }
+    return "lane to " + numberText(s.to.x) + "," + numberText(s.to.y) + "," + numberText(s.to.z) +
+           ", " + n(s.width) + " wide";
+}
+
 std::string titleOf(const GenerateOptions& o, std::size_t count) {
     std::string title = std::string(o.kind == ResourceKind::Asteroid ? "Asteroid" : "DustCloud") +
-                        ", " + bandName(o.band) + ", " + std::to_string(count) +
-                        " spheres of radius " + o.inputs.radius + ", " + o.inputs.distributionName +
-                        ".dist";
+                        ", " + (o.shape ? shapeText(*o.shape) : bandName(o.band)) + ", " +
+                        std::to_string(count) + " spheres of radius " + o.inputs.radius + ", " +
+                        o.inputs.distributionName + ".dist";
     if (o.inputs.mode == PlacementMode::Flat) {
         title += ", flat at Z " + o.inputs.zCoordinate;
     }
@@ -109,8 +127,18 @@ std::string titleOf(const GenerateOptions& o, std::size_t count) {
     return title;
 }
 
-// Where a run's spheres can land: the band around the centre, to the spheres' surfaces.
-MapFrame frameOf(const GenerateOptions& o) {
+// Where a run's spheres can land: the band or the shape around the centre, to the spheres'
+// surfaces.
+MapFrame frameOf(const GenerateOptions& o, const Shape* shape) {
+    if (shape != nullptr) {
+        const double r = parseNumber(o.inputs.radius).value_or(0);
+        const auto [low, high] = shape->bounds();
+        MapFrame frame;
+        frame.include(low.x, low.y, low.z, r);
+        frame.include(high.x, high.y, high.z, r);
+        frame.latticeStep = {1, 1, o.inputs.mode == PlacementMode::Flat ? 0.0 : 1.0};
+        return frame;
+    }
     const BandExtent band = bandExtent(o.band);
     const SpherePosition c = o.center.value_or(SpherePosition{});
     const double r = parseNumber(o.inputs.radius).value_or(0);
@@ -146,7 +174,19 @@ int runGenerate(const GenerateOptions& o) {
     // are the --clear-of files.
     const bool appendsToAMap = o.append && ::access(o.append->c_str(), F_OK) == 0;
     const double radius = parseNumber(o.inputs.radius).value_or(0);
-    MapFrame frame = frameOf(o);
+    std::optional<Shape> shape;
+    if (o.shape) {
+        std::optional<double> flatZ;
+        if (o.inputs.mode == PlacementMode::Flat) {
+            flatZ = parseNumber(o.inputs.zCoordinate);
+            if (!flatZ) {
+                // Refused with the other fields' problems below, before anything is drawn.
+                flatZ = 0;
+            }
+        }
+        shape.emplace(*o.shape, o.center.value_or(SpherePosition{}), flatZ);
+    }
+    MapFrame frame = frameOf(o, shape ? &*shape : nullptr);
     std::optional<SphereIndex> index;
     SphereIndex::Id nextId = 0;
     std::vector<std::string> keptClearOf = o.clearOf;
@@ -199,6 +239,9 @@ int runGenerate(const GenerateOptions& o) {
             picture.emplace(*o.preview, OutputFile::Mode::Replace);
             opened(picture);
             sink.preview = &preview.emplace(frame);
+            if (shape) {
+                preview->setOutline(shape->outline());
+            }
             sink.radius = radius;
             if (appendsToAMap) {
                 std::string readError;
@@ -213,6 +256,7 @@ int runGenerate(const GenerateOptions& o) {
 
     Placement placement;
     placement.center = o.center;
+    placement.shape = shape ? &*shape : nullptr;
     if (index) {
         placement.accept = [&index, &nextId, radius, gap = *o.minGap](const SpherePosition& at) {
             if (index->anyWithin(at.x, at.y, at.z, radius, gap)) {

@@ -339,6 +339,26 @@ std::string MapPicture::render(std::string_view title) const {
             }
             svg += "</g>\n";
         }
+        const auto& paths = v == 0 ? m_outline.top : m_outline.side;
+        if (!paths.empty()) {
+            svg += std::string("<g class=\"") + viewNames[v] +
+                   " outline\" fill=\"none\" stroke=\"#e8e8e8\" stroke-width=\"1.2\" "
+                   "stroke-dasharray=\"5 4\" clip-path=\"url(#" +
+                   clips[v] + ")\">\n";
+            for (const OutlinePath& path : paths) {
+                svg += std::string(path.closed ? "<polygon" : "<polyline") + " points=\"";
+                for (std::size_t i = 0; i < path.points.size(); ++i) {
+                    if (i > 0) {
+                        svg += ' ';
+                    }
+                    svg += num(p.px(path.points[i][0]));
+                    svg += ',';
+                    svg += num(p.py(path.points[i][1]));
+                }
+                svg += "\"/>\n";
+            }
+            svg += "</g>\n";
+        }
         centreShown = drawCentre(svg, p) || centreShown;
     }
 

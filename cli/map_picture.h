@@ -1,5 +1,7 @@
 #pragma once
 
+#include "talvane/shape.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +47,8 @@ public:
     explicit MapPicture(const MapFrame& frame);
 
     void add(const MapSphere& sphere);
+    // The shape the spheres were drawn in, drawn over them as a dashed line.
+    void setOutline(ShapeOutline outline) { m_outline = std::move(outline); }
     std::size_t count(Layer layer) const { return m_counts[static_cast<std::size_t>(layer)]; }
     std::size_t total() const;
     std::string render(std::string_view title) const;
@@ -73,6 +77,7 @@ private:
     std::array<Axis, 3> m_axes;
     std::array<std::size_t, layerCount> m_counts{};
     std::vector<MapSphere> m_spheres;
+    ShapeOutline m_outline;
     bool m_cells = false;
     // Per layer: the top view's grid, then the side view's.
     std::array<std::array<Grid, 2>, layerCount> m_grids{};

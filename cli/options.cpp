@@ -6,7 +6,9 @@
 #include "talvane/version.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <iostream>
 #include <map>
 #include <unistd.h>
@@ -21,6 +23,10 @@ const std::map<std::string, DistanceBand> bands{{"really-far", DistanceBand::Rea
                                                 {"far", DistanceBand::Far},
                                                 {"close", DistanceBand::Close},
                                                 {"really-close", DistanceBand::ReallyClose}};
+const std::map<std::string, ShapeKind> shapes{{"ball", ShapeKind::Ball},
+                                              {"shell", ShapeKind::Shell},
+                                              {"ring", ShapeKind::Ring},
+                                              {"lane", ShapeKind::Lane}};
 
 constexpr std::string_view examples =
     "Examples:\n"
@@ -43,6 +49,14 @@ constexpr std::string_view examples =
     "  far             50 to   475,050      10 to  9,510\n"
     "  close           10 to     9,510      10 to  9,510\n"
     "  really-close    10 to     1,010      10 to  1,010\n"
+    "\n"
+    "Shapes, instead of a band, around --center (whole-unit coordinates, uniform):\n"
+    "  ball   in a ball: --shape ball --outer 6000\n"
+    "  shell  between two spheres: --shape shell --inner 3000 --outer 9000\n"
+    "  ring   a belt: --shape ring --inner 40000 --outer 60000 --thickness 2000\n"
+    "  lane   a cylinder to --to: --shape lane --to 90000,0,0 --width 4000\n"
+    "With --flat every sphere lies at that Z: a ball or shell becomes a disc or an\n"
+    "annulus, a lane a strip of its width.\n"
     "\n"
     "Numbers are written with a point: 20, 1500, 0.5, 1e3. Lines go to standard\n"
     "output unless --output or --append is given. A file is only ever left as it\n"
@@ -88,13 +102,141 @@ struct Raw {
     GenerateOptions generate;
     std::optional<std::string> flatZ, seed, center, minGap;
     bool bandGiven = false;
+    std::optional<ShapeKind> shape;
+    std::optional<std::string> inner, outer, thickness, to, width;
 };
+
+// Sizes beyond any map: their squares and cubes would lose the unit.
+constexpr double largestSize = 1e12;
+
+// What each shape takes; a size below a unit would leave hardly any whole-unit positions.
+struct ShapeOption {
+    const char* name;
+    std::optional<std::string> Raw::*text;
+    double least;
+};
+const ShapeOption shapeOptions[] = {{"--inner", &Raw::inner, 0},
+                                    {"--outer", &Raw::outer, 1},
+                                    {"--thickness", &Raw::thickness, 0},
+                                    {"--to", &Raw::to, 0},
+                                    {"--width", &Raw::width, 1}};
+struct ShapeRow {
+    ShapeKind kind;
+    std::vector<std::string_view> required, optional;
+    const char* takes;
+};
+const ShapeRow shapeRows[] = {
+    {ShapeKind::Ball, {"--outer"}, {}, "--outer"},
+    {ShapeKind::Shell, {"--inner", "--outer"}, {}, "--inner and --outer"},
+    {ShapeKind::Ring, {"--inner", "--outer"}, {"--thickness"}, "--inner, --outer and --thickness"},
+    {ShapeKind::Lane, {"--to", "--width"}, {}, "--to and --width"},
+};
+
+std::optional<std::string> shapeProblem(Raw& raw) {
+    if (!raw.shape) {
+        for (const ShapeOption& o : shapeOptions) {
+            if (raw.*o.text) {
+                return std::string(o.name) + " needs --shape: it gives a size of a shape.";
+            }
+        }
+        return std::nullopt;
+    }
+    const ShapeKind kind = *raw.shape;
+    const ShapeRow& row = *std::find_if(std::begin(shapeRows), std::end(shapeRows),
+                                        [kind](const ShapeRow& r) { return r.kind == kind; });
+    const std::string name = shapeName(kind);
+    if (raw.bandGiven) {
+        return "--band and --shape both say where the spheres lie; give one of them: --shape " +
+               name + " takes the band's place.";
+    }
+    ShapeSpec spec;
+    spec.kind = kind;
+    const std::pair<const char*, double*> sizes[] = {{"--inner", &spec.inner},
+                                                     {"--outer", &spec.outer},
+                                                     {"--thickness", &spec.thickness},
+                                                     {"--width", &spec.width}};
+    for (const ShapeOption& o : shapeOptions) {
+        const auto& text = raw.*o.text;
+        const bool required = std::ranges::find(row.required, o.name) != row.required.end();
+        const bool allowed =
+            required || std::ranges::find(row.optional, o.name) != row.optional.end();
+        if (text && !allowed) {
+            return std::string(o.name) + " is not an option of --shape " + name + ", which takes " +
+                   row.takes + ".";
+        }
+        if (!text && required) {
+            return "--shape " + name + " needs " + o.name + ".";
+        }
+        if (!text || o.text == &Raw::to) {
+            continue;
+        }
+        const auto value = parseNumber(*text);
+        if (!value || *value < o.least || *value > largestSize) {
+            return std::string(o.name) + " must be a number from " + numberText(o.least) +
+                   " to 1e12, not \"" + *text + "\"" +
+                   (o.least > 0 ? ": a shape must be at least a unit across." : ".");
+        }
+        for (const auto& [sizeName, target] : sizes) {
+            if (std::string_view(sizeName) == o.name) {
+                *target = *value;
+            }
+        }
+    }
+    const bool flat = bool(raw.flatZ);
+    const SpherePosition center = raw.generate.center.value_or(SpherePosition{});
+    if (kind == ShapeKind::Shell || kind == ShapeKind::Ring) {
+        if (spec.inner >= spec.outer) {
+            return "--inner must be below --outer: the inner radius " + *raw.inner +
+                   " is not below the outer " + *raw.outer + ".";
+        }
+        if (spec.outer - spec.inner < 1) {
+            return "--inner and --outer must be at least 1 apart: a shape must be at least a "
+                   "unit across.";
+        }
+    }
+    if (kind == ShapeKind::Ring && raw.thickness && flat) {
+        return std::string("--thickness cannot be given with --flat: a flat ring lies at the one "
+                           "Z.");
+    }
+    if (kind == ShapeKind::Ring && spec.thickness > 0 && spec.thickness < 1) {
+        return "--thickness must be 0 or at least 1, not \"" + *raw.thickness +
+               "\": a shape must be at least a unit across.";
+    }
+    if (kind == ShapeKind::Ring && spec.thickness == 0 && !flat &&
+        center.z != std::round(center.z)) {
+        return "--shape ring without a --thickness puts every sphere at the Z of --center, " +
+               numberText(center.z) +
+               ", which is no whole number: give a whole Z, a --thickness of 1 or more, or "
+               "--flat.";
+    }
+    if (kind == ShapeKind::Lane) {
+        const auto to = parsePoint(*raw.to);
+        if (!to) {
+            return "--to must be three numbers X,Y,Z such as 90000,0,0, not \"" + *raw.to + "\".";
+        }
+        spec.to = *to;
+        const double dx = to->x - center.x, dy = to->y - center.y;
+        const double dz = flat ? 0 : to->z - center.z;
+        const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (length < 1) {
+            return "--to must lie at least 1 from the centre" +
+                   std::string(flat ? " in X and Y (with --flat)" : "") +
+                   ": the lane runs from the centre to --to and would have no length.";
+        }
+        if (length > largestSize) {
+            return std::string("--to lies farther than 1e12 from the centre, beyond any map.");
+        }
+    }
+    raw.generate.shape = spec;
+    return std::nullopt;
+}
 
 // Values that mean nothing, and two outputs that are one file.
 std::optional<std::string> problemOf(Raw& raw) {
     GenerateOptions& o = raw.generate;
-    if (!raw.bandGiven) {
-        return "--band is required: really-far, far, close or really-close.";
+    if (!raw.bandGiven && !raw.shape) {
+        return "--band or --shape is required: a band really-far, far, close or really-close, "
+               "or a shape ball, shell, ring or lane.";
     }
     const std::pair<std::optional<std::string>*, const char*> files[] = {
         {&o.output, "--output"}, {&o.append, "--append"}, {&o.preview, "--preview"}};
@@ -157,6 +299,9 @@ std::optional<std::string> problemOf(Raw& raw) {
                    "; the picture would replace the lines.";
         }
     }
+    if (auto problem = shapeProblem(raw)) {
+        return problem;
+    }
     if (raw.flatZ) {
         o.inputs.zCoordinate = *raw.flatZ;
     }
@@ -197,6 +342,19 @@ void addGenerationOptions(CLI::App& app, Raw& raw) {
                    "put the spheres around this point instead of the map's centre, such as a "
                    "planet; a flat Z stays as given")
         ->type_name("X,Y,Z");
+    app.add_option("--shape", raw.shape,
+                   "instead of --band: fill this shape around the centre (see the table below)")
+        ->transform(CLI::CheckedTransformer(shapes).description(""))
+        ->type_name("ball|shell|ring|lane");
+    app.add_option("--inner", raw.inner, "shell and ring: the inner radius")->type_name("NUMBER");
+    app.add_option("--outer", raw.outer, "ball, shell and ring: the outer radius")
+        ->type_name("NUMBER");
+    app.add_option("--thickness", raw.thickness,
+                   "ring: how far across the X-Y plane it reaches, half each side; without it 0")
+        ->type_name("NUMBER");
+    app.add_option("--to", raw.to, "lane: the point it runs to from the centre")
+        ->type_name("X,Y,Z");
+    app.add_option("--width", raw.width, "lane: its diameter")->type_name("NUMBER");
     app.add_option("--seed", raw.seed,
                    "a whole number from 0 to 18446744073709551615: the same seed and options "
                    "make the same lines again; without it the draws follow the clock")
@@ -231,6 +389,15 @@ void addGenerationOptions(CLI::App& app, Raw& raw) {
 std::string bandName(DistanceBand band) {
     for (const auto& [name, b] : bands) {
         if (b == band) {
+            return name;
+        }
+    }
+    return {};
+}
+
+std::string shapeName(ShapeKind shape) {
+    for (const auto& [name, s] : shapes) {
+        if (s == shape) {
             return name;
         }
     }

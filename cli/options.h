@@ -1,6 +1,7 @@
 #pragma once
 
 #include "talvane/generator.h"
+#include "talvane/shape.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,6 +22,8 @@ struct GenerateOptions {
     std::optional<std::uint64_t> seed;
     std::optional<std::string> output, append, preview;
     std::optional<SpherePosition> center;
+    // Instead of the band: the shape the spheres fill around the centre.
+    std::optional<ShapeSpec> shape;
     std::optional<double> minGap;
     std::vector<std::string> clearOf;
 };
@@ -41,5 +44,6 @@ using Command = std::variant<GenerateOptions, CheckOptions, MapOptions>;
 std::variant<Command, int> parseCommandLine(int argc, char** argv);
 
 std::string bandName(DistanceBand band);
+std::string shapeName(ShapeKind shape);
 
 } // namespace talvane::cli

@@ -5,9 +5,9 @@ _talvane_resgen_cli()
     local cur prev words cword split
     _init_completion -s || return
 
-    local generation_options='--kind --band --distribution --per-sphere --count --radius
-        --rate --flat --center --seed --min-gap --clear-of --output --append --preview
-        --help --version'
+    local generation_options='--kind --band --shape --inner --outer --thickness --to --width
+        --distribution --per-sphere --count --radius --rate --flat --center --seed --min-gap
+        --clear-of --output --append --preview --help --version'
 
     # The subcommand, if the first word is one; other words there are options and their
     # values, so a value that reads "check" does not count.
@@ -23,6 +23,10 @@ _talvane_resgen_cli()
             COMPREPLY=($(compgen -W 'really-far far close really-close' -- "$cur"))
             return
             ;;
+        --shape)
+            COMPREPLY=($(compgen -W 'ball shell ring lane' -- "$cur"))
+            return
+            ;;
         --rate)
             COMPREPLY=($(compgen -W '0 1 2 3 4 5 6 7' -- "$cur"))
             return
@@ -36,7 +40,7 @@ _talvane_resgen_cli()
             return
             ;;
         --distribution | --per-sphere | --count | --radius | --flat | --center | --seed | \
-            --min-gap)
+            --min-gap | --inner | --outer | --thickness | --to | --width)
             # Numbers and names of the user's own choosing.
             return
             ;;

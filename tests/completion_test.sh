@@ -41,6 +41,12 @@ ch|check
 --band really-|really-close really-far
 --band=f|far
 --kind d|dustcloud
+--sh|--shape
+--shape |ball lane ring shell
+--shape r|ring
+--shape ring --inner 10 --o|--outer --output
+--shape lane --to |
+--t|--thickness --to
 --kind asteroid --rate |0 1 2 3 4 5 6 7
 --distribution |
 --output |belt.res map.res map.svg pictures

@@ -54,7 +54,15 @@ const MessageCase messageCases[] = {
                 "\"Rate\"."},
     MessageCase{"LineInBytes", LineTooLong{65'536},
                 "Every line would be longer than 65,536 bytes, more than the output box can "
-                "show at once. Please shorten \"Name\" or \"Rate\"."}};
+                "show at once. Please shorten \"Name\" or \"Rate\"."},
+    MessageCase{"NoRoomInAShape", NoRoomLeft{12, 4000, 1000, true},
+                "Only 12 of 4,000 spheres found room: 1,000 positions in a row came too close "
+                "to other spheres. Please ask for fewer spheres in \"Spheres\", keep a smaller "
+                "gap, or make the shape larger."},
+    MessageCase{"NoWholePosition", NoWholePosition{0, 3, 1000},
+                "Only 0 of 3 spheres were placed: 1,000 positions in a row fell outside the "
+                "shape once rounded to whole units. Please make the shape at least a unit "
+                "across."}};
 
 // The tests take the index of their case: g++ 12 warns falsely (-Wmaybe-uninitialized) on
 // the copies of the refusal variant that a case passed by value would need.

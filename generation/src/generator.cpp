@@ -2,6 +2,7 @@
 
 #include "talvane/numbers.h"
 #include "talvane/random_source.h"
+#include "talvane/shape.h"
 
 #include <algorithm>
 #include <array>
@@ -209,7 +210,8 @@ std::optional<Refusal> writeLines(ResourceKind kind, DistanceBand band,
     LineFormatter formatter(plan.common);
     // An upper bound: the fixed part with the flat Z, and room for three coordinates; shifted
     // ones are number text, at most 24 characters ("-1.2345678901234567e-308").
-    const std::size_t coordinateRoom = placement.center ? 24 : Coordinate::longestText;
+    const bool shifted = placement.center || placement.shape;
+    const std::size_t coordinateRoom = shifted ? 24 : Coordinate::longestText;
     const std::size_t longest =
         formatter.render(std::string_view(), std::string_view(), flatZ).size() + 3 * coordinateRoom;
     const std::size_t lines = lineCount(plan.count);
@@ -229,9 +231,27 @@ std::optional<Refusal> writeLines(ResourceKind kind, DistanceBand band,
 
     double c = plan.count;
     std::size_t rejected = 0;
+    std::size_t placed = 0;
     do {
         c = c - 1;
-        for (;;) {
+        while (placement.shape) {
+            const auto at = placement.shape->drawWhole(random);
+            if (!at) {
+                return NoWholePosition{placed, lines, Shape::maxMissesInARow};
+            }
+            if (placement.accept && !placement.accept(*at)) {
+                if (++rejected >= placement.maxRejectionsInARow) {
+                    return NoRoomLeft{held.count(), lines, rejected, true};
+                }
+                continue;
+            }
+            rejected = 0;
+            sink.write(formatter.render(numberText(at->x), numberText(at->y), numberText(at->z)),
+                       *at);
+            ++placed;
+            break;
+        }
+        while (!placement.shape) {
             Coordinate x(random.drawScaled(row.xyRange), row.xyFactor, row.xySuffix);
             Coordinate y(random.drawScaled(row.xyRange), row.xyFactor, row.xySuffix);
             std::optional<Coordinate> z;

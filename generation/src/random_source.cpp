@@ -46,6 +46,11 @@ std::int16_t RandomSource::drawSign() {
     return roundHalfEven((u + u) + 1.0);
 }
 
+float RandomSource::drawUnit() {
+    reseedFromClock();
+    return nextUnit();
+}
+
 ClockRandomSource::ClockRandomSource() : m_state(clockTicks()) {}
 
 // The output function mixes thoroughly, so adding the reading to the state is enough. Adding,

@@ -114,7 +114,15 @@ std::string describeRefusal(const Refusal& refusal, const FieldNames& names) {
                groupedDigits(static_cast<double>(noRoom->rejectionsInARow)) +
                " positions in a row came too close to other spheres. Please ask for fewer "
                "spheres in " +
-               quoted(names.sphereCount) + ", keep a smaller gap, or choose a farther band.";
+               quoted(names.sphereCount) + ", keep a smaller gap, or " +
+               (noRoom->inAShape ? "make the shape larger." : "choose a farther band.");
+    }
+    if (const auto* noWhole = std::get_if<NoWholePosition>(&refusal)) {
+        return "Only " + groupedDigits(static_cast<double>(noWhole->placed)) + " of " +
+               groupedDigits(static_cast<double>(noWhole->wanted)) + " spheres were placed: " +
+               groupedDigits(static_cast<double>(noWhole->missesInARow)) +
+               " positions in a row fell outside the shape once rounded to whole units. Please "
+               "make the shape at least a unit across.";
     }
     const auto& tooLarge = std::get<TextTooLarge>(refusal);
     return quoted(names.sphereCount) + " would make more than " + sizeText(tooLarge.limit) +

@@ -52,7 +52,13 @@ inline void PrintTo(const TextTooLarge& refusal, std::ostream* out) {
 
 inline void PrintTo(const NoRoomLeft& refusal, std::ostream* out) {
     *out << "NoRoomLeft{placed=" << refusal.placed << ", wanted=" << refusal.wanted
-         << ", rejectionsInARow=" << refusal.rejectionsInARow << '}';
+         << ", rejectionsInARow=" << refusal.rejectionsInARow
+         << (refusal.inAShape ? ", in a shape}" : "}");
+}
+
+inline void PrintTo(const NoWholePosition& refusal, std::ostream* out) {
+    *out << "NoWholePosition{placed=" << refusal.placed << ", wanted=" << refusal.wanted
+         << ", missesInARow=" << refusal.missesInARow << '}';
 }
 
 inline void PrintTo(const Refusal& refusal, std::ostream* out) {

@@ -18,6 +18,7 @@
 namespace talvane {
 
 class RandomSource;
+class Shape;
 
 enum class DistanceBand { ReallyFar, Far, Close, ReallyClose };
 enum class PlacementMode { Flat, ThreeD };
@@ -83,10 +84,20 @@ struct NoRoomLeft {
     std::size_t placed = 0;
     std::size_t wanted = 0;
     std::size_t rejectionsInARow = 0;
+    bool inAShape = false;
     bool operator==(const NoRoomLeft&) const = default;
 };
-using Refusal = std::variant<ModeNotChosen, NotANumber, RadiusTooLarge, TooManySpheres,
-                             LineBreakInText, LineTooLong, TextTooLarge, NoRoomLeft>;
+// A shape drew this many positions in a row that all fell outside it once rounded to whole
+// units. Shapes of a whole unit or more across do not come to this (see Placement::shape).
+struct NoWholePosition {
+    std::size_t placed = 0;
+    std::size_t wanted = 0;
+    std::size_t missesInARow = 0;
+    bool operator==(const NoWholePosition&) const = default;
+};
+using Refusal =
+    std::variant<ModeNotChosen, NotANumber, RadiusTooLarge, TooManySpheres, LineBreakInText,
+                 LineTooLong, TextTooLarge, NoRoomLeft, NoWholePosition>;
 
 // Where a sphere landed, in the game's units.
 struct SpherePosition {
@@ -117,10 +128,17 @@ public:
 // What the command line may add to a request: a centre other than the map's, added to every
 // drawn coordinate (a flat Z stays as typed), and a test that every drawn position must pass; a
 // position it turns down is dropped and drawn again, the draws going on as they would have.
+//
+// With a shape, the band is not used: every position is drawn in the shape, which was built
+// around the same centre (the map's without one) and, in flat mode, at the request's Z; its
+// coordinates are whole numbers. The shape should be at least a unit across in every direction
+// it has, and a ring of no thickness lie at a whole Z, so that rounding leaves plenty of
+// positions inside; NoWholePosition would otherwise come after lines were written.
 struct Placement {
     std::optional<SpherePosition> center;
     std::function<bool(const SpherePosition&)> accept;
     std::size_t maxRejectionsInARow = 1000;
+    const Shape* shape = nullptr;
 };
 
 // Checks the whole request before drawing anything; a refused request draws nothing and writes

@@ -18,6 +18,8 @@ public:
     std::int16_t drawScaled(std::int16_t range);
     // One reseed and one unit value, doubled to 1 ... 3 (halves to even); 2 means a minus sign.
     std::int16_t drawSign();
+    // One reseed and one unit value as it comes: the draws of a shape.
+    float drawUnit();
 };
 
 // The program's generator: wyrand whose state takes in a clock reading at every reseed.

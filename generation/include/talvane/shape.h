@@ -1,0 +1,81 @@
+#pragma once
+
+// A field's shape around a centre: where the spheres of a belt, a shell or a cluster may lie.
+//   ShapeSpec + centre (+ flat Z) -> Shape -> drawWhole (unit values -> a whole-unit position
+//   inside the shape) and outline (what a picture draws of it).
+// Every draw is uniform in the shape's volume (its area when flat), by inverse transforms of
+// unit values and never by drawing in a box and throwing away what falls outside. Only basic
+// arithmetic and square roots are used, so a seed gives the same bits on every machine.
+
+#include "talvane/generator.h"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+namespace talvane {
+
+class RandomSource;
+
+enum class ShapeKind { Ball, Shell, Ring, Lane };
+
+// Sizes in game units. Ball: outer. Shell and ring: 0 <= inner < outer; a ring lies in the X-Y
+// plane, thickness (0 or more) across it. Lane: a cylinder of diameter width from the centre to
+// `to` (a point of the map, not an offset).
+struct ShapeSpec {
+    ShapeKind kind = ShapeKind::Ball;
+    double inner = 0;
+    double outer = 0;
+    double thickness = 0;
+    SpherePosition to;
+    double width = 0;
+};
+
+// A path of one view of a picture: horizontal and vertical coordinates in game units.
+struct OutlinePath {
+    std::vector<std::array<double, 2>> points;
+    bool closed = true;
+};
+// The top view shows X against Y, the side view X against Z.
+struct ShapeOutline {
+    std::vector<OutlinePath> top;
+    std::vector<OutlinePath> side;
+};
+
+class Shape {
+public:
+    // How many positions in a row may round to a point outside the shape before drawWhole gives
+    // up: a shape thinner than a unit, or one around a centre between whole units, may hold
+    // few whole-unit points or none.
+    static constexpr std::size_t maxMissesInARow = 1000;
+
+    // With a flat Z the shape is laid in the plane at that Z: a ball or a shell becomes a disc or
+    // an annulus of the same radii, a ring its annulus, a lane the strip of its width from the
+    // centre's X and Y to those of `to`. The spec must be valid as described at ShapeSpec.
+    Shape(const ShapeSpec& spec, const SpherePosition& center, std::optional<double> flatZ);
+
+    // Unit values drawn for one position: ball and shell 3 (2 flat), ring 2 and one more for a
+    // thickness, lane 3 (2 flat).
+    std::size_t drawsPerPosition() const;
+    // One position uniform in the shape, from drawsPerPosition() draws.
+    SpherePosition draw(RandomSource& random) const;
+    bool contains(const SpherePosition& at) const;
+    // Draws until a position rounded to whole units (a flat Z stays as given) lies inside the
+    // shape; nothing after maxMissesInARow misses in a row.
+    std::optional<SpherePosition> drawWhole(RandomSource& random) const;
+
+    ShapeOutline outline() const;
+    // The box around the shape: lowest and highest X, Y and Z.
+    std::array<SpherePosition, 2> bounds() const;
+
+private:
+    ShapeSpec m_spec;
+    SpherePosition m_center;
+    std::optional<double> m_flatZ;
+    // Lane: the unit vector along the axis, two across it, its length (in the plane when flat).
+    std::array<double, 3> m_axis{}, m_across1{}, m_across2{};
+    double m_length = 0;
+};
+
+} // namespace talvane
