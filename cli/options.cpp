@@ -28,6 +28,30 @@ const std::map<std::string, ShapeKind> shapes{{"ball", ShapeKind::Ball},
                                               {"ring", ShapeKind::Ring},
                                               {"lane", ShapeKind::Lane}};
 
+// Takes the names of a choice, and words a wrong one for map makers.
+template <class Enum> CLI::Validator choiceOf(const std::map<std::string, Enum>& names) {
+    return CLI::Validator(
+        [&names](std::string& value) -> std::string {
+            if (const auto found = names.find(value); found != names.end()) {
+                value = std::to_string(static_cast<int>(found->second));
+                return {};
+            }
+            // Earlier versions took each choice's number too; scripts may still pass one.
+            for (const auto& [name, kind] : names) {
+                if (value == std::to_string(static_cast<int>(kind))) {
+                    return {};
+                }
+            }
+            std::string list;
+            std::size_t left = names.size();
+            for (const auto& [name, kind] : names) {
+                list += name + (--left == 0 ? "" : left == 1 ? " or " : ", ");
+            }
+            return "must be " + list + ", not \"" + value + "\"";
+        },
+        "");
+}
+
 constexpr std::string_view examples =
     "Examples:\n"
     "  A belt of 400 asteroid spheres added to a map, the same every time:\n"
@@ -313,14 +337,14 @@ void addGenerationOptions(CLI::App& app, Raw& raw) {
     GenerateOptions& o = raw.generate;
     o.inputs.zCoordinate = "0";
     app.add_option("--kind", o.kind, "the kind of every line: asteroid (the default) or dustcloud")
-        ->transform(CLI::CheckedTransformer(kinds).description(""))
+        ->transform(choiceOf(kinds))
         ->type_name("asteroid|dustcloud");
     app.add_option_function<DistanceBand>(
            "--band",
            [&raw](const DistanceBand& band) { raw.generate.band = band, raw.bandGiven = true; },
            "how far from the map's centre the spheres lie: the window's four buttons (see the "
            "table below)")
-        ->transform(CLI::CheckedTransformer(bands).description(""))
+        ->transform(choiceOf(bands))
         ->type_name("really-far|far|close|really-close");
     app.add_option("--distribution", o.inputs.distributionName,
                    "distribution file name without its extension: belt gives belt.dist")
@@ -344,7 +368,7 @@ void addGenerationOptions(CLI::App& app, Raw& raw) {
         ->type_name("X,Y,Z");
     app.add_option("--shape", raw.shape,
                    "instead of --band: fill this shape around the centre (see the table below)")
-        ->transform(CLI::CheckedTransformer(shapes).description(""))
+        ->transform(choiceOf(shapes))
         ->type_name("ball|shell|ring|lane");
     app.add_option("--inner", raw.inner, "shell and ring: the inner radius")->type_name("NUMBER");
     app.add_option("--outer", raw.outer, "ball, shell and ring: the outer radius")

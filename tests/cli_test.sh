@@ -74,7 +74,8 @@ count not a number|--band far --per-sphere 20 --radius 1 --count abc|--count
 all numbers missing|--band far --per-sphere x --radius y --count z --flat q|--flat", "--radius", "--count" and "--per-sphere
 radius too large|--band far --per-sphere 20 --radius 1e308 --count 1|--radius
 count never runs out|--band far --per-sphere 20 --radius 1 --count 9007199254740992|--count
-unknown band|--band nowhere --per-sphere 20 --radius 1 --count 1|--band
+unknown band|--band nowhere --per-sphere 20 --radius 1 --count 1|--band: must be close, far, really-close or really-far, not "nowhere"
+unknown kind|--kind rock --band far --per-sphere 20 --radius 1 --count 1|--kind: must be asteroid or dustcloud, not "rock"
 band missing|--per-sphere 20 --radius 1 --count 1|--band
 TABLE
 for option in --distribution --rate; do
