@@ -273,7 +273,8 @@ std::string MapPicture::render(std::string_view title) const {
         const std::string factor =
             numberText(std::round((ratio > 1 ? ratio : 1 / ratio) * 10) / 10);
         notes += std::string(notes.empty() ? "" : " ") + "Side view: Z drawn " + factor + "x " +
-                 (ratio > 1 ? "larger" : "smaller") + " than X.";
+                 (ratio > 1 ? "larger" : "smaller") +
+                 " than X; spheres drawn round, to the X scale.";
     }
     if (!notes.empty()) {
         svg += "<text class=\"note\" x=\"" + num(width / 2) +
@@ -327,14 +328,10 @@ std::string MapPicture::render(std::string_view title) const {
                     // At least a pixel across, so that small spheres stay visible.
                     const double r = std::max(std::fabs(s.radius) * p.hScale, 0.5);
                     const double up = v == 0 ? s.y : s.z;
-                    if (p.vScale == p.hScale) {
-                        svg += "<circle cx=\"" + num(p.px(s.x)) + "\" cy=\"" + num(p.py(up)) +
-                               "\" r=\"" + num(r) + "\"/>\n";
-                    } else {
-                        const double ry = std::max(std::fabs(s.radius) * p.vScale, 0.5);
-                        svg += "<ellipse cx=\"" + num(p.px(s.x)) + "\" cy=\"" + num(p.py(up)) +
-                               "\" rx=\"" + num(r) + "\" ry=\"" + num(ry) + "\"/>\n";
-                    }
+                    // Round at the X scale in the side view too: stretched with its Z, a
+                    // sphere would be a streak that hides its neighbours.
+                    svg += "<circle cx=\"" + num(p.px(s.x)) + "\" cy=\"" + num(p.py(up)) +
+                           "\" r=\"" + num(r) + "\"/>\n";
                 }
             }
             svg += "</g>\n";
