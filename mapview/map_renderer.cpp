@@ -86,23 +86,37 @@ void drawGrid(QPainter& painter, SphereGrid::Plane plane, const ViewTransform& t
         painter.setPen(b == 0.0 ? mapColours::axis : mapColours::gridLine);
         painter.drawLine(QPointF(0, y), QPointF(w, y));
     }
-    // Labels after the lines, so that no line crosses a number.
+    // Labels after the lines, so that no line crosses a number; none under the caption or
+    // over another.
     painter.setPen(mapColours::label);
+    const double bottomLine = h - pad - metrics.descent();
+    const double captionBottom = metrics.height() + 14;
     for (const double a : ticksA) {
         const double x = t.toScreen(a, 0).x();
-        painter.drawText(QPointF(x + pad, h - pad - metrics.descent()), coordinateText(a, stepA));
+        const QString text = coordinateText(a, stepA);
+        if (x + pad + metrics.horizontalAdvance(text) <= w) {
+            painter.drawText(QPointF(x + pad, bottomLine), text);
+        }
     }
     for (const double b : ticksB) {
-        const double y = t.toScreen(0, b).y();
-        painter.drawText(QPointF(pad, y - pad), coordinateText(b, stepB));
+        const double y = t.toScreen(0, b).y() - pad;
+        if (y - metrics.ascent() > captionBottom && y < h - metrics.height() - 2 * pad) {
+            painter.drawText(QPointF(pad, y), coordinateText(b, stepB));
+        }
     }
+    // The axis names at the ends of the axes, kept inside the picture.
     const QString across = QStringLiteral("X →");
     const QString up =
         plane == SphereGrid::Plane::XY ? QStringLiteral("Y ↑") : QStringLiteral("Z ↑");
+    const QPointF origin = t.toScreen(0, 0);
+    painter.drawText(QPointF(w - metrics.horizontalAdvance(across) - pad,
+                             std::clamp(origin.y() - pad, captionBottom + metrics.ascent(),
+                                        h - metrics.height() - 2 * pad)),
+                     across);
     painter.drawText(
-        QPointF(w - metrics.horizontalAdvance(across) - pad, h - 2 * metrics.height() - pad),
-        across);
-    painter.drawText(QPointF(pad, 2.5 * metrics.height() + pad), up);
+        QPointF(std::clamp(origin.x() + pad, pad + 0.0, w - metrics.horizontalAdvance(up) - pad),
+                captionBottom + metrics.ascent()),
+        up);
 }
 
 void drawSpheres(QPainter& painter, const MapData& map, SphereGrid::Plane plane,
