@@ -18,7 +18,7 @@ namespace {
 constexpr double pixelRadius = 1.5;
 // Beyond this many circles in a picture, they are drawn without smoothing or outline.
 constexpr std::size_t smoothCircles = 20000;
-constexpr double tickSpacing = 110.0; // pixels between grid lines, at least
+constexpr double tickSpacing = 80.0; // pixels between grid lines, at least
 
 // 1, 2 or 5 times a power of ten: the smallest step at least `units` long.
 double niceStep(double units) {
@@ -53,7 +53,10 @@ const QColor& colourOf(Class c) {
     }
 }
 
-void drawGrid(QPainter& painter, SphereGrid::Plane plane, const ViewTransform& t) {
+// The grid's lines under the spheres, or its labels over them.
+enum class GridPart { Lines, Labels };
+
+void drawGrid(QPainter& painter, SphereGrid::Plane plane, const ViewTransform& t, GridPart part) {
     const double w = t.size.width();
     const double h = t.size.height();
     const double stepA = niceStep(tickSpacing / t.scaleA);
@@ -76,32 +79,40 @@ void drawGrid(QPainter& painter, SphereGrid::Plane plane, const ViewTransform& t
     const std::vector<double> ticksB = ticks(b0, b1, stepB);
 
     painter.setRenderHint(QPainter::Antialiasing, false);
-    for (const double a : ticksA) {
-        const double x = t.toScreen(a, 0).x();
-        painter.setPen(a == 0.0 ? mapColours::axis : mapColours::gridLine);
-        painter.drawLine(QPointF(x, 0), QPointF(x, h));
+    if (part == GridPart::Lines) {
+        for (const double a : ticksA) {
+            const double x = t.toScreen(a, 0).x();
+            painter.setPen(a == 0.0 ? mapColours::axis : mapColours::gridLine);
+            painter.drawLine(QPointF(x, 0), QPointF(x, h));
+        }
+        for (const double b : ticksB) {
+            const double y = t.toScreen(0, b).y();
+            painter.setPen(b == 0.0 ? mapColours::axis : mapColours::gridLine);
+            painter.drawLine(QPointF(0, y), QPointF(w, y));
+        }
+        return;
     }
-    for (const double b : ticksB) {
-        const double y = t.toScreen(0, b).y();
-        painter.setPen(b == 0.0 ? mapColours::axis : mapColours::gridLine);
-        painter.drawLine(QPointF(0, y), QPointF(w, y));
-    }
-    // Labels after the lines, so that no line crosses a number; none under the caption or
-    // over another.
-    painter.setPen(mapColours::label);
+    // Labels over the spheres, each on a dark ground; none under the caption or over another.
+    const auto label = [&](QPointF at, const QString& text) {
+        const QRectF box(at.x() - 2, at.y() - metrics.ascent() - 1,
+                         metrics.horizontalAdvance(text) + 4, metrics.height() + 2);
+        painter.fillRect(box, QColor(0x05, 0x0a, 0x1a, 190));
+        painter.setPen(mapColours::label);
+        painter.drawText(at, text);
+    };
     const double bottomLine = h - pad - metrics.descent();
     const double captionBottom = metrics.height() + 14;
     for (const double a : ticksA) {
         const double x = t.toScreen(a, 0).x();
         const QString text = coordinateText(a, stepA);
         if (x + pad + metrics.horizontalAdvance(text) <= w) {
-            painter.drawText(QPointF(x + pad, bottomLine), text);
+            label(QPointF(x + pad, bottomLine), text);
         }
     }
     for (const double b : ticksB) {
         const double y = t.toScreen(0, b).y() - pad;
         if (y - metrics.ascent() > captionBottom && y < h - metrics.height() - 2 * pad) {
-            painter.drawText(QPointF(pad, y), coordinateText(b, stepB));
+            label(QPointF(pad, y), coordinateText(b, stepB));
         }
     }
     // The axis names at the ends of the axes, kept inside the picture.
@@ -150,30 +161,6 @@ void drawSpheres(QPainter& painter, const MapData& map, SphereGrid::Plane plane,
         }
     });
 
-    // Pixels: the colour of the class most of them are, brighter the more there are; overlaps
-    // win, as they are what a map maker looks for.
-    QImage pixels(w, h, QImage::Format_ARGB32_Premultiplied);
-    pixels.fill(Qt::transparent);
-    for (int py = 0; py < h; ++py) {
-        auto* line = reinterpret_cast<QRgb*>(pixels.scanLine(py));
-        for (int px = 0; px < w; ++px) {
-            const std::uint16_t* n = &counts[(static_cast<std::size_t>(py) * w + px) * classCount];
-            const int total = n[0] + n[1] + n[2];
-            if (total == 0) {
-                continue;
-            }
-            const Class c = n[OverlapClass] > 0                     ? OverlapClass
-                            : n[AsteroidClass] >= n[DustCloudClass] ? AsteroidClass
-                                                                    : DustCloudClass;
-            const double alpha = std::min(1.0, 0.6 + 0.1 * std::log2(static_cast<double>(total)));
-            const QColor& colour = colourOf(c);
-            line[px] = qRgba(
-                static_cast<int>(colour.red() * alpha), static_cast<int>(colour.green() * alpha),
-                static_cast<int>(colour.blue() * alpha), static_cast<int>(255 * alpha));
-        }
-    }
-    painter.drawImage(QPointF(0, 0), pixels);
-
     const bool smooth = circles.size() <= smoothCircles;
     painter.setRenderHint(QPainter::Antialiasing, smooth);
     // Overlaps last, on top of what they overlap.
@@ -194,6 +181,30 @@ void drawSpheres(QPainter& painter, const MapData& map, SphereGrid::Plane plane,
         painter.drawEllipse(t.toScreen(s.x, top ? s.y : s.z), p.radius * t.scaleA,
                             p.radius * t.scaleB);
     }
+    // Pixels over the circles, so that small spheres inside large ones still show: the colour
+    // of the class most of them are, brighter the more there are; overlaps win, as they are what
+    // a map maker looks for.
+    QImage pixels(w, h, QImage::Format_ARGB32_Premultiplied);
+    pixels.fill(Qt::transparent);
+    for (int py = 0; py < h; ++py) {
+        auto* line = reinterpret_cast<QRgb*>(pixels.scanLine(py));
+        for (int px = 0; px < w; ++px) {
+            const std::uint16_t* n = &counts[(static_cast<std::size_t>(py) * w + px) * classCount];
+            const int total = n[0] + n[1] + n[2];
+            if (total == 0) {
+                continue;
+            }
+            const Class c = n[OverlapClass] > 0                     ? OverlapClass
+                            : n[AsteroidClass] >= n[DustCloudClass] ? AsteroidClass
+                                                                    : DustCloudClass;
+            const double alpha = std::min(1.0, 0.7 + 0.1 * std::log2(static_cast<double>(total)));
+            const QColor& colour = colourOf(c);
+            line[px] = qRgba(
+                static_cast<int>(colour.red() * alpha), static_cast<int>(colour.green() * alpha),
+                static_cast<int>(colour.blue() * alpha), static_cast<int>(255 * alpha));
+        }
+    }
+    painter.drawImage(QPointF(0, 0), pixels);
 }
 
 void drawCentre(QPainter& painter, const ViewTransform& t) {
@@ -212,11 +223,12 @@ void drawMap(QPainter& painter, const MapData* map, SphereGrid::Plane plane,
              const ViewTransform& t) {
     painter.save();
     painter.fillRect(QRectF(QPointF(0, 0), t.size), mapColours::background);
-    drawGrid(painter, plane, t);
+    drawGrid(painter, plane, t, GridPart::Lines);
     if (map) {
         drawSpheres(painter, *map, plane, t);
     }
     drawCentre(painter, t);
+    drawGrid(painter, plane, t, GridPart::Labels);
     painter.restore();
 }
 

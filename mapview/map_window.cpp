@@ -143,6 +143,7 @@ void MapWindow::createDocks() {
     m_findingsView->verticalHeader()->hide();
     // Fixed row heights keep a table of a million findings quick.
     m_findingsView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_findingsView->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     m_findingsView->horizontalHeader()->setStretchLastSection(true);
     m_findingsView->horizontalHeader()->setSectionResizeMode(FindingsModel::LineColumn,
                                                              QHeaderView::ResizeToContents);
@@ -380,6 +381,8 @@ void MapWindow::showMap(Load& load, std::shared_ptr<const MapData> map) {
         m_details->clear();
     }
     updateCounts();
+    statusBar()->showMessage(
+        tr("Looking for repeats and overlaps in %1…").arg(QFileInfo(m_path).fileName()));
     emit firstLookShown();
 }
 
