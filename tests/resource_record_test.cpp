@@ -44,8 +44,19 @@ std::vector<std::string> namesOf(const std::vector<Finding>& findings) {
 
 // The worked line with one field replaced (fields counted from 1), or appended text.
 std::string worked(std::size_t field = 0, std::string value = {}) {
-    std::vector<std::string> fields{"Resources     Asteroid", "-6000", "1700000", "0", "Sphere",
-                                    "belt.dist", "20", "1500", "3000", "0", "0", "0", "?"};
+    std::vector<std::string> fields{"Resources     Asteroid",
+                                    "-6000",
+                                    "1700000",
+                                    "0",
+                                    "Sphere",
+                                    "belt.dist",
+                                    "20",
+                                    "1500",
+                                    "3000",
+                                    "0",
+                                    "0",
+                                    "0",
+                                    "?"};
     if (field > 0) {
         fields[field - 1] = std::move(value);
     }
@@ -89,7 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
         FindingCase{"HeadAlone", "Resources", crlf, false, {"WrongFieldCount", "WrongHead"}},
         FindingCase{"CommaInName", worked(6, "a,b.dist"), crlf, false, {"WrongFieldCount"}},
         FindingCase{"DecimalComma", worked(8, "1,5"), crlf, false, {"WrongFieldCount"}},
-        FindingCase{"FieldMissing", worked().substr(0, worked().rfind(',')), crlf, false,
+        FindingCase{"FieldMissing",
+                    worked().substr(0, worked().rfind(',')),
+                    crlf,
+                    false,
                     {"WrongFieldCount"}},
         FindingCase{"Letters", worked(2, "12a"), crlf, false, {x}},
         FindingCase{"EmptyNumber", worked(3, ""), crlf, false, {y}},
@@ -97,24 +111,33 @@ INSTANTIATE_TEST_SUITE_P(
         FindingCase{"TooLarge", worked(8, "1e999"), crlf, false, {radius}},
         FindingCase{"TwiceNotANumber", worked(9, "x"), crlf, false, {twice}},
         FindingCase{"NumberFormsRead", worked(2, " +1e3 "), crlf, true, {}},
-        FindingCase{"Nul", worked(6, std::string("be\0lt.dist", 10)), crlf, true,
-                    {"ControlCharacter"}},
-        FindingCase{"Tab", worked(13, "\t?"), crlf, true,
+        FindingCase{
+            "Nul", worked(6, std::string("be\0lt.dist", 10)), crlf, true, {"ControlCharacter"}},
+        FindingCase{"Tab",
+                    worked(13, "\t?"),
+                    crlf,
+                    true,
                     {"ControlCharacter", "FlagDisagreesWithRate", "RateNotWhole"}},
         FindingCase{"TwiceWrong", worked(9, "3001"), crlf, true, {"TwiceRadiusMismatch"}},
         FindingCase{"TwiceOtherForm", worked(9, "3e3"), crlf, true, {}},
         FindingCase{"Cube", worked(5, "Cube"), crlf, true, {"ShapeNotSphere"}},
         FindingCase{"NoDist", worked(6, "belt"), crlf, true, {"DistributionWithoutDist"}},
-        FindingCase{"DoubleDist", worked(6, "belt.dist.dist"), crlf, true,
-                    {"DistributionDoubleDist"}},
+        FindingCase{
+            "DoubleDist", worked(6, "belt.dist.dist"), crlf, true, {"DistributionDoubleDist"}},
         FindingCase{"EmptyName", worked(6, ".dist"), crlf, true, {}},
         FindingCase{"FlagFive", worked(12, "5"), crlf, true, {"UnknownRegenerationFlag"}},
         FindingCase{"ZeroWithRate", worked(13, "3"), crlf, true, {"FlagDisagreesWithRate"}},
-        FindingCase{"RegeneratesWithoutRate", worked(12, "2048"), crlf, true,
-                    {"FlagDisagreesWithRate"}},
-        FindingCase{"RateEight", worked(12, "2048").substr(0, worked().size() + 3) + "8", crlf,
-                    true, {"RateNotWhole"}},
-        FindingCase{"SeveralAtOnce", worked(2, "x").substr(0, 40) + ",Cube", LineEnd::None, false,
+        FindingCase{
+            "RegeneratesWithoutRate", worked(12, "2048"), crlf, true, {"FlagDisagreesWithRate"}},
+        FindingCase{"RateEight",
+                    worked(12, "2048").substr(0, worked().size() + 3) + "8",
+                    crlf,
+                    true,
+                    {"RateNotWhole"}},
+        FindingCase{"SeveralAtOnce",
+                    worked(2, "x").substr(0, 40) + ",Cube",
+                    LineEnd::None,
+                    false,
                     {"WrongFieldCount", "NoFinalLineBreak"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -143,8 +166,8 @@ TEST(RoundTrip, GeneratedLinesReadBackToTheirValues) {
     const std::array kinds{ResourceKind::Asteroid, ResourceKind::DustCloud};
     const std::array bands{DistanceBand::ReallyFar, DistanceBand::Far, DistanceBand::Close,
                            DistanceBand::ReallyClose};
-    const std::array<const char*, 8> names{"belt", "", " ", "two words", ".dist",
-                                           "belt.dist", "Ceintur\xC3\xA9", "?"};
+    const std::array<const char*, 8> names{
+        "belt", "", " ", "two words", ".dist", "belt.dist", "Ceintur\xC3\xA9", "?"};
     const std::array<const char*, 5> rates{"", "3", "  ", "?", "7.5"};
     const std::array<const char*, 4> radii{"1500", "0.5", "-250", "1e-7"};
     const std::array<const char*, 3> flatZs{"0", "-40.50", "1e300"};
