@@ -3,6 +3,7 @@
 #include "talvane/map_view.h"
 #include "talvane/map_window.h"
 #include "talvane/resource_check.h"
+#include "talvane/version.h"
 #include "talvane/view_state.h"
 
 #include <QAction>
@@ -19,6 +20,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolTip>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -443,6 +445,23 @@ private slots:
         QCOMPARE(root, QStringLiteral("svg"));
         // Each sphere in both views, and the centre's ring in each.
         QCOMPARE(shapes, 2 * 7 + 2);
+    }
+
+    void aboutGivesTheVersionAndTheLicence() {
+        MapWindow window;
+        window.show();
+        QString title, text;
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                title = box->windowTitle();
+                text = box->text();
+                box->accept();
+            }
+        });
+        window.findChild<QAction*>(QStringLiteral("about"))->trigger();
+        QCOMPARE(title, QStringLiteral("About Talvane Map View"));
+        QVERIFY2(text.contains(QStringLiteral("Version " TALVANE_VERSION)), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("MIT licence")), qPrintable(text));
     }
 
     void exportToAFolderThatIsNotThereSaysSo() {
