@@ -418,12 +418,17 @@ void MapWindow::chooseExport() {
     const QString base = m_path.isEmpty() ? QStringLiteral("map")
                                           : QFileInfo(m_path).absolutePath() + QLatin1Char('/') +
                                                 QFileInfo(m_path).completeBaseName();
-    QString filter;
-    const QString path =
+    const QString png = tr("PNG picture (*.png)"), svg = tr("SVG picture (*.svg)");
+    QString filter = png;
+    QString path =
         QFileDialog::getSaveFileName(this, tr("Export Picture"), base + QStringLiteral(".png"),
-                                     tr("PNG picture (*.png);;SVG picture (*.svg)"), &filter);
+                                     png + QStringLiteral(";;") + svg, &filter);
     if (path.isEmpty()) {
         return;
+    }
+    // A name typed without an ending takes the one of the chosen kind.
+    if (QFileInfo(path).suffix().isEmpty()) {
+        path += filter == svg ? QStringLiteral(".svg") : QStringLiteral(".png");
     }
     QString error;
     if (exportPicture(path, &error)) {
