@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -447,8 +448,11 @@ bool MapWindow::exportPicture(const QString& path, QString* error) {
     constexpr int gap = 8;
     const QSize total(static_cast<int>(topSize.width() + gap + sideSize.width()),
                       static_cast<int>(std::max(topSize.height(), sideSize.height())));
+    // The family the desktop's font resolves to, by name: an SVG viewer knows no "Sans Serif".
+    QFont pictureFont = font();
+    pictureFont.setFamily(QFontInfo(pictureFont).family());
     const auto paint = [&](QPainter& painter) {
-        painter.setFont(font());
+        painter.setFont(pictureFont);
         painter.fillRect(QRect(QPoint(0, 0), total), palette().window());
         const MapData* map = m_state->map().get();
         for (const MapView* view : {m_top, m_side}) {
