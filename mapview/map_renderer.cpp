@@ -4,10 +4,12 @@
 
 #include <QImage>
 #include <QLocale>
+#include <QObject>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace talvane {
@@ -260,6 +262,35 @@ void drawOverlay(QPainter& painter, const MapData* map, SphereGrid::Plane plane,
     painter.drawRoundedRect(box, 3, 3);
     painter.setPen(mapColours::label);
     painter.drawText(box, Qt::AlignCenter, caption);
+
+    // The legend, in the corner opposite the caption, when there is room beside it.
+    const std::pair<const QColor*, QString> keys[] = {
+        {&mapColours::asteroid, QObject::tr("asteroids")},
+        {&mapColours::dustCloud, QObject::tr("dust clouds")},
+        {&mapColours::overlap, QObject::tr("overlapping")}};
+    const double dot = metrics.height() * 0.6;
+    double width = 8;
+    for (const auto& [colour, text] : keys) {
+        width += dot + 4 + metrics.horizontalAdvance(text) + 10;
+    }
+    const QRectF legend(t.size.width() - width - 4, 4, width, metrics.height() + 6);
+    if (legend.left() > box.right() + 8) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 170));
+        painter.drawRoundedRect(legend, 3, 3);
+        double x = legend.left() + 8;
+        for (const auto& [colour, text] : keys) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(*colour);
+            painter.drawRect(QRectF(x, legend.center().y() - dot / 2, dot, dot));
+            x += dot + 4;
+            painter.setPen(mapColours::label);
+            const double advance = metrics.horizontalAdvance(text);
+            painter.drawText(QRectF(x, legend.top(), advance + 1, legend.height()),
+                             Qt::AlignVCenter | Qt::AlignLeft, text);
+            x += advance + 10;
+        }
+    }
     painter.restore();
 }
 

@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QSvgGenerator>
@@ -122,8 +123,10 @@ void MapWindow::createViews() {
         connect(view, &MapView::cursorMoved, this,
                 [this, top](double a, double b) { showCursor(a, b, top); });
         connect(view, &MapView::cursorLeft, this, [this] { m_cursor->clear(); });
-        connect(view, &MapView::sphereClicked, this,
-                [this](std::optional<std::size_t> sphere) { select(sphere, {}, false); });
+        connect(view, &MapView::sphereClicked, this, [this](std::optional<std::size_t> sphere) {
+            select(sphere, {}, false);
+            showFindingOf(sphere);
+        });
         connect(view, &MapView::resized, this, [this] {
             if (m_state->fitted()) {
                 fitMap();
@@ -591,6 +594,26 @@ void MapWindow::select(std::optional<std::size_t> sphere, std::optional<std::siz
         const MapSphere& s = map->spheres[*sphere];
         m_state->centreOn(s.x, s.y, s.z);
     }
+}
+
+void MapWindow::showFindingOf(std::optional<std::size_t> sphere) {
+    // Marks the row without choosing it, which would move the views.
+    const QSignalBlocker quiet(m_findingsView->selectionModel());
+    m_findingsView->clearSelection();
+    const auto& map = m_state->map();
+    if (map && sphere) {
+        const std::uint64_t line = map->spheres[*sphere].line;
+        for (std::size_t row = 0; row < map->findings.size(); ++row) {
+            if (map->findings[row].line == line) {
+                const QModelIndex index = m_findings->index(static_cast<int>(row), 0);
+                m_findingsView->selectionModel()->setCurrentIndex(
+                    index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                m_findingsView->scrollTo(index);
+                break;
+            }
+        }
+    }
+    m_findingsView->viewport()->update();
 }
 
 void MapWindow::findingChosen(int row) {

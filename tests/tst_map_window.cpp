@@ -228,6 +228,10 @@ private slots:
         QVERIFY2(details.contains(QString::fromUtf8(map.textOf(s))), qPrintable(details));
         QVERIFY2(details.contains(QStringLiteral("overlaps the sphere of line 2")),
                  qPrintable(details));
+        // Its finding is marked in the list; the views stay where they were.
+        auto* table = window.findChild<QTableView*>(QStringLiteral("findings"));
+        QCOMPARE(table->currentIndex().data(FindingsModel::lineRole).toULongLong(), 3ull);
+        QCOMPARE(top->transform().toScreen(s.x, s.y).toPoint(), at);
 
         // Far from every sphere, a click selects nothing.
         QTest::mouseClick(top, Qt::LeftButton, {}, QPoint(2, top->height() - 2));

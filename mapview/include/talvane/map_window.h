@@ -84,6 +84,8 @@ private:
     void checkReappeared();
     void select(std::optional<std::size_t> sphere, std::optional<std::size_t> partner, bool centre);
     void findingChosen(int row);
+    // The first finding of a clicked sphere's line, marked in the list.
+    void showFindingOf(std::optional<std::size_t> sphere);
     void showCursor(double a, double b, bool top);
     void updateCounts();
     void updateProgress();
