@@ -37,4 +37,15 @@ check "appstreamcli: metainfo and the desktop entry it launches" appstream_clean
 icon=$root/usr/share/icons/hicolor/scalable/apps/$(value Icon).svg
 check "the entry's icon is installed" test -f "$icon"
 check "the icon is well-formed SVG" xmllint --noout "$icon"
+
+# The map window's own entry: it opens a resource file given to it.
+mapview=$root/usr/share/applications/$id.MapView.desktop
+check "map window entry installed beside it" test -f "$mapview"
+check "desktop-file-validate: nothing to report of the map window entry" \
+    silent desktop-file-validate "$mapview"
+check "the map window entry starts talvane-mapview on a file" \
+    grep -qx 'Exec=talvane-mapview %f' "$mapview"
+check "the map window entry opens text files" grep -qx 'MimeType=text/plain;' "$mapview"
+check "the map window entry's icon is installed" \
+    test -f "$root/usr/share/icons/hicolor/scalable/apps/$(sed -n 's/^Icon=//p' "$mapview").svg"
 finish

@@ -12,14 +12,14 @@ pages=$root/usr/share/man/man1
 render() {
     zcat "$pages/$1.1.gz" | groff -man -Tutf8 -ww -P-bou 2>"$work/$1.err" >"$work/$1.txt"
 }
-for page in talvane-resgen talvane-resgen-cli; do
+for page in talvane-resgen talvane-resgen-cli talvane-mapview; do
     check "$page.1.gz is installed" test -f "$pages/$page.1.gz"
     render "$page"
     check "$page.1 renders without warnings" test ! -s "$work/$page.err"
     cat "$work/$page.err" >&2
     # lexgrog reads the NAME section as mandb does for whatis and apropos.
     check "$page.1 has a NAME line for whatis" lexgrog "$pages/$page.1.gz" >/dev/null
-    check "$page.1 names the other page" grep -qE 'talvane-resgen(-cli)?\(1\)' "$work/$page.txt"
+    check "$page.1 names another page" grep -qE 'talvane-resgen(-cli)?\(1\)' "$work/$page.txt"
 done
 
 missing=()

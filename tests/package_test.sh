@@ -32,6 +32,10 @@ check "--version from the package" \
 check "the window program is an executable" test -x "$bin/talvane-resgen"
 check "the window program finds every library it links" \
     test -z "$(ldd "$bin/talvane-resgen" | grep 'not found')"
+check "the map window program is an executable" test -x "$bin/talvane-mapview"
+check "the map window program finds every library it links" \
+    test -z "$(ldd "$bin/talvane-mapview" | grep 'not found')"
+check "libqt6svg6 for the map window's SVG export" grep -qF " libqt6svg6 " <<<"$depends"
 desktop=$root/usr/share/applications/$id.desktop
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 check "the desktop entry's Exec is the window program" test "${exec_line%% *}" = talvane-resgen
@@ -41,10 +45,12 @@ check "which the package installs" test -x "$bin/${exec_line%% *}"
 # Debian changelog all say the same.
 check "package version" test "$(field Version)" = "$version"
 check "desktop entry version" grep -qx "X-Talvane-Version=$version" "$desktop"
+check "map window desktop entry version" \
+    grep -qx "X-Talvane-Version=$version" "$root/usr/share/applications/$id.MapView.desktop"
 check "metainfo release" \
     test "$(xmllint --xpath 'string(//release[1]/@version)' \
         "$root/usr/share/metainfo/$id.metainfo.xml")" = "$version"
-for page in talvane-resgen talvane-resgen-cli; do
+for page in talvane-resgen talvane-resgen-cli talvane-mapview; do
     check "$page.1 version" grep -q "^\.TH .* \"$page $version\"" \
         <(zcat "$root/usr/share/man/man1/$page.1.gz")
 done

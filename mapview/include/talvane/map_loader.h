@@ -1,0 +1,35 @@
+#pragma once
+
+#include "talvane/map_data.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace talvane {
+
+// Shared between a load on its worker thread and the window that waits for it.
+struct LoadControl {
+    std::atomic<std::uint64_t> bytesRead{0};
+    std::atomic<std::uint64_t> fileBytes{0};
+    std::atomic<bool> checkingOverlaps{false}; // past the reading, into the whole-file checks
+    std::atomic<bool> cancelled{false};
+};
+
+struct LoadResult {
+    std::shared_ptr<const MapData> map; // none when the file cannot be shown
+    std::string error;                  // why, in a sentence that names the file
+    bool cancelled = false;
+};
+
+// Reads a resource file as check does: the findings of each line, then the repeated lines and
+// the overlapping spheres; builds the grids the views draw from. A file that cannot be read, and
+// one with lines but no resource line among them, give an error instead of a map. Once the
+// lines are read, firstLook is given the map without its repeats and overlaps, which the
+// whole-file checks take as long again to find.
+LoadResult loadMap(const std::string& path, LoadControl& control,
+                   const std::function<void(std::shared_ptr<const MapData>)>& firstLook = {});
+
+} // namespace talvane

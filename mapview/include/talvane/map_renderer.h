@@ -1,0 +1,41 @@
+#pragma once
+
+#include "talvane/sphere_grid.h"
+#include "talvane/view_state.h"
+
+#include <QColor>
+#include <QString>
+#include <optional>
+
+class QPainter;
+
+namespace talvane {
+
+struct MapData;
+
+namespace mapColours {
+inline const QColor background{0x05, 0x0a, 0x1a};
+inline const QColor gridLine{0x1c, 0x2a, 0x48};
+inline const QColor axis{0x4a, 0x6a, 0xa0};
+inline const QColor label{0xb4, 0xc2, 0xde};
+inline const QColor asteroid{0xff, 0xd2, 0x7f};
+inline const QColor dustCloud{0x8f, 0xc8, 0xff};
+inline const QColor overlap{0xff, 0x3b, 0x30};
+inline const QColor centre{0xff, 0xff, 0xff};
+inline const QColor selection{0x5d, 0xff, 0x9c};
+} // namespace mapColours
+
+// Draws one plane of the map into the rectangle (0, 0) to t.size: the background, a grid with
+// its coordinates, every sphere to scale (at least a pixel) and the map's centre. Spheres too
+// small to show as circles are counted per pixel, so that a million of them cost one pass and
+// dense parts show brighter.
+void drawMap(QPainter& painter, const MapData* map, SphereGrid::Plane plane,
+             const ViewTransform& t);
+
+// What is drawn over the map and changes without it: rings around the selected sphere and its
+// partner, and the caption.
+void drawOverlay(QPainter& painter, const MapData* map, SphereGrid::Plane plane,
+                 const ViewTransform& t, std::optional<std::size_t> selected,
+                 std::optional<std::size_t> partner, const QString& caption);
+
+} // namespace talvane

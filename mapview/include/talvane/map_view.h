@@ -1,0 +1,61 @@
+#pragma once
+
+#include "talvane/sphere_grid.h"
+#include "talvane/view_state.h"
+
+#include <QImage>
+#include <QWidget>
+#include <optional>
+
+namespace talvane {
+
+// One plane of the map, drawn from the shared ViewState: the wheel zooms about the cursor, a
+// drag pans, a click selects, a pause over a sphere shows its line in a tooltip. The map is drawn
+// into a picture that is kept until the camera, the map or the size change; the selection and
+// the caption are drawn over it.
+class MapView : public QWidget {
+    Q_OBJECT
+
+public:
+    MapView(ViewState& state, SphereGrid::Plane plane, QWidget* parent = nullptr);
+
+    SphereGrid::Plane plane() const { return m_plane; }
+    ViewTransform transform() const;
+    // The sphere under a point: the smallest whose outline holds it, else the nearest within a
+    // few pixels.
+    std::optional<std::size_t> sphereAt(QPointF pos) const;
+    QString caption() const;
+
+    QSize sizeHint() const override { return {520, 480}; }
+    QSize minimumSizeHint() const override { return {160, 120}; }
+
+signals:
+    void cursorMoved(double a, double b);
+    void cursorLeft();
+    void sphereClicked(std::optional<std::size_t> sphere);
+    void resized();
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void invalidate();
+
+    ViewState& m_state;
+    SphereGrid::Plane m_plane;
+    QImage m_picture;
+    bool m_pictureValid = false;
+    QPointF m_pressAt;
+    QPointF m_dragAt;
+    bool m_pressed = false;
+    bool m_dragging = false;
+};
+
+} // namespace talvane

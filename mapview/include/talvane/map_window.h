@@ -1,0 +1,116 @@
+#pragma once
+
+#include "talvane/map_loader.h"
+
+#include <QFileSystemWatcher>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QMenu;
+class QMessageBox;
+class QPlainTextEdit;
+class QProgressBar;
+class QTableView;
+class QThread;
+
+namespace talvane {
+
+class FindingsModel;
+class MapView;
+class ViewState;
+
+inline constexpr char mapViewTitle[] = "Talvane Map View";
+
+// The map window: a resource file read on a worker thread into a MapData, shown in a top and a
+// side view over one ViewState, its findings in a dock, the picked sphere's line in another.
+// The file is watched and read again when it changes, the camera kept.
+class MapWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit MapWindow(QWidget* parent = nullptr);
+    ~MapWindow() override;
+
+    // Starts reading the file; the map shown so far stays until it has been read.
+    void openFile(const QString& path);
+    bool isLoading() const { return m_load != nullptr; }
+    const std::shared_ptr<const MapData>& map() const;
+    QString currentFile() const { return m_path; }
+    ViewState& viewState() { return *m_state; }
+    MapView* topView() const { return m_top; }
+    MapView* sideView() const { return m_side; }
+
+    // Both views side by side as they are shown: PNG or SVG by the name's ending.
+    bool exportPicture(const QString& path, QString* error);
+
+signals:
+    // A map is shown complete, its findings all listed, after an open or a reload.
+    void mapShown();
+    // The spheres of a file are drawn, before its repeats and overlaps are found.
+    void firstLookShown();
+    // A file could not be shown; the message says why.
+    void problemShown(const QString& message);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    struct Load;
+
+    void createViews();
+    void createDocks();
+    void createMenus();
+    void createStatusBar();
+
+    void startLoad(const QString& path, bool reload);
+    void finishLoad(Load* load, LoadResult result);
+    // The first look at a map, then the map complete; each replaces what is shown.
+    void showMap(Load& load, std::shared_ptr<const MapData> map);
+    void showProblem(const QString& message);
+    void fitMap();
+    void chooseFile();
+    void chooseExport();
+    void showAbout();
+    void remember(const QString& path);
+    void fillRecentMenu();
+    void watch(const QString& path);
+    void fileChanged();
+    void checkReappeared();
+    void select(std::optional<std::size_t> sphere, std::optional<std::size_t> partner, bool centre);
+    void findingChosen(int row);
+    // The first finding of a clicked sphere's line, marked in the list.
+    void showFindingOf(std::optional<std::size_t> sphere);
+    void showCursor(double a, double b, bool top);
+    void updateCounts();
+    void updateProgress();
+
+    ViewState* m_state = nullptr;
+    MapView* m_top = nullptr;
+    MapView* m_side = nullptr;
+    FindingsModel* m_findings = nullptr;
+    QTableView* m_findingsView = nullptr;
+    QPlainTextEdit* m_details = nullptr;
+    QLabel* m_cursor = nullptr;
+    QLabel* m_counts = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QMenu* m_recentMenu = nullptr;
+    QAction* m_stretchZ = nullptr;
+    QPointer<QMessageBox> m_problem;
+
+    QString m_path; // the file shown, or being opened when nothing is shown yet
+    std::unique_ptr<Load> m_load;
+    std::vector<std::unique_ptr<Load>> m_abandoned; // cancelled, not yet finished
+    QFileSystemWatcher m_watcher;
+    QTimer m_changeDelay; // lets a writer finish before the file is read again
+    QTimer m_reappear;    // looks for a file that went away
+    QTimer m_progressTick;
+    bool m_goneReported = false;
+};
+
+} // namespace talvane

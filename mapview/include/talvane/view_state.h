@@ -1,0 +1,88 @@
+#pragma once
+
+#include "talvane/map_data.h"
+#include "talvane/sphere_grid.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QSizeF>
+#include <memory>
+#include <optional>
+
+namespace talvane {
+
+// Where a view looks: the centre of the picture in game units and pixels per unit on each axis.
+// Screen y grows downwards, the second axis upwards.
+struct ViewTransform {
+    double centreA = 0.0;
+    double centreB = 0.0;
+    double scaleA = 1.0;
+    double scaleB = 1.0;
+    QSizeF size;
+
+    QPointF toScreen(double a, double b) const {
+        return {size.width() / 2 + (a - centreA) * scaleA,
+                size.height() / 2 - (b - centreB) * scaleB};
+    }
+    double aAt(double x) const { return centreA + (x - size.width() / 2) / scaleA; }
+    double bAt(double y) const { return centreB - (y - size.height() / 2) / scaleB; }
+};
+
+// What both views share: the map, the selected sphere and one camera. The top view shows X and
+// Y, the side view X and Z; X's centre and scale are common to both, and Z's scale is X's unless
+// Z is stretched to fill the side view.
+class ViewState : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ViewState(QObject* parent = nullptr);
+
+    const std::shared_ptr<const MapData>& map() const { return m_map; }
+    // A new map; keepCamera for a reload of the same file.
+    void setMap(std::shared_ptr<const MapData> map, bool keepCamera);
+
+    ViewTransform transform(SphereGrid::Plane plane, QSizeF size) const;
+
+    // Shows the whole map in views of these sizes.
+    void fit(QSizeF top, QSizeF side);
+    // Until the user zooms or pans, a resized view refits.
+    bool fitted() const { return m_fitted; }
+    // Zooms by factor, keeping the point (a, b) of the plane where it is on screen.
+    void zoom(double factor, SphereGrid::Plane plane, double a, double b);
+    void zoom(double factor);
+    void pan(SphereGrid::Plane plane, double da, double db);
+    void centreOn(double x, double y, double z);
+
+    bool stretchZ() const { return m_stretchZ; }
+    void setStretchZ(bool stretch, QSizeF side);
+    // How many times Z is drawn larger than X in the side view.
+    double zStretch() const { return m_stretchZ ? m_zScale / m_scale : 1.0; }
+
+    std::optional<std::size_t> selected() const { return m_selected; }
+    // The sphere an overlap or a repeat points at, drawn beside the selected one.
+    std::optional<std::size_t> partner() const { return m_partner; }
+    void select(std::optional<std::size_t> sphere, std::optional<std::size_t> partner = {});
+
+    double scale() const { return m_scale; }
+
+signals:
+    void cameraChanged();
+    void mapChanged();
+    void selectionChanged();
+
+private:
+    double fittedZScale(QSizeF side) const;
+
+    std::shared_ptr<const MapData> m_map;
+    double m_x = 0.0;
+    double m_y = 0.0;
+    double m_z = 0.0;
+    double m_scale = 1.0;  // pixels per unit along X and Y, and Z unless stretched
+    double m_zScale = 1.0; // along Z when stretched
+    bool m_stretchZ = false;
+    bool m_fitted = true;
+    std::optional<std::size_t> m_selected;
+    std::optional<std::size_t> m_partner;
+};
+
+} // namespace talvane

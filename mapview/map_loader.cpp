@@ -1,0 +1,410 @@
+#include "talvane/map_loader.h"
+
+#include "talvane/finding_text.h"
+#include "talvane/resource_reader.h"
+#include "talvane/sphere_index.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <istream>
+#include <limits>
+#include <streambuf>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace talvane {
+
+namespace {
+
+// Reads a descriptor, counting the bytes for the progress bar, stopping when the load is
+// cancelled and keeping the reason of a failed read. The exception of a failed read is caught
+// by the istream, which then reports badbit.
+class CountingReader final : public std::streambuf {
+public:
+    CountingReader(int fd, LoadControl& control) : m_fd(fd), m_control(control) {}
+
+    int error() const { return m_error; }
+    // Binary data shows in its first bytes: a text file holds no NUL.
+    bool sawNul() const { return m_sawNul; }
+
+protected:
+    int_type underflow() override {
+        if (m_control.cancelled.load(std::memory_order_relaxed)) {
+            return traits_type::eof();
+        }
+        ssize_t got = 0;
+        do {
+            got = ::read(m_fd, m_buffer.data(), m_buffer.size());
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            m_error = errno;
+            throw std::ios_base::failure(std::strerror(m_error));
+        }
+        if (got == 0) {
+            return traits_type::eof();
+        }
+        if (m_read < sniffBytes &&
+            std::memchr(m_buffer.data(), 0, std::min<std::size_t>(got, sniffBytes - m_read))) {
+            m_sawNul = true;
+        }
+        m_read += static_cast<std::uint64_t>(got);
+        m_control.bytesRead.store(m_read, std::memory_order_relaxed);
+        setg(m_buffer.data(), m_buffer.data(), m_buffer.data() + got);
+        return traits_type::to_int_type(m_buffer[0]);
+    }
+
+private:
+    static constexpr std::uint64_t sniffBytes = 1 << 16;
+
+    int m_fd;
+    LoadControl& m_control;
+    int m_error = 0;
+    bool m_sawNul = false;
+    std::uint64_t m_read = 0;
+    std::array<char, 1 << 18> m_buffer{};
+};
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// A line shown beside its finding is cut here: enough to read, never a megabyte per row.
+constexpr std::size_t shownLineBytes = 4096;
+// What a grid's point can name.
+constexpr std::size_t maxSpheres = std::size_t{1} << 30;
+
+// A sphere's id in the index: its place in the map above, the low half of its text's hash below,
+// so that ids order as the lines do and two lines agree only if their hashes do too.
+SphereIndex::Id sphereId(std::size_t index, std::uint64_t hash) {
+    return static_cast<SphereIndex::Id>(index) << 32 | (hash & 0xFFFF'FFFFu);
+}
+std::size_t indexOf(SphereIndex::Id id) {
+    return static_cast<std::size_t>(id >> 32);
+}
+
+FindingLevel levelOf(const Finding& finding) {
+    return severityOf(finding) == Severity::Error ? FindingLevel::Error : FindingLevel::Warning;
+}
+
+std::string plural(std::uint64_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+struct Pair {
+    std::uint64_t line;
+    std::uint64_t earlier;
+    double distance;
+    double radiusSum;
+    bool operator<(const Pair& other) const {
+        return line != other.line ? line < other.line : earlier < other.earlier;
+    }
+};
+
+class MapBuilder {
+public:
+    MapBuilder(MapData& map, std::uint64_t fileBytes) : m_map(map) {
+        m_texts.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(fileBytes, 1u << 30)));
+    }
+
+    void line(const FileLine& line, const ResourceLineReading& reading) {
+        CheckSummary& summary = m_map.summary;
+        ++summary.resourceLines;
+        if (reading.kind == ResourceKind::Asteroid) {
+            ++summary.asteroids;
+        } else if (reading.kind == ResourceKind::DustCloud) {
+            ++summary.dustClouds;
+        }
+        for (const Finding& finding : reading.findings) {
+            add({line.number, levelOf(finding), describeFinding(finding), 0,
+                 reading.record ? std::string()
+                                : std::string(line.text.substr(0, shownLineBytes))});
+        }
+        if (!line.complete()) {
+            return;
+        }
+        const std::uint64_t hash = std::hash<std::string_view>{}(line.text);
+        if (!reading.record) {
+            const auto [earlier, fresh] = m_unreadLines.try_emplace(hash, line.number);
+            if (!fresh) {
+                m_repeats.push_back({line.number, earlier->second, 0.0, 0.0});
+                m_repeatTexts.emplace(line.number, line.text.substr(0, shownLineBytes));
+            }
+            return;
+        }
+        const ResourceRecord& record = *reading.record;
+        const SpherePosition& at = record.position;
+        MapSphere sphere{at.x,
+                         at.y,
+                         at.z,
+                         record.radius,
+                         line.number,
+                         m_texts.size(),
+                         static_cast<std::uint32_t>(line.text.size()),
+                         record.kind,
+                         false};
+        const std::size_t index = m_map.spheres.size();
+        if (line.number > std::numeric_limits<std::uint32_t>::max()) {
+            noteUnindexed(line.number);
+            return;
+        }
+        if (index >= maxSpheres) {
+            return;
+        }
+        if (!m_index.insert({at.x, at.y, at.z, record.radius}, sphereId(index, hash))) {
+            return; // a centre that is not finite has no place on a map
+        }
+        m_texts.append(line.text);
+        m_map.spheres.push_back(sphere);
+    }
+
+    // The map as the lines alone give it, to draw while the rest is looked for.
+    void linesDone() {
+        m_map.texts = std::make_shared<const std::string>(std::move(m_texts));
+        m_map.bounds = boundsOf(m_map.spheres);
+        m_map.top.build(m_map.spheres, SphereGrid::Plane::XY);
+        m_map.side.build(m_map.spheres, SphereGrid::Plane::XZ);
+    }
+
+    void finish(LoadControl& control) {
+        control.checkingOverlaps = true;
+        m_index.settle();
+        findRepeats();
+        const std::vector<Pair> listed = findOverlaps();
+        // Both lists by line, as check gives them; a repeat has no overlaps of its own.
+        auto overlap = listed.begin();
+        for (const Pair& repeat : m_repeats) {
+            for (; overlap != listed.end() && overlap->line < repeat.line; ++overlap) {
+                addOverlap(*overlap);
+            }
+            const auto text = m_repeatTexts.find(repeat.line);
+            add({repeat.line, FindingLevel::Warning, describeFinding(RepeatedLine{repeat.earlier}),
+                 repeat.earlier, text != m_repeatTexts.end() ? text->second : std::string()});
+        }
+        for (; overlap != listed.end(); ++overlap) {
+            addOverlap(*overlap);
+        }
+        CheckSummary& summary = m_map.summary;
+        if (summary.unlistedOverlaps > 0) {
+            summary.warnings += summary.unlistedOverlaps;
+            m_map.findings.push_back(
+                {0, FindingLevel::Note,
+                 plural(summary.unlistedOverlaps, "more pair", "more pairs") +
+                     " of overlapping spheres " + (summary.unlistedOverlaps == 1 ? "is" : "are") +
+                     " not listed; the first " + std::to_string(maxListedOverlaps) + " are",
+                 0, std::string()});
+        }
+        // Overlaps change the colours the grids hold.
+        m_map.top.build(m_map.spheres, SphereGrid::Plane::XY);
+        m_map.side.build(m_map.spheres, SphereGrid::Plane::XZ);
+        m_map.complete = true;
+    }
+
+private:
+    void add(MapFinding finding) {
+        ++(finding.level == FindingLevel::Error ? m_map.summary.errors : m_map.summary.warnings);
+        m_map.findings.push_back(std::move(finding));
+    }
+
+    void addOverlap(const Pair& pair) {
+        add({pair.line, FindingLevel::Warning,
+             describeFinding(SphereOverlap{pair.earlier, pair.distance, pair.radiusSum}),
+             pair.earlier, std::string()});
+    }
+
+    void noteUnindexed(std::uint64_t line) {
+        if (m_unindexedNoted) {
+            return;
+        }
+        m_unindexedNoted = true;
+        m_map.findings.push_back({line, FindingLevel::Note,
+                                  "from this line on, spheres are not checked for overlaps or "
+                                  "repeats: the check holds at most 4294967295 lines a file",
+                                  0, std::string()});
+    }
+
+    std::uint64_t lineOf(SphereIndex::Id id) const { return m_map.spheres[indexOf(id)].line; }
+
+    // A line that repeats an earlier one has its centre, radius and hash: the earliest such line
+    // is the one it repeats.
+    void findRepeats() {
+        m_index.forEachStored([&](SphereIndex::Id id, const Sphere& sphere) {
+            SphereIndex::Id first = id;
+            m_index.forEachAt(sphere, [&](SphereIndex::Id other) {
+                if ((other & 0xFFFF'FFFFu) == (id & 0xFFFF'FFFFu)) {
+                    first = std::min(first, other);
+                }
+            });
+            if (first < id) {
+                m_repeated.push_back(indexOf(id));
+                m_repeats.push_back({lineOf(id), lineOf(first), 0.0, 0.0});
+            }
+        });
+        std::sort(m_repeats.begin(), m_repeats.end());
+        std::sort(m_repeated.begin(), m_repeated.end());
+    }
+
+    bool isRepeat(std::size_t index) const {
+        return !m_repeated.empty() &&
+               std::binary_search(m_repeated.begin(), m_repeated.end(), index);
+    }
+
+    // Every pair once, from its later line, repeats left out. Each sphere of a pair is marked;
+    // the first pairs in the order of the lines are listed, the rest counted.
+    std::vector<Pair> findOverlaps() {
+        std::vector<Pair> kept; // a max-heap: the last pair kept on top
+        m_index.forEachStored([&](SphereIndex::Id id, const Sphere& sphere) {
+            const std::size_t index = indexOf(id);
+            if (isRepeat(index)) {
+                return;
+            }
+            m_index.forEachOverlappingBefore(
+                sphere, sphereId(index, 0), [&](SphereIndex::Id otherId, const Sphere& other) {
+                    const std::size_t earlier = indexOf(otherId);
+                    if (isRepeat(earlier)) {
+                        return;
+                    }
+                    m_map.spheres[index].overlaps = true;
+                    m_map.spheres[earlier].overlaps = true;
+                    const Pair pair{m_map.spheres[index].line, m_map.spheres[earlier].line, 0.0,
+                                    0.0};
+                    if (kept.size() == maxListedOverlaps) {
+                        ++m_map.summary.unlistedOverlaps;
+                        if (!(pair < kept.front())) {
+                            return;
+                        }
+                        std::pop_heap(kept.begin(), kept.end());
+                        kept.pop_back();
+                    }
+                    kept.push_back(
+                        {pair.line, pair.earlier,
+                         std::hypot(sphere.x - other.x, sphere.y - other.y, sphere.z - other.z),
+                         sphere.radius + other.radius});
+                    std::push_heap(kept.begin(), kept.end());
+                });
+        });
+        std::sort_heap(kept.begin(), kept.end());
+        return kept;
+    }
+
+    static MapBounds boundsOf(const std::vector<MapSphere>& spheres) {
+        if (spheres.empty()) {
+            return {};
+        }
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        MapBounds b{inf, -inf, inf, -inf, inf, -inf};
+        for (const MapSphere& s : spheres) {
+            const double r = std::max(0.0, s.radius);
+            b.minX = std::min(b.minX, s.x - r);
+            b.maxX = std::max(b.maxX, s.x + r);
+            b.minY = std::min(b.minY, s.y - r);
+            b.maxY = std::max(b.maxY, s.y + r);
+            b.minZ = std::min(b.minZ, s.z - r);
+            b.maxZ = std::max(b.maxZ, s.z + r);
+        }
+        return b;
+    }
+
+    MapData& m_map;
+    std::string m_texts;
+    SphereIndex m_index{SphereIndex::Sorting::OnSettle};
+    std::unordered_map<std::uint64_t, std::uint64_t> m_unreadLines;
+    std::unordered_map<std::uint64_t, std::string> m_repeatTexts;
+    std::vector<Pair> m_repeats;         // line and the line it repeats
+    std::vector<std::size_t> m_repeated; // sphere indices of repeats
+    bool m_unindexedNoted = false;
+};
+
+std::string reasonOf(int error) {
+    return error != 0 ? " (" + std::string(std::strerror(error)) + ")" : std::string();
+}
+
+} // namespace
+
+std::optional<std::size_t> MapData::sphereOfLine(std::uint64_t line) const {
+    const auto at =
+        std::lower_bound(spheres.begin(), spheres.end(), line,
+                         [](const MapSphere& s, std::uint64_t l) { return s.line < l; });
+    if (at == spheres.end() || at->line != line) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(at - spheres.begin());
+}
+
+LoadResult loadMap(const std::string& path, LoadControl& control,
+                   const std::function<void(std::shared_ptr<const MapData>)>& firstLook) {
+    LoadResult result;
+    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        result.error = path + " cannot be read" + reasonOf(errno);
+        return result;
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) {
+            result.error = path + " cannot be read" + reasonOf(EISDIR);
+            return result;
+        }
+        control.fileBytes = static_cast<std::uint64_t>(info.st_size);
+    }
+    auto map = std::make_shared<MapData>();
+    map->path = path;
+    CountingReader buffer(fd.get(), control);
+    std::istream in(&buffer);
+    ResourceReader reader(in);
+    MapBuilder builder(*map, control.fileBytes);
+    while (reader.next()) {
+        builder.line(reader.line(), reader.reading());
+    }
+    if (control.cancelled) {
+        result.cancelled = true;
+        return result;
+    }
+    map->summary.lines = reader.linesRead();
+    if (reader.failed()) {
+        map->summary.readFailed = true;
+        result.error = path + " cannot be read" +
+                       (map->summary.lines > 0 ? " past line " + std::to_string(map->summary.lines)
+                                               : std::string()) +
+                       reasonOf(buffer.error());
+        return result;
+    }
+    if (map->summary.resourceLines == 0 && map->summary.lines > 0) {
+        result.error =
+            path + " is not a resource file: " +
+            (buffer.sawNul() ? std::string("it holds binary data")
+                             : "none of its " + plural(map->summary.lines, "line", "lines") +
+                                   " starts with \"Resources\"");
+        return result;
+    }
+    builder.linesDone();
+    if (firstLook) {
+        firstLook(std::make_shared<const MapData>(*map));
+    }
+    builder.finish(control);
+    if (control.cancelled) {
+        result.cancelled = true;
+        return result;
+    }
+    result.map = std::move(map);
+    return result;
+}
+
+} // namespace talvane

@@ -1,0 +1,297 @@
+#include "talvane/map_renderer.h"
+
+#include "talvane/map_data.h"
+
+#include <QImage>
+#include <QLocale>
+#include <QObject>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace talvane {
+
+namespace {
+
+// Below this radius in pixels a sphere is a counted pixel; above it, a circle.
+constexpr double pixelRadius = 1.5;
+// Beyond this many circles in a picture, they are drawn without smoothing or outline.
+constexpr std::size_t smoothCircles = 20000;
+constexpr double tickSpacing = 80.0; // pixels between grid lines, at least
+
+// 1, 2 or 5 times a power of ten: the smallest step at least `units` long.
+double niceStep(double units) {
+    const double power = std::pow(10.0, std::floor(std::log10(units)));
+    for (const double m : {1.0, 2.0, 5.0, 10.0}) {
+        if (m * power >= units) {
+            return m * power;
+        }
+    }
+    return 10 * power;
+}
+
+QString coordinateText(double value, double step) {
+    const QLocale locale;
+    if (step >= 1.0) {
+        return locale.toString(static_cast<qlonglong>(std::llround(value)));
+    }
+    const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step))), 0, 12);
+    return locale.toString(value, 'f', decimals);
+}
+
+enum Class { AsteroidClass, DustCloudClass, OverlapClass, classCount };
+
+const QColor& colourOf(Class c) {
+    switch (c) {
+    case AsteroidClass:
+        return mapColours::asteroid;
+    case DustCloudClass:
+        return mapColours::dustCloud;
+    default:
+        return mapColours::overlap;
+    }
+}
+
+// The grid's lines under the spheres, or its labels over them.
+enum class GridPart { Lines, Labels };
+
+void drawGrid(QPainter& painter, SphereGrid::Plane plane, const ViewTransform& t, GridPart part) {
+    const double w = t.size.width();
+    const double h = t.size.height();
+    const double stepA = niceStep(tickSpacing / t.scaleA);
+    const double stepB = niceStep(tickSpacing / t.scaleB);
+    const double a0 = t.aAt(0), a1 = t.aAt(w);
+    const double b0 = t.bAt(h), b1 = t.bAt(0);
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int pad = 4;
+
+    // Multiples of the step, counted so that no rounding can keep a loop from ending.
+    const auto ticks = [](double lo, double hi, double step) {
+        std::vector<double> at;
+        const double first = std::ceil(lo / step);
+        for (double k = first; k * step <= hi && at.size() < 400; ++k) {
+            at.push_back(k == 0.0 ? 0.0 : k * step);
+        }
+        return at;
+    };
+    const std::vector<double> ticksA = ticks(a0, a1, stepA);
+    const std::vector<double> ticksB = ticks(b0, b1, stepB);
+
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    if (part == GridPart::Lines) {
+        for (const double a : ticksA) {
+            const double x = t.toScreen(a, 0).x();
+            painter.setPen(a == 0.0 ? mapColours::axis : mapColours::gridLine);
+            painter.drawLine(QPointF(x, 0), QPointF(x, h));
+        }
+        for (const double b : ticksB) {
+            const double y = t.toScreen(0, b).y();
+            painter.setPen(b == 0.0 ? mapColours::axis : mapColours::gridLine);
+            painter.drawLine(QPointF(0, y), QPointF(w, y));
+        }
+        return;
+    }
+    // Labels over the spheres, each on a dark ground; none under the caption or over another.
+    const auto label = [&](QPointF at, const QString& text) {
+        const QRectF box(at.x() - 2, at.y() - metrics.ascent() - 1,
+                         metrics.horizontalAdvance(text) + 4, metrics.height() + 2);
+        painter.fillRect(box, QColor(0x05, 0x0a, 0x1a, 190));
+        painter.setPen(mapColours::label);
+        painter.drawText(at, text);
+    };
+    const double bottomLine = h - pad - metrics.descent();
+    const double captionBottom = metrics.height() + 14;
+    for (const double a : ticksA) {
+        const double x = t.toScreen(a, 0).x();
+        const QString text = coordinateText(a, stepA);
+        if (x + pad + metrics.horizontalAdvance(text) <= w) {
+            label(QPointF(x + pad, bottomLine), text);
+        }
+    }
+    for (const double b : ticksB) {
+        const double y = t.toScreen(0, b).y() - pad;
+        if (y - metrics.ascent() > captionBottom && y < h - metrics.height() - 2 * pad) {
+            label(QPointF(pad, y), coordinateText(b, stepB));
+        }
+    }
+    // The axis names at the ends of the axes, kept inside the picture.
+    const QString across = QStringLiteral("X →");
+    const QString up =
+        plane == SphereGrid::Plane::XY ? QStringLiteral("Y ↑") : QStringLiteral("Z ↑");
+    const QPointF origin = t.toScreen(0, 0);
+    painter.drawText(QPointF(w - metrics.horizontalAdvance(across) - pad,
+                             std::clamp(origin.y() - pad, captionBottom + metrics.ascent(),
+                                        h - metrics.height() - 2 * pad)),
+                     across);
+    painter.drawText(
+        QPointF(std::clamp(origin.x() + pad, pad + 0.0, w - metrics.horizontalAdvance(up) - pad),
+                captionBottom + metrics.ascent()),
+        up);
+}
+
+void drawSpheres(QPainter& painter, const MapData& map, SphereGrid::Plane plane,
+                 const ViewTransform& t) {
+    const int w = static_cast<int>(t.size.width());
+    const int h = static_cast<int>(t.size.height());
+    if (w <= 0 || h <= 0) {
+        return;
+    }
+    const SphereGrid& grid = plane == SphereGrid::Plane::XY ? map.top : map.side;
+    const bool top = plane == SphereGrid::Plane::XY;
+    std::vector<std::uint16_t> counts(static_cast<std::size_t>(w) * h * classCount, 0);
+    std::vector<SphereGrid::Point> circles;
+    const double halfW = t.size.width() / 2, halfH = t.size.height() / 2;
+    grid.forEachNear(t.aAt(0), t.bAt(h), t.aAt(w), t.bAt(0), [&](const SphereGrid::Point& p) {
+        const double r = p.radius;
+        const double rx = r * t.scaleA, ry = r * t.scaleB;
+        const double x = halfW + (p.a - t.centreA) * t.scaleA;
+        const double y = halfH - (p.b - t.centreB) * t.scaleB;
+        if (x + rx < 0 || x - rx >= w || y + ry < 0 || y - ry >= h) {
+            return;
+        }
+        if (rx < pixelRadius && ry < pixelRadius) {
+            const int px = std::clamp(static_cast<int>(x), 0, w - 1);
+            const int py = std::clamp(static_cast<int>(y), 0, h - 1);
+            std::uint16_t& n =
+                counts[(static_cast<std::size_t>(py) * w + px) * classCount + p.look];
+            n = n == UINT16_MAX ? n : n + 1;
+        } else {
+            circles.push_back(p);
+        }
+    });
+
+    const bool smooth = circles.size() <= smoothCircles;
+    painter.setRenderHint(QPainter::Antialiasing, smooth);
+    // Overlaps last, on top of what they overlap.
+    std::stable_partition(circles.begin(), circles.end(), [](const SphereGrid::Point& p) {
+        return p.lookOf() != SphereGrid::Look::Overlap;
+    });
+    Class current = classCount;
+    for (const SphereGrid::Point& p : circles) {
+        const Class c = static_cast<Class>(p.look);
+        if (c != current) {
+            current = c;
+            QColor fill = colourOf(c);
+            fill.setAlphaF(smooth ? 0.3f : 0.6f);
+            painter.setBrush(fill);
+            painter.setPen(smooth ? QPen(colourOf(c), 1.0) : QPen(Qt::NoPen));
+        }
+        const MapSphere& s = map.spheres[p.index]; // the exact centre, for deep zooms
+        painter.drawEllipse(t.toScreen(s.x, top ? s.y : s.z), p.radius * t.scaleA,
+                            p.radius * t.scaleB);
+    }
+    // Pixels over the circles, so that small spheres inside large ones still show: the colour
+    // of the class most of them are, brighter the more there are; overlaps win, as they are what
+    // a map maker looks for.
+    QImage pixels(w, h, QImage::Format_ARGB32_Premultiplied);
+    pixels.fill(Qt::transparent);
+    for (int py = 0; py < h; ++py) {
+        auto* line = reinterpret_cast<QRgb*>(pixels.scanLine(py));
+        for (int px = 0; px < w; ++px) {
+            const std::uint16_t* n = &counts[(static_cast<std::size_t>(py) * w + px) * classCount];
+            const int total = n[0] + n[1] + n[2];
+            if (total == 0) {
+                continue;
+            }
+            const Class c = n[OverlapClass] > 0                     ? OverlapClass
+                            : n[AsteroidClass] >= n[DustCloudClass] ? AsteroidClass
+                                                                    : DustCloudClass;
+            const double alpha = std::min(1.0, 0.7 + 0.1 * std::log2(static_cast<double>(total)));
+            const QColor& colour = colourOf(c);
+            line[px] = qRgba(
+                static_cast<int>(colour.red() * alpha), static_cast<int>(colour.green() * alpha),
+                static_cast<int>(colour.blue() * alpha), static_cast<int>(255 * alpha));
+        }
+    }
+    painter.drawImage(QPointF(0, 0), pixels);
+}
+
+void drawCentre(QPainter& painter, const ViewTransform& t) {
+    const QPointF at = t.toScreen(0, 0);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(mapColours::centre, 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawLine(at + QPointF(-8, 0), at + QPointF(8, 0));
+    painter.drawLine(at + QPointF(0, -8), at + QPointF(0, 8));
+    painter.drawEllipse(at, 4.0, 4.0);
+}
+
+} // namespace
+
+void drawMap(QPainter& painter, const MapData* map, SphereGrid::Plane plane,
+             const ViewTransform& t) {
+    painter.save();
+    painter.fillRect(QRectF(QPointF(0, 0), t.size), mapColours::background);
+    drawGrid(painter, plane, t, GridPart::Lines);
+    if (map) {
+        drawSpheres(painter, *map, plane, t);
+    }
+    drawCentre(painter, t);
+    drawGrid(painter, plane, t, GridPart::Labels);
+    painter.restore();
+}
+
+void drawOverlay(QPainter& painter, const MapData* map, SphereGrid::Plane plane,
+                 const ViewTransform& t, std::optional<std::size_t> selected,
+                 std::optional<std::size_t> partner, const QString& caption) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const bool top = plane == SphereGrid::Plane::XY;
+    const auto ring = [&](std::size_t index, Qt::PenStyle style) {
+        const MapSphere& s = map->spheres[index];
+        const double r = std::max(0.0, s.radius);
+        painter.setPen(QPen(mapColours::selection, 2.0, style));
+        painter.setBrush(Qt::NoBrush);
+        // A ring a tiny sphere can be found by, as well as its outline to scale.
+        painter.drawEllipse(t.toScreen(s.x, top ? s.y : s.z), std::max(r * t.scaleA + 4, 8.0),
+                            std::max(r * t.scaleB + 4, 8.0));
+    };
+    if (map && partner && *partner < map->spheres.size()) {
+        ring(*partner, Qt::DashLine);
+    }
+    if (map && selected && *selected < map->spheres.size()) {
+        ring(*selected, Qt::SolidLine);
+    }
+    const QFontMetrics metrics = painter.fontMetrics();
+    const QRectF box(4, 4, metrics.horizontalAdvance(caption) + 12, metrics.height() + 6);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 170));
+    painter.drawRoundedRect(box, 3, 3);
+    painter.setPen(mapColours::label);
+    painter.drawText(box, Qt::AlignCenter, caption);
+
+    // The legend, in the corner opposite the caption, when there is room beside it.
+    const std::pair<const QColor*, QString> keys[] = {
+        {&mapColours::asteroid, QObject::tr("asteroids")},
+        {&mapColours::dustCloud, QObject::tr("dust clouds")},
+        {&mapColours::overlap, QObject::tr("overlapping")}};
+    const double dot = metrics.height() * 0.6;
+    double width = 8;
+    for (const auto& [colour, text] : keys) {
+        width += dot + 4 + metrics.horizontalAdvance(text) + 10;
+    }
+    const QRectF legend(t.size.width() - width - 4, 4, width, metrics.height() + 6);
+    if (legend.left() > box.right() + 8) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 170));
+        painter.drawRoundedRect(legend, 3, 3);
+        double x = legend.left() + 8;
+        for (const auto& [colour, text] : keys) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(*colour);
+            painter.drawRect(QRectF(x, legend.center().y() - dot / 2, dot, dot));
+            x += dot + 4;
+            painter.setPen(mapColours::label);
+            const double advance = metrics.horizontalAdvance(text);
+            painter.drawText(QRectF(x, legend.top(), advance + 1, legend.height()),
+                             Qt::AlignVCenter | Qt::AlignLeft, text);
+            x += advance + 10;
+        }
+    }
+    painter.restore();
+}
+
+} // namespace talvane

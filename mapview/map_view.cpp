@@ -1,0 +1,193 @@
+#include "talvane/map_view.h"
+
+#include "talvane/map_data.h"
+#include "talvane/map_renderer.h"
+#include "talvane/sphere_text.h"
+
+#include <QHelpEvent>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <cmath>
+#include <limits>
+
+namespace talvane {
+
+namespace {
+
+constexpr double zoomPerNotch = 1.25;
+constexpr double dragThreshold = 4.0; // pixels a press may wander and still be a click
+constexpr double pickSlack = 4.0;     // pixels around a small sphere that still point at it
+
+} // namespace
+
+MapView::MapView(ViewState& state, SphereGrid::Plane plane, QWidget* parent)
+    : QWidget(parent), m_state(state), m_plane(plane) {
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setCursor(Qt::CrossCursor);
+    connect(&m_state, &ViewState::cameraChanged, this, &MapView::invalidate);
+    connect(&m_state, &ViewState::mapChanged, this, &MapView::invalidate);
+    connect(&m_state, &ViewState::selectionChanged, this, qOverload<>(&QWidget::update));
+}
+
+ViewTransform MapView::transform() const {
+    return m_state.transform(m_plane, QSizeF(size()));
+}
+
+QString MapView::caption() const {
+    if (m_plane == SphereGrid::Plane::XY) {
+        return tr("Top view: X across, Y up");
+    }
+    if (!m_state.stretchZ()) {
+        return tr("Side view: X across, Z up; Z to the scale of X");
+    }
+    return tr("Side view: X across, Z up; Z stretched %1× against X")
+        .arg(QLocale().toString(m_state.zStretch(), 'g', 3));
+}
+
+std::optional<std::size_t> MapView::sphereAt(QPointF pos) const {
+    const MapData* map = m_state.map().get();
+    if (!map) {
+        return std::nullopt;
+    }
+    const ViewTransform t = transform();
+    const bool top = m_plane == SphereGrid::Plane::XY;
+    const SphereGrid& grid = top ? map->top : map->side;
+    const double a = t.aAt(pos.x()), b = t.bAt(pos.y());
+    const double slackA = pickSlack / t.scaleA, slackB = pickSlack / t.scaleB;
+    std::optional<std::size_t> best;
+    double bestRadius = std::numeric_limits<double>::infinity();
+    double bestDistance = std::numeric_limits<double>::infinity();
+    grid.forEachNear(a - slackA, b - slackB, a + slackA, b + slackB,
+                     [&](const SphereGrid::Point& point) {
+                         const std::size_t index = point.index;
+                         const MapSphere& s = map->spheres[index];
+                         const QPointF at = t.toScreen(s.x, top ? s.y : s.z);
+                         const double r = std::max(0.0, s.radius);
+                         const double dx = (pos.x() - at.x()) / std::max(r * t.scaleA, pickSlack);
+                         const double dy = (pos.y() - at.y()) / std::max(r * t.scaleB, pickSlack);
+                         const double d = dx * dx + dy * dy;
+                         if (d > 1.0) {
+                             return;
+                         }
+                         // The smallest sphere that holds the point, the nearest of equals.
+                         if (r < bestRadius || (r == bestRadius && d < bestDistance)) {
+                             best = index;
+                             bestRadius = r;
+                             bestDistance = d;
+                         }
+                     });
+    return best;
+}
+
+void MapView::invalidate() {
+    m_pictureValid = false;
+    update();
+}
+
+bool MapView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const auto sphere = sphereAt(help->pos());
+        if (sphere) {
+            QToolTip::showText(help->globalPos(), sphereSummary(*m_state.map(), *sphere), this);
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void MapView::paintEvent(QPaintEvent*) {
+    const ViewTransform t = transform();
+    if (!m_pictureValid || m_picture.size() != size()) {
+        m_picture = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter picture(&m_picture);
+        picture.setFont(font());
+        drawMap(picture, m_state.map().get(), m_plane, t);
+        m_pictureValid = true;
+    }
+    QPainter painter(this);
+    painter.drawImage(0, 0, m_picture);
+    drawOverlay(painter, m_state.map().get(), m_plane, t, m_state.selected(), m_state.partner(),
+                caption());
+    if (!m_state.map()) {
+        painter.setPen(mapColours::label);
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap,
+                         tr("Open a resource file with File ▸ Open, or drop one here."));
+    }
+}
+
+void MapView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_pictureValid = false;
+    emit resized();
+}
+
+void MapView::wheelEvent(QWheelEvent* event) {
+    const double notches = event->angleDelta().y() / 120.0;
+    if (notches == 0.0) {
+        event->ignore();
+        return;
+    }
+    const ViewTransform t = transform();
+    const QPointF at = event->position();
+    m_state.zoom(std::pow(zoomPerNotch, notches), m_plane, t.aAt(at.x()), t.bAt(at.y()));
+    event->accept();
+}
+
+void MapView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_pressed = true;
+    m_dragging = false;
+    m_pressAt = m_dragAt = event->position();
+}
+
+void MapView::mouseMoveEvent(QMouseEvent* event) {
+    const ViewTransform t = transform();
+    const QPointF at = event->position();
+    emit cursorMoved(t.aAt(at.x()), t.bAt(at.y()));
+    if (!m_pressed) {
+        return;
+    }
+    if (!m_dragging && (at - m_pressAt).manhattanLength() < dragThreshold) {
+        return;
+    }
+    if (!m_dragging) {
+        m_dragging = true;
+        setCursor(Qt::ClosedHandCursor);
+    }
+    const QPointF moved = at - m_dragAt;
+    m_dragAt = at;
+    m_state.pan(m_plane, -moved.x() / t.scaleA, moved.y() / t.scaleB);
+}
+
+void MapView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !m_pressed) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    m_pressed = false;
+    if (m_dragging) {
+        m_dragging = false;
+        setCursor(Qt::CrossCursor);
+        return;
+    }
+    emit sphereClicked(sphereAt(event->position()));
+}
+
+void MapView::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    emit cursorLeft();
+}
+
+} // namespace talvane

@@ -1,0 +1,681 @@
+#include "talvane/map_window.h"
+
+#include "talvane/findings_model.h"
+#include "talvane/map_renderer.h"
+#include "talvane/map_view.h"
+#include "talvane/sphere_text.h"
+#include "talvane/version.h"
+#include "talvane/view_state.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLocale>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QSvgGenerator>
+#include <QTableView>
+#include <QThread>
+#include <QToolBar>
+
+namespace talvane {
+
+namespace {
+
+constexpr int maxRecentFiles = 10;
+const QString recentKey = QStringLiteral("recentFiles");
+constexpr int progressSteps = 1000;
+constexpr int progressShownAfterMs = 150; // small files open without a flicker of a bar
+constexpr double zoomStep = 1.25;
+
+QString number(std::uint64_t n) {
+    return QLocale().toString(static_cast<qulonglong>(n));
+}
+
+QString plural(std::uint64_t n, const QString& one, const QString& many) {
+    return number(n) + QLatin1Char(' ') + (n == 1 ? one : many);
+}
+
+} // namespace
+
+struct MapWindow::Load {
+    QString path;
+    bool reload = false;
+    std::shared_ptr<LoadControl> control = std::make_shared<LoadControl>();
+    QThread* thread = nullptr;
+    QElapsedTimer started;
+    bool shown = false; // its first look is on screen
+    std::size_t spheresBefore = 0;
+
+    ~Load() {
+        if (thread) {
+            control->cancelled = true;
+            thread->wait();
+            delete thread;
+        }
+    }
+};
+
+MapWindow::MapWindow(QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle(QString::fromUtf8(mapViewTitle));
+    setAcceptDrops(true);
+    m_state = new ViewState(this);
+    createViews();
+    createDocks();
+    createMenus();
+    createStatusBar();
+
+    m_changeDelay.setSingleShot(true);
+    m_changeDelay.setInterval(250);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { m_changeDelay.start(); });
+    connect(&m_changeDelay, &QTimer::timeout, this, &MapWindow::fileChanged);
+    m_reappear.setInterval(500);
+    connect(&m_reappear, &QTimer::timeout, this, &MapWindow::checkReappeared);
+    m_progressTick.setInterval(50);
+    connect(&m_progressTick, &QTimer::timeout, this, &MapWindow::updateProgress);
+
+    connect(m_state, &ViewState::selectionChanged, this, [this] {
+        const auto& map = m_state->map();
+        const auto selected = m_state->selected();
+        if (map && selected) {
+            m_details->setPlainText(sphereDetails(*map, *selected));
+        }
+    });
+    resize(1200, 760);
+}
+
+MapWindow::~MapWindow() = default;
+
+const std::shared_ptr<const MapData>& MapWindow::map() const {
+    return m_state->map();
+}
+
+void MapWindow::createViews() {
+    m_top = new MapView(*m_state, SphereGrid::Plane::XY);
+    m_top->setObjectName(QStringLiteral("topView"));
+    m_side = new MapView(*m_state, SphereGrid::Plane::XZ);
+    m_side->setObjectName(QStringLiteral("sideView"));
+    auto* views = new QSplitter(Qt::Horizontal);
+    views->addWidget(m_top);
+    views->addWidget(m_side);
+    views->setChildrenCollapsible(false);
+    setCentralWidget(views);
+
+    for (MapView* view : {m_top, m_side}) {
+        const bool top = view == m_top;
+        connect(view, &MapView::cursorMoved, this,
+                [this, top](double a, double b) { showCursor(a, b, top); });
+        connect(view, &MapView::cursorLeft, this, [this] { m_cursor->clear(); });
+        connect(view, &MapView::sphereClicked, this, [this](std::optional<std::size_t> sphere) {
+            select(sphere, {}, false);
+            showFindingOf(sphere);
+        });
+        connect(view, &MapView::resized, this, [this] {
+            if (m_state->fitted()) {
+                fitMap();
+            }
+        });
+    }
+}
+
+void MapWindow::createDocks() {
+    m_findings = new FindingsModel(this);
+    m_findingsView = new QTableView;
+    m_findingsView->setObjectName(QStringLiteral("findings"));
+    m_findingsView->setModel(m_findings);
+    m_findingsView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_findingsView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_findingsView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_findingsView->setWordWrap(false);
+    m_findingsView->verticalHeader()->hide();
+    // Fixed row heights keep a table of a million findings quick.
+    m_findingsView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_findingsView->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    m_findingsView->horizontalHeader()->setStretchLastSection(true);
+    m_findingsView->horizontalHeader()->setSectionResizeMode(FindingsModel::LineColumn,
+                                                             QHeaderView::ResizeToContents);
+    m_findingsView->horizontalHeader()->setSectionResizeMode(FindingsModel::LevelColumn,
+                                                             QHeaderView::ResizeToContents);
+    connect(m_findingsView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { findingChosen(current.row()); });
+    auto* findingsDock = new QDockWidget(tr("Findings"), this);
+    findingsDock->setObjectName(QStringLiteral("findingsDock"));
+    findingsDock->setWidget(m_findingsView);
+    addDockWidget(Qt::BottomDockWidgetArea, findingsDock);
+
+    m_details = new QPlainTextEdit;
+    m_details->setObjectName(QStringLiteral("details"));
+    m_details->setReadOnly(true);
+    m_details->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_details->setPlaceholderText(tr("Click a sphere or a finding to see its line here."));
+    auto* detailsDock = new QDockWidget(tr("Details"), this);
+    detailsDock->setObjectName(QStringLiteral("detailsDock"));
+    detailsDock->setWidget(m_details);
+    addDockWidget(Qt::RightDockWidgetArea, detailsDock);
+    resizeDocks({findingsDock}, {170}, Qt::Vertical);
+    resizeDocks({detailsDock}, {260}, Qt::Horizontal);
+}
+
+void MapWindow::createMenus() {
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    QAction* open = file->addAction(tr("&Open…"), this, &MapWindow::chooseFile);
+    open->setObjectName(QStringLiteral("open"));
+    open->setShortcut(QKeySequence::Open);
+    m_recentMenu = file->addMenu(tr("Open &Recent"));
+    m_recentMenu->setObjectName(QStringLiteral("recent"));
+    fillRecentMenu();
+    QAction* reload = file->addAction(tr("Re&load"), this, [this] {
+        if (!m_path.isEmpty()) {
+            startLoad(m_path, m_state->map() != nullptr);
+        }
+    });
+    reload->setShortcut(QKeySequence::Refresh);
+    file->addSeparator();
+    QAction* exportPicture =
+        file->addAction(tr("&Export Picture…"), this, &MapWindow::chooseExport);
+    exportPicture->setObjectName(QStringLiteral("exportPicture"));
+    exportPicture->setShortcut(Qt::CTRL | Qt::Key_E);
+    file->addSeparator();
+    QAction* quit = file->addAction(tr("&Quit"), this, &QWidget::close);
+    quit->setShortcut(QKeySequence::Quit);
+
+    QMenu* view = menuBar()->addMenu(tr("&View"));
+    QAction* zoomIn = view->addAction(tr("Zoom &In"), this, [this] { m_state->zoom(zoomStep); });
+    zoomIn->setObjectName(QStringLiteral("zoomIn"));
+    zoomIn->setShortcuts({QKeySequence::ZoomIn, Qt::CTRL | Qt::Key_Equal});
+    QAction* zoomOut =
+        view->addAction(tr("Zoom &Out"), this, [this] { m_state->zoom(1 / zoomStep); });
+    zoomOut->setObjectName(QStringLiteral("zoomOut"));
+    zoomOut->setShortcuts({QKeySequence::ZoomOut});
+    QAction* fit = view->addAction(tr("&Fit the Map"), this, &MapWindow::fitMap);
+    fit->setObjectName(QStringLiteral("fit"));
+    fit->setShortcut(Qt::CTRL | Qt::Key_0);
+    view->addSeparator();
+    m_stretchZ = view->addAction(tr("Stretch &Z"));
+    m_stretchZ->setObjectName(QStringLiteral("stretchZ"));
+    m_stretchZ->setCheckable(true);
+    m_stretchZ->setToolTip(tr("Draw Z larger than X in the side view, so that a flat-ish map "
+                              "fills it; unticked, Z is drawn to the scale of X"));
+    connect(m_stretchZ, &QAction::toggled, this,
+            [this](bool on) { m_state->setStretchZ(on, QSizeF(m_side->size())); });
+    view->addSeparator();
+    for (QDockWidget* dock : findChildren<QDockWidget*>()) {
+        view->addAction(dock->toggleViewAction());
+    }
+
+    QToolBar* tools = addToolBar(tr("View"));
+    tools->setObjectName(QStringLiteral("viewToolBar"));
+    tools->addAction(open);
+    tools->addSeparator();
+    tools->addAction(zoomIn);
+    tools->addAction(zoomOut);
+    tools->addAction(fit);
+    tools->addAction(m_stretchZ);
+
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    QAction* about = help->addAction(tr("&About %1").arg(QString::fromUtf8(mapViewTitle)), this,
+                                     &MapWindow::showAbout);
+    about->setObjectName(QStringLiteral("about"));
+}
+
+void MapWindow::createStatusBar() {
+    m_progress = new QProgressBar;
+    m_progress->setObjectName(QStringLiteral("progress"));
+    m_progress->setRange(0, progressSteps);
+    m_progress->setMaximumWidth(220);
+    m_progress->hide();
+    m_cursor = new QLabel;
+    m_cursor->setObjectName(QStringLiteral("cursor"));
+    m_counts = new QLabel;
+    m_counts->setObjectName(QStringLiteral("counts"));
+    statusBar()->addPermanentWidget(m_progress);
+    statusBar()->addPermanentWidget(m_cursor);
+    statusBar()->addPermanentWidget(m_counts);
+    updateCounts();
+}
+
+void MapWindow::openFile(const QString& path) {
+    startLoad(path, false);
+}
+
+void MapWindow::startLoad(const QString& path, bool reload) {
+    if (m_load) {
+        m_load->control->cancelled = true;
+        m_abandoned.push_back(std::move(m_load));
+    }
+    m_load = std::make_unique<Load>();
+    Load* load = m_load.get();
+    load->path = path;
+    load->reload = reload;
+    load->started.start();
+    const std::string file = QFile::encodeName(path).toStdString();
+    const std::shared_ptr<LoadControl> control = load->control;
+    load->spheresBefore = m_state->map() ? m_state->map()->spheres.size() : 0;
+    load->thread = QThread::create([this, load, file, control] {
+        const auto firstLook = [this, load](std::shared_ptr<const MapData> map) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, load, map = std::move(map)]() mutable {
+                    if (load == m_load.get()) {
+                        showMap(*load, std::move(map));
+                    }
+                },
+                Qt::QueuedConnection);
+        };
+        LoadResult result = loadMap(file, *control, firstLook);
+        QMetaObject::invokeMethod(
+            this,
+            [this, load, result = std::move(result)]() mutable {
+                finishLoad(load, std::move(result));
+            },
+            Qt::QueuedConnection);
+    });
+    load->thread->start();
+    m_progress->setValue(0);
+    m_progress->setFormat(QStringLiteral("%p%"));
+    m_progressTick.start();
+    statusBar()->showMessage(tr("Reading %1…").arg(QFileInfo(path).fileName()));
+}
+
+void MapWindow::updateProgress() {
+    if (!m_load) {
+        return;
+    }
+    if (m_load->started.elapsed() >= progressShownAfterMs) {
+        m_progress->show();
+    }
+    const LoadControl& c = *m_load->control;
+    if (c.checkingOverlaps) {
+        m_progress->setFormat(tr("checking overlaps"));
+        m_progress->setValue(progressSteps);
+        return;
+    }
+    const std::uint64_t total = c.fileBytes;
+    m_progress->setValue(total == 0 ? 0
+                                    : static_cast<int>(std::min<std::uint64_t>(
+                                          c.bytesRead * progressSteps / total, progressSteps)));
+}
+
+void MapWindow::finishLoad(Load* load, LoadResult result) {
+    if (load != m_load.get()) {
+        std::erase_if(m_abandoned, [load](const auto& l) { return l.get() == load; });
+        return;
+    }
+    const std::unique_ptr<Load> done = std::move(m_load);
+    m_progressTick.stop();
+    m_progress->hide();
+    if (result.cancelled) {
+        return;
+    }
+    const QString name = QFileInfo(done->path).fileName();
+    if (!result.map) {
+        // Nothing was shown of it: a file is either shown whole or not at all.
+        statusBar()->showMessage(done->reload ? tr("%1 could not be read again; the map shows it "
+                                                   "as it was last read")
+                                                    .arg(name)
+                                              : QString());
+        showProblem(QString::fromStdString(result.error));
+        if (done->reload) {
+            watch(done->path); // it may be put right
+        }
+        return;
+    }
+    showMap(*done, std::move(result.map));
+    const std::size_t after = m_state->map()->spheres.size();
+    if (done->reload) {
+        const std::size_t before = done->spheresBefore;
+        const QString change = after == before  ? tr("no change in the count")
+                               : after > before ? tr("%1 more").arg(number(after - before))
+                                                : tr("%1 fewer").arg(number(before - after));
+        statusBar()->showMessage(
+            tr("%1 changed on disk and was read again: %2 (%3)")
+                .arg(name, plural(after, tr("sphere"), tr("spheres")), change));
+    } else {
+        statusBar()->showMessage(
+            tr("Opened %1 in %2 s")
+                .arg(name, QLocale().toString(done->started.elapsed() / 1000.0, 'f', 2)),
+            8000);
+    }
+    emit mapShown();
+}
+
+void MapWindow::showMap(Load& load, std::shared_ptr<const MapData> map) {
+    if (load.shown) {
+        // The complete map after its first look: the camera and the selection stay.
+        m_findings->setMap(map);
+        m_state->setMap(std::move(map), true);
+        updateCounts();
+        return;
+    }
+    load.shown = true;
+    const bool keepCamera = load.reload && m_state->map() != nullptr;
+    if (!load.reload) {
+        if (!m_path.isEmpty() && m_path != load.path) {
+            m_watcher.removePath(m_path);
+        }
+        remember(load.path);
+    }
+    m_path = load.path;
+    m_goneReported = false;
+    m_reappear.stop();
+    watch(m_path);
+    setWindowTitle(QStringLiteral("%1 — %2").arg(QFileInfo(m_path).fileName(),
+                                                 QString::fromUtf8(mapViewTitle)));
+    m_findings->setMap(map);
+    m_state->setMap(std::move(map), keepCamera);
+    if (!keepCamera) {
+        fitMap();
+        m_details->clear();
+    }
+    updateCounts();
+    statusBar()->showMessage(
+        tr("Looking for repeats and overlaps in %1…").arg(QFileInfo(m_path).fileName()));
+    emit firstLookShown();
+}
+
+void MapWindow::showProblem(const QString& message) {
+    if (!m_problem) {
+        m_problem = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(mapViewTitle),
+                                    QString(), QMessageBox::Ok, this);
+        m_problem->setObjectName(QStringLiteral("problem"));
+        m_problem->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_problem->setText(message);
+    // Not modal: the window stays usable behind it, and a later problem replaces the text.
+    m_problem->setWindowModality(Qt::NonModal);
+    m_problem->show();
+    emit problemShown(message);
+}
+
+void MapWindow::fitMap() {
+    m_state->fit(QSizeF(m_top->size()), QSizeF(m_side->size()));
+}
+
+void MapWindow::chooseFile() {
+    const QString start = m_path.isEmpty() ? QString() : QFileInfo(m_path).absolutePath();
+    const QString path =
+        QFileDialog::getOpenFileName(this, tr("Open a Resource File"), start,
+                                     tr("Resource files (*.txt *.res *.ini);;All files (*)"));
+    if (!path.isEmpty()) {
+        openFile(path);
+    }
+}
+
+void MapWindow::chooseExport() {
+    const QString base = m_path.isEmpty() ? QStringLiteral("map")
+                                          : QFileInfo(m_path).absolutePath() + QLatin1Char('/') +
+                                                QFileInfo(m_path).completeBaseName();
+    const QString png = tr("PNG picture (*.png)"), svg = tr("SVG picture (*.svg)");
+    QString filter = png;
+    QString path =
+        QFileDialog::getSaveFileName(this, tr("Export Picture"), base + QStringLiteral(".png"),
+                                     png + QStringLiteral(";;") + svg, &filter);
+    if (path.isEmpty()) {
+        return;
+    }
+    // A name typed without an ending takes the one of the chosen kind.
+    if (QFileInfo(path).suffix().isEmpty()) {
+        path += filter == svg ? QStringLiteral(".svg") : QStringLiteral(".png");
+    }
+    QString error;
+    if (exportPicture(path, &error)) {
+        statusBar()->showMessage(tr("Exported the picture to %1").arg(path), 8000);
+    } else {
+        showProblem(error);
+    }
+}
+
+bool MapWindow::exportPicture(const QString& path, QString* error) {
+    // Views that were never shown have no size of their own to give.
+    const auto sizeOf = [](const MapView* view) {
+        return view->isVisible() ? QSizeF(view->size()) : QSizeF(640, 480);
+    };
+    const QSizeF topSize = sizeOf(m_top), sideSize = sizeOf(m_side);
+    constexpr int gap = 8;
+    const QSize total(static_cast<int>(topSize.width() + gap + sideSize.width()),
+                      static_cast<int>(std::max(topSize.height(), sideSize.height())));
+    // The family the desktop's font resolves to, by name: an SVG viewer knows no "Sans Serif".
+    QFont pictureFont = font();
+    pictureFont.setFamily(QFontInfo(pictureFont).family());
+    const auto paint = [&](QPainter& painter) {
+        painter.setFont(pictureFont);
+        painter.fillRect(QRect(QPoint(0, 0), total), palette().window());
+        const MapData* map = m_state->map().get();
+        for (const MapView* view : {m_top, m_side}) {
+            const QSizeF size = view == m_top ? topSize : sideSize;
+            const ViewTransform t = m_state->transform(view->plane(), size);
+            painter.save();
+            if (view == m_side) {
+                painter.translate(topSize.width() + gap, 0);
+            }
+            painter.setClipRect(QRectF(QPointF(0, 0), size));
+            drawMap(painter, map, view->plane(), t);
+            drawOverlay(painter, map, view->plane(), t, m_state->selected(), m_state->partner(),
+                        view->caption());
+            painter.restore();
+        }
+    };
+    const bool svg = path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
+    if (svg) {
+        QSvgGenerator generator;
+        generator.setFileName(path);
+        generator.setSize(total);
+        generator.setViewBox(QRect(QPoint(0, 0), total));
+        generator.setTitle(QFileInfo(m_path).fileName());
+        generator.setDescription(tr("Top view and side view of a Talvane resource file"));
+        QPainter painter;
+        if (painter.begin(&generator)) {
+            paint(painter);
+            painter.end();
+        }
+    } else {
+        QImage image(total, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        paint(painter);
+        painter.end();
+        if (!image.save(path, "PNG")) {
+            *error = tr("%1 cannot be written").arg(path);
+            return false;
+        }
+    }
+    if (QFileInfo(path).size() <= 0) {
+        *error = tr("%1 cannot be written").arg(path);
+        return false;
+    }
+    return true;
+}
+
+void MapWindow::showAbout() {
+    QMessageBox::about(
+        this, tr("About %1").arg(QString::fromUtf8(mapViewTitle)),
+        tr("<h3>%1</h3><p>Version %2</p>"
+           "<p>Shows the spheres of a Talvane resource file from above and from the side, with "
+           "the findings of <code>talvane-resgen-cli check</code>.</p>"
+           "<p>Part of the Talvane Random Resource Generator.<br>Copyright © 2026 Talvane Map "
+           "Tools. Released under the MIT licence.</p>")
+            .arg(QString::fromUtf8(mapViewTitle), QStringLiteral(TALVANE_VERSION)));
+}
+
+void MapWindow::remember(const QString& path) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QSettings settings;
+    QStringList recent = settings.value(recentKey).toStringList();
+    recent.removeAll(absolute);
+    recent.prepend(absolute);
+    while (recent.size() > maxRecentFiles) {
+        recent.removeLast();
+    }
+    settings.setValue(recentKey, recent);
+    fillRecentMenu();
+}
+
+void MapWindow::fillRecentMenu() {
+    m_recentMenu->clear();
+    const QStringList recent = QSettings().value(recentKey).toStringList();
+    for (const QString& path : recent) {
+        m_recentMenu->addAction(QFileInfo(path).fileName() + QStringLiteral("  (") +
+                                    QFileInfo(path).absolutePath() + QLatin1Char(')'),
+                                this, [this, path] { openFile(path); });
+    }
+    if (recent.isEmpty()) {
+        m_recentMenu->addAction(tr("No files yet"))->setEnabled(false);
+        return;
+    }
+    m_recentMenu->addSeparator();
+    m_recentMenu->addAction(tr("Clear the List"), this, [this] {
+        QSettings().remove(recentKey);
+        fillRecentMenu();
+    });
+}
+
+void MapWindow::watch(const QString& path) {
+    // A file replaced by renaming another onto it is a new file: watched again each time.
+    if (!m_watcher.files().contains(path) && QFileInfo::exists(path)) {
+        m_watcher.addPath(path);
+    }
+}
+
+void MapWindow::fileChanged() {
+    if (m_path.isEmpty()) {
+        return;
+    }
+    if (QFileInfo::exists(m_path)) {
+        m_watcher.removePath(m_path);
+        watch(m_path);
+        startLoad(m_path, m_state->map() != nullptr);
+        return;
+    }
+    // Writers that replace a file leave a moment without one: look again before saying so.
+    m_reappear.start();
+}
+
+void MapWindow::checkReappeared() {
+    if (QFileInfo::exists(m_path)) {
+        m_reappear.stop();
+        watch(m_path);
+        startLoad(m_path, m_state->map() != nullptr);
+        return;
+    }
+    if (!m_goneReported) {
+        m_goneReported = true;
+        const QString name = QFileInfo(m_path).fileName();
+        statusBar()->showMessage(tr("%1 is gone; the map shows it as it was last read").arg(name));
+        showProblem(tr("%1 was deleted or moved away. The map shows it as it was last read, and "
+                       "is read again if the file comes back.")
+                        .arg(m_path));
+    }
+}
+
+void MapWindow::select(std::optional<std::size_t> sphere, std::optional<std::size_t> partner,
+                       bool centre) {
+    m_state->select(sphere, partner);
+    const auto& map = m_state->map();
+    if (!map || !sphere) {
+        return;
+    }
+    if (centre) {
+        const MapSphere& s = map->spheres[*sphere];
+        m_state->centreOn(s.x, s.y, s.z);
+    }
+}
+
+void MapWindow::showFindingOf(std::optional<std::size_t> sphere) {
+    // Marks the row without choosing it, which would move the views.
+    const QSignalBlocker quiet(m_findingsView->selectionModel());
+    m_findingsView->clearSelection();
+    const auto& map = m_state->map();
+    if (map && sphere) {
+        const std::uint64_t line = map->spheres[*sphere].line;
+        for (std::size_t row = 0; row < map->findings.size(); ++row) {
+            if (map->findings[row].line == line) {
+                const QModelIndex index = m_findings->index(static_cast<int>(row), 0);
+                m_findingsView->selectionModel()->setCurrentIndex(
+                    index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                m_findingsView->scrollTo(index);
+                break;
+            }
+        }
+    }
+    m_findingsView->viewport()->update();
+}
+
+void MapWindow::findingChosen(int row) {
+    const MapFinding* finding = m_findings->finding(row);
+    const auto& map = m_state->map();
+    if (!finding || !map) {
+        return;
+    }
+    const auto sphere = map->sphereOfLine(finding->line);
+    const auto partner = finding->otherLine != 0 ? map->sphereOfLine(finding->otherLine)
+                                                 : std::optional<std::size_t>();
+    if (sphere) {
+        select(sphere, partner, true);
+        return;
+    }
+    m_state->select({}, partner);
+    QString text = finding->line == 0
+                       ? QString::fromStdString(finding->text)
+                       : tr("Line %1 is not drawn: it does not read as a sphere.\n\n%2\n\n%3")
+                             .arg(number(finding->line), QString::fromStdString(finding->lineText),
+                                  QString::fromStdString(finding->text));
+    m_details->setPlainText(text);
+}
+
+void MapWindow::showCursor(double a, double b, bool top) {
+    const QLocale locale;
+    m_cursor->setText(tr("X %1, %2 %3")
+                          .arg(locale.toString(a, 'f', 0),
+                               top ? QStringLiteral("Y") : QStringLiteral("Z"),
+                               locale.toString(b, 'f', 0)));
+}
+
+void MapWindow::updateCounts() {
+    const auto& map = m_state->map();
+    if (!map) {
+        m_counts->setText(tr("No map open"));
+        return;
+    }
+    const CheckSummary& s = map->summary;
+    m_counts->setText(tr("%1: %2 drawn (%3, %4); %5, %6")
+                          .arg(plural(s.resourceLines, tr("resource line"), tr("resource lines")),
+                               number(map->spheres.size()),
+                               plural(s.asteroids, tr("asteroid"), tr("asteroids")),
+                               plural(s.dustClouds, tr("dust cloud"), tr("dust clouds")),
+                               plural(s.errors, tr("error"), tr("errors")),
+                               plural(s.warnings, tr("warning"), tr("warnings"))) +
+                      (map->complete ? QString() : tr("; looking for repeats and overlaps…")));
+}
+
+void MapWindow::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty() && urls.first().isLocalFile()) {
+        event->acceptProposedAction();
+    }
+}
+
+void MapWindow::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty() && urls.first().isLocalFile()) {
+        openFile(urls.first().toLocalFile());
+        event->acceptProposedAction();
+    }
+}
+
+} // namespace talvane

@@ -1,0 +1,100 @@
+#include "talvane/sphere_grid.h"
+
+#include "talvane/map_data.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace talvane {
+
+namespace {
+
+constexpr std::size_t spheresPerCell = 4;
+constexpr std::size_t maxCellsPerAxis = 4096;
+
+} // namespace
+
+void SphereGrid::build(const std::vector<MapSphere>& spheres, Plane plane) {
+    *this = SphereGrid();
+    const auto bOf = [plane](const MapSphere& s) { return plane == Plane::XY ? s.y : s.z; };
+    double maxA = -std::numeric_limits<double>::infinity();
+    double maxB = maxA;
+    m_minA = std::numeric_limits<double>::infinity();
+    m_minB = m_minA;
+    for (const MapSphere& s : spheres) {
+        m_minA = std::min(m_minA, s.x);
+        maxA = std::max(maxA, s.x);
+        m_minB = std::min(m_minB, bOf(s));
+        maxB = std::max(maxB, bOf(s));
+    }
+    if (spheres.empty()) {
+        m_minA = m_minB = 0.0;
+        maxA = maxB = 0.0;
+    }
+    const double extentA = maxA - m_minA;
+    const double extentB = maxB - m_minB;
+    const double cells =
+        std::max<double>(1.0, static_cast<double>(spheres.size() / spheresPerCell));
+    const auto axis = [](double count) {
+        return static_cast<std::size_t>(
+            std::clamp(std::round(count), 1.0, static_cast<double>(maxCellsPerAxis)));
+    };
+    if (extentA > 0.0 && extentB > 0.0) {
+        m_countA = axis(std::sqrt(cells * extentA / extentB));
+        m_countB = axis(cells / static_cast<double>(m_countA));
+    } else {
+        m_countA = extentA > 0.0 ? axis(cells) : 1;
+        m_countB = extentB > 0.0 ? axis(cells) : 1;
+    }
+    m_cellA = extentA > 0.0 ? extentA / static_cast<double>(m_countA) : 1.0;
+    m_cellB = extentB > 0.0 ? extentB / static_cast<double>(m_countB) : 1.0;
+    // A sphere wider than the cells it reaches across would make every search look further.
+    double large = std::numeric_limits<double>::infinity();
+    if (m_countA > 1) {
+        large = std::min(large, m_cellA);
+    }
+    if (m_countB > 1) {
+        large = std::min(large, m_cellB);
+    }
+
+    const auto pointOf = [&](std::size_t i) {
+        const MapSphere& s = spheres[i];
+        const Look look = s.overlaps                         ? Look::Overlap
+                          : s.kind == ResourceKind::Asteroid ? Look::Asteroid
+                                                             : Look::DustCloud;
+        Point point;
+        point.a = static_cast<float>(s.x);
+        point.b = static_cast<float>(bOf(s));
+        point.radius = static_cast<float>(std::max(0.0, s.radius));
+        point.index = static_cast<std::uint32_t>(i);
+        point.look = static_cast<std::uint32_t>(look);
+        return point;
+    };
+    std::vector<std::uint32_t> cellOf(spheres.size());
+    m_start.assign(m_countA * m_countB + 1, 0);
+    for (std::size_t i = 0; i < spheres.size(); ++i) {
+        const MapSphere& s = spheres[i];
+        if (!(s.radius <= large)) {
+            m_large.push_back(pointOf(i));
+            cellOf[i] = std::numeric_limits<std::uint32_t>::max();
+            continue;
+        }
+        m_reach = std::max(m_reach, s.radius);
+        const std::size_t cell = static_cast<std::size_t>(cellB(bOf(s))) * m_countA +
+                                 static_cast<std::size_t>(cellA(s.x));
+        cellOf[i] = static_cast<std::uint32_t>(cell);
+        ++m_start[cell + 1];
+    }
+    for (std::size_t c = 1; c < m_start.size(); ++c) {
+        m_start[c] += m_start[c - 1];
+    }
+    m_points.resize(m_start.back());
+    std::vector<std::uint32_t> next(m_start.begin(), m_start.end() - 1);
+    for (std::size_t i = 0; i < spheres.size(); ++i) {
+        if (cellOf[i] != std::numeric_limits<std::uint32_t>::max()) {
+            m_points[next[cellOf[i]]++] = pointOf(i);
+        }
+    }
+}
+
+} // namespace talvane

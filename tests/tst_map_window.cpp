@@ -1,0 +1,480 @@
+#include "talvane/findings_model.h"
+#include "talvane/map_data.h"
+#include "talvane/map_view.h"
+#include "talvane/map_window.h"
+#include "talvane/resource_check.h"
+#include "talvane/version.h"
+#include "talvane/view_state.h"
+
+#include <QAction>
+#include <QDropEvent>
+#include <QHelpEvent>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolTip>
+#include <QXmlStreamReader>
+#include <QtTest>
+#include <memory>
+#include <sstream>
+
+using namespace talvane;
+
+namespace {
+
+// A small map with something of each kind to find: an overlapping pair (lines 2 and 3), a line
+// with too few fields (5), a line of another record (6), a repeat (7 of 4), a twice-the-radius
+// mismatch (8) and an LF line end (9).
+const QByteArray fixture =
+    "Resources     Asteroid,0,0,0,Sphere,belt.dist,20,1500,3000,0,0,0,?\r\n"
+    "Resources     Asteroid,10000,0,0,Sphere,belt.dist,20,1500,3000,0,0,0,?\r\n"
+    "Resources     DustCloud,11000,500,200,Sphere,dust.dist,5,800,1600,0,0,2048,3\r\n"
+    "Resources     Asteroid,-8000,6000,-300,Sphere,belt.dist,20,1500,3000,0,0,0,?\r\n"
+    "Resources     Asteroid,1,2\r\n"
+    "[Belt]\r\n"
+    "Resources     Asteroid,-8000,6000,-300,Sphere,belt.dist,20,1500,3000,0,0,0,?\r\n"
+    "Resources     Asteroid,5000,-7000,400,Sphere,belt.dist,20,1500,3001,0,0,0,?\r\n"
+    "Resources     DustCloud,-3000,-3000,0,Sphere,dust.dist,5,800,1600,0,0,0,?\n";
+const QByteArray oneMore =
+    "Resources     Asteroid,-20000,-20000,900,Sphere,belt.dist,20,1500,3000,0,0,0,?\r\n";
+
+struct CheckLine {
+    std::uint64_t line;
+    QString level;
+    QString text;
+};
+
+// What talvane-resgen-cli check says of the text, line by line.
+std::vector<CheckLine> checkFindings(const QByteArray& text) {
+    std::istringstream in(text.toStdString());
+    std::ostringstream out;
+    checkResourceFile(in, "F", out);
+    std::vector<CheckLine> lines;
+    std::istringstream said(out.str());
+    std::string line;
+    const QRegularExpression form(QStringLiteral("^F:(\\d*):? ?(error|warning|note): (.*)$"));
+    while (std::getline(said, line)) {
+        const auto match = form.match(QString::fromStdString(line));
+        if (match.hasMatch()) {
+            lines.push_back(
+                {match.captured(1).toULongLong(), match.captured(2), match.captured(3)});
+        }
+    }
+    return lines;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class MapWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<MapWindow> m_window;
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    QString fixtureFile() {
+        const QString file = path(QStringLiteral("belt.res"));
+        writeFile(file, fixture);
+        return file;
+    }
+
+    // Opens a file in a fresh window and waits for the whole map.
+    MapWindow& openShown(const QString& file) {
+        m_window = std::make_unique<MapWindow>();
+        m_window->resize(1000, 700);
+        m_window->show();
+        QSignalSpy shown(m_window.get(), &MapWindow::mapShown);
+        m_window->openFile(file);
+        [&] { QVERIFY(shown.wait(10000)); }();
+        return *m_window;
+    }
+
+    QString statusText() const { return m_window->statusBar()->currentMessage(); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath("settings"));
+    }
+
+    void cleanup() { m_window.reset(); }
+
+    void openingShowsTitleCountsAndCheckFindings() {
+        MapWindow& window = openShown(fixtureFile());
+        QCOMPARE(window.windowTitle(), QStringLiteral("belt.res — Talvane Map View"));
+        // Seven spheres read; line 5 does not, line 7 repeats line 4 but is drawn all the same.
+        QCOMPARE(window.map()->spheres.size(), std::size_t{7});
+        const QString counts = window.findChild<QLabel*>(QStringLiteral("counts"))->text();
+        QVERIFY2(counts.contains(QStringLiteral("8 resource lines")), qPrintable(counts));
+        QVERIFY2(counts.contains(QStringLiteral("7 drawn")), qPrintable(counts));
+        QVERIFY2(counts.contains(QStringLiteral("6 asteroids, 2 dust clouds")), qPrintable(counts));
+        QVERIFY2(counts.contains(QStringLiteral("1 error, 4 warnings")), qPrintable(counts));
+
+        // Every finding of check, in check's order and words.
+        const auto* table = window.findChild<QTableView*>(QStringLiteral("findings"));
+        const QAbstractItemModel* model = table->model();
+        const std::vector<CheckLine> expected = checkFindings(fixture);
+        QCOMPARE(static_cast<std::size_t>(model->rowCount()), expected.size());
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const auto cell = [&](int column) {
+                return model->index(row, column).data().toString();
+            };
+            QCOMPARE(model->index(row, 0).data(FindingsModel::lineRole).toULongLong(),
+                     expected[row].line);
+            QCOMPARE(cell(FindingsModel::LevelColumn), expected[row].level);
+            QCOMPARE(cell(FindingsModel::TextColumn), expected[row].text);
+        }
+        // The overlapping pair is marked, the others not.
+        for (const MapSphere& s : window.map()->spheres) {
+            QCOMPARE(s.overlaps, s.line == 2 || s.line == 3);
+        }
+    }
+
+    void selectingAFindingSelectsAndCentresItsSphere_data() {
+        QTest::addColumn<std::uint64_t>("line");
+        QTest::addColumn<std::uint64_t>("partnerLine");
+        QTest::newRow("overlap of line 3 with line 2") << std::uint64_t{3} << std::uint64_t{2};
+        QTest::newRow("repeat of line 4") << std::uint64_t{7} << std::uint64_t{4};
+        QTest::newRow("twice the radius") << std::uint64_t{8} << std::uint64_t{0};
+    }
+    void selectingAFindingSelectsAndCentresItsSphere() {
+        QFETCH(std::uint64_t, line);
+        QFETCH(std::uint64_t, partnerLine);
+        MapWindow& window = openShown(fixtureFile());
+        auto* table = window.findChild<QTableView*>(QStringLiteral("findings"));
+        int row = -1;
+        for (int r = 0; r < table->model()->rowCount(); ++r) {
+            if (table->model()->index(r, 0).data(FindingsModel::lineRole).toULongLong() == line) {
+                row = r;
+            }
+        }
+        QVERIFY(row >= 0);
+        table->setFocus();
+        table->selectRow(row);
+
+        const MapData& map = *window.map();
+        const auto selected = window.viewState().selected();
+        QVERIFY(selected.has_value());
+        QCOMPARE(map.spheres[*selected].line, line);
+        const auto partner = window.viewState().partner();
+        QCOMPARE(partner.has_value(), partnerLine != 0);
+        if (partner) {
+            QCOMPARE(map.spheres[*partner].line, partnerLine);
+        }
+        const MapSphere& s = map.spheres[*selected];
+        const ViewTransform top = window.topView()->transform();
+        QCOMPARE(top.centreA, s.x);
+        QCOMPARE(top.centreB, s.y);
+        QCOMPARE(window.sideView()->transform().centreB, s.z);
+        const QString details =
+            window.findChild<QPlainTextEdit*>(QStringLiteral("details"))->toPlainText();
+        QVERIFY2(details.contains(QString::fromUtf8(map.textOf(s))), qPrintable(details));
+    }
+
+    void aFindingOfALineThatDoesNotReadShowsTheLine() {
+        MapWindow& window = openShown(fixtureFile());
+        auto* table = window.findChild<QTableView*>(QStringLiteral("findings"));
+        QCOMPARE(table->model()->index(0, 0).data(FindingsModel::lineRole).toULongLong(), 5ull);
+        table->selectRow(0);
+        QVERIFY(!window.viewState().selected());
+        const QString details =
+            window.findChild<QPlainTextEdit*>(QStringLiteral("details"))->toPlainText();
+        QVERIFY2(details.contains(QStringLiteral("Resources     Asteroid,1,2")),
+                 qPrintable(details));
+    }
+
+    void hoverShowsTheLineAndClickSelectsIt() {
+        MapWindow& window = openShown(fixtureFile());
+        MapView* top = window.topView();
+        const MapData& map = *window.map();
+        const MapSphere& s = map.spheres[*map.sphereOfLine(3)];
+        const QPoint at = top->transform().toScreen(s.x, s.y).toPoint();
+
+        QHelpEvent help(QEvent::ToolTip, at, top->mapToGlobal(at));
+        QApplication::sendEvent(top, &help);
+        const QString tip = QToolTip::text();
+        QVERIFY2(tip.contains(QStringLiteral("Line 3: dust clouds")), qPrintable(tip));
+        QVERIFY2(tip.contains(QStringLiteral("X coordinate: 11000")), qPrintable(tip));
+        QVERIFY2(tip.contains(QStringLiteral("radius: 800")), qPrintable(tip));
+        QVERIFY2(tip.contains(QStringLiteral("regeneration rate: 3")), qPrintable(tip));
+
+        QTest::mouseMove(top, at);
+        const QString cursor = window.findChild<QLabel*>(QStringLiteral("cursor"))->text();
+        QVERIFY2(cursor.startsWith(QStringLiteral("X 11")) && cursor.contains(QStringLiteral("Y ")),
+                 qPrintable(cursor));
+
+        QTest::mouseClick(top, Qt::LeftButton, {}, at);
+        QCOMPARE(window.viewState().selected(), map.sphereOfLine(3));
+        const QString details =
+            window.findChild<QPlainTextEdit*>(QStringLiteral("details"))->toPlainText();
+        QVERIFY2(details.contains(QString::fromUtf8(map.textOf(s))), qPrintable(details));
+        QVERIFY2(details.contains(QStringLiteral("overlaps the sphere of line 2")),
+                 qPrintable(details));
+        // Its finding is marked in the list; the views stay where they were.
+        auto* table = window.findChild<QTableView*>(QStringLiteral("findings"));
+        QCOMPARE(table->currentIndex().data(FindingsModel::lineRole).toULongLong(), 3ull);
+        QCOMPARE(top->transform().toScreen(s.x, s.y).toPoint(), at);
+
+        // Far from every sphere, a click selects nothing.
+        QTest::mouseClick(top, Qt::LeftButton, {}, QPoint(2, top->height() - 2));
+        QVERIFY(!window.viewState().selected());
+    }
+
+    void zoomPanAndStretchZ() {
+        MapWindow& window = openShown(fixtureFile());
+        ViewState& state = window.viewState();
+        const double fitted = state.scale();
+        QTest::keyClick(&window, Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(state.scale(), fitted * 1.25);
+        QTest::keyClick(&window, Qt::Key_Minus, Qt::ControlModifier);
+        QTest::keyClick(&window, Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(state.scale(), fitted / 1.25);
+        // The wheel zooms about the cursor: the point under it stays.
+        MapView* top = window.topView();
+        const QPointF at(top->width() / 4.0, top->height() / 3.0);
+        const ViewTransform before = top->transform();
+        QWheelEvent wheel(at, top->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton, {},
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(top, &wheel);
+        const ViewTransform after = top->transform();
+        QCOMPARE(after.scaleA, before.scaleA * 1.25);
+        QVERIFY(qAbs(after.aAt(at.x()) - before.aAt(at.x())) <
+                1e-6 * qAbs(before.aAt(at.x())) + 1e-6);
+        // A drag pans by what it moved.
+        QTest::mousePress(top, Qt::LeftButton, {}, QPoint(100, 100));
+        QTest::mouseMove(top, QPoint(140, 100));
+        QTest::mouseMove(top, QPoint(160, 130));
+        QTest::mouseRelease(top, Qt::LeftButton, {}, QPoint(160, 130));
+        QCOMPARE(top->transform().centreA, after.centreA - 60 / after.scaleA);
+        QCOMPARE(top->transform().centreB, after.centreB + 30 / after.scaleB);
+        QTest::keyClick(&window, Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(state.scale(), fitted);
+
+        // Z follows X unless stretched, and the side view says which.
+        MapView* side = window.sideView();
+        QCOMPARE(side->transform().scaleB, side->transform().scaleA);
+        QVERIFY(side->caption().contains(QStringLiteral("Z to the scale of X")));
+        window.findChild<QAction*>(QStringLiteral("stretchZ"))->trigger();
+        QVERIFY(side->transform().scaleB > side->transform().scaleA);
+        QVERIFY2(side->caption().contains(QStringLiteral("Z stretched")),
+                 qPrintable(side->caption()));
+        QCOMPARE(top->transform().scaleB, top->transform().scaleA);
+    }
+
+    void aChangedFileIsReadAgainKeepingTheCamera() {
+        const QString file = fixtureFile();
+        MapWindow& window = openShown(file);
+        ViewState& state = window.viewState();
+        state.zoom(2.0);
+        state.pan(SphereGrid::Plane::XY, 1234, -567);
+        const ViewTransform before = window.topView()->transform();
+
+        QSignalSpy shown(&window, &MapWindow::mapShown);
+        QFile append(file);
+        QVERIFY(append.open(QIODevice::Append));
+        append.write(oneMore);
+        append.close();
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(window.map()->spheres.size(), std::size_t{8});
+        const ViewTransform after = window.topView()->transform();
+        QCOMPARE(after.centreA, before.centreA);
+        QCOMPARE(after.centreB, before.centreB);
+        QCOMPARE(after.scaleA, before.scaleA);
+        QVERIFY2(statusText().contains(QStringLiteral("read again")), qPrintable(statusText()));
+        QVERIFY2(statusText().contains(QStringLiteral("8 spheres (1 more)")),
+                 qPrintable(statusText()));
+
+        // Replaced by renaming another file onto it, as safe writers do: still watched.
+        const QString next = path(QStringLiteral("next.res"));
+        QVERIFY(writeFile(next, fixture + oneMore + oneMore));
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::rename(next, file));
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(window.map()->spheres.size(), std::size_t{9});
+    }
+
+    void aDeletedFileIsSaidAndTheMapStays() {
+        const QString file = fixtureFile();
+        MapWindow& window = openShown(file);
+        QSignalSpy problems(&window, &MapWindow::problemShown);
+        QVERIFY(QFile::remove(file));
+        QVERIFY(problems.wait(10000));
+        QVERIFY2(
+            problems.first().first().toString().contains(QStringLiteral("was deleted or moved")),
+            qPrintable(problems.first().first().toString()));
+        QCOMPARE(window.map()->spheres.size(), std::size_t{7});
+        QCOMPARE(window.windowTitle(), QStringLiteral("belt.res — Talvane Map View"));
+        // Back again, it is read again.
+        QSignalSpy shown(&window, &MapWindow::mapShown);
+        QVERIFY(writeFile(file, fixture + oneMore));
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(window.map()->spheres.size(), std::size_t{8});
+    }
+
+    void badFilesAreAnsweredAndTheWindowStaysUsable_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing") << "missing.res" << QByteArray()
+                                 << "missing.res cannot be read (No such file or directory)";
+        QTest::newRow("a folder") << "folder" << QByteArray()
+                                  << "folder cannot be read (Is a directory)";
+        QTest::newRow("binary") << "picture.png"
+                                << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01", 20)
+                                << "picture.png is not a resource file: it holds binary data";
+        QTest::newRow("other text") << "notes.txt" << QByteArray("shopping\nlist\n")
+                                    << "notes.txt is not a resource file: none of its 2 lines "
+                                       "starts with \"Resources\"";
+    }
+    void badFilesAreAnsweredAndTheWindowStaysUsable() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        const QString file = path(name);
+        if (name == QStringLiteral("folder")) {
+            QDir(m_dir.path()).mkpath(name);
+        } else if (!content.isEmpty()) {
+            QVERIFY(writeFile(file, content));
+        }
+        MapWindow& window = openShown(fixtureFile());
+        QSignalSpy problems(&window, &MapWindow::problemShown);
+        window.openFile(file);
+        QVERIFY(problems.wait(10000));
+        QVERIFY2(problems.first().first().toString().endsWith(message),
+                 qPrintable(problems.first().first().toString()));
+        auto* box = window.findChild<QMessageBox*>(QStringLiteral("problem"));
+        QVERIFY(box && box->isVisible());
+        QVERIFY(!box->isModal());
+        QVERIFY(box->text().endsWith(message));
+        // The map shown before stays, and the window opens the next file.
+        QCOMPARE(window.map()->spheres.size(), std::size_t{7});
+        QCOMPARE(window.windowTitle(), QStringLiteral("belt.res — Talvane Map View"));
+        QSignalSpy shown(&window, &MapWindow::mapShown);
+        const QString other = path(QStringLiteral("other.res"));
+        QVERIFY(writeFile(other, oneMore));
+        window.openFile(other);
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(window.map()->spheres.size(), std::size_t{1});
+        QCOMPARE(window.windowTitle(), QStringLiteral("other.res — Talvane Map View"));
+    }
+
+    void dropAndRecentFilesOpen() {
+        MapWindow& window = openShown(fixtureFile());
+        const QString other = path(QStringLiteral("dropped.res"));
+        QVERIFY(writeFile(other, oneMore + oneMore));
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(other)});
+        QSignalSpy shown(&window, &MapWindow::mapShown);
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(&window, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(&window, &drop);
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(window.windowTitle(), QStringLiteral("dropped.res — Talvane Map View"));
+
+        // The recent files, newest first, open again from the menu.
+        auto* recent = window.findChild<QMenu*>(QStringLiteral("recent"));
+        const QList<QAction*> actions = recent->actions();
+        QVERIFY(actions.size() >= 2);
+        QVERIFY2(actions[0]->text().startsWith(QStringLiteral("dropped.res")),
+                 qPrintable(actions[0]->text()));
+        QVERIFY2(actions[1]->text().startsWith(QStringLiteral("belt.res")),
+                 qPrintable(actions[1]->text()));
+        actions[1]->trigger();
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(window.windowTitle(), QStringLiteral("belt.res — Talvane Map View"));
+    }
+
+    void exportWritesAWellFormedPicture_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("PNG") << "map.png";
+        QTest::newRow("SVG") << "map.svg";
+    }
+    void exportWritesAWellFormedPicture() {
+        QFETCH(QString, name);
+        MapWindow& window = openShown(fixtureFile());
+        const QString file = path(name);
+        QString error;
+        QVERIFY2(window.exportPicture(file, &error), qPrintable(error));
+        const QSize expected(window.topView()->width() + 8 + window.sideView()->width(),
+                             qMax(window.topView()->height(), window.sideView()->height()));
+        if (name.endsWith(QStringLiteral(".png"))) {
+            QImage image;
+            QVERIFY(image.load(file, "PNG"));
+            QCOMPARE(image.size(), expected);
+            // The asteroids' outline colour is in the picture: spheres were drawn.
+            bool asteroid = false;
+            for (int y = 0; y < image.height() && !asteroid; ++y) {
+                for (int x = 0; x < image.width() && !asteroid; ++x) {
+                    asteroid = image.pixel(x, y) == qRgb(0xff, 0xd2, 0x7f);
+                }
+            }
+            QVERIFY(asteroid);
+            return;
+        }
+        QFile svg(file);
+        QVERIFY(svg.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&svg);
+        int shapes = 0;
+        QString root;
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement) {
+                if (root.isEmpty()) {
+                    root = xml.name().toString();
+                }
+                shapes += xml.name() == QStringLiteral("ellipse") ||
+                          xml.name() == QStringLiteral("circle");
+            }
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QCOMPARE(root, QStringLiteral("svg"));
+        // Each sphere in both views, and the centre's ring in each.
+        QCOMPARE(shapes, 2 * 7 + 2);
+    }
+
+    void aboutGivesTheVersionAndTheLicence() {
+        MapWindow window;
+        window.show();
+        QString title, text;
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                title = box->windowTitle();
+                text = box->text();
+                box->accept();
+            }
+        });
+        window.findChild<QAction*>(QStringLiteral("about"))->trigger();
+        QCOMPARE(title, QStringLiteral("About Talvane Map View"));
+        QVERIFY2(text.contains(QStringLiteral("Version " TALVANE_VERSION)), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("MIT licence")), qPrintable(text));
+    }
+
+    void exportToAFolderThatIsNotThereSaysSo() {
+        MapWindow& window = openShown(fixtureFile());
+        QString error;
+        QVERIFY(!window.exportPicture(path(QStringLiteral("no/such/folder/map.png")), &error));
+        QVERIFY2(error.endsWith(QStringLiteral("cannot be written")), qPrintable(error));
+    }
+};
+
+QTEST_MAIN(MapWindowTest)
+#include "tst_map_window.moc"
