@@ -132,9 +132,9 @@ public:
                   << " of overlapping spheres " << (m_summary.unlistedOverlaps == 1 ? "is" : "are")
                   << " not listed; the first " << maxListedOverlaps << " are\n";
         }
-        if (m_summary.resourceLines == 0) {
-            // Other records are never judged, but a file without one resource line is more
-            // likely the wrong file than an empty map.
+        if (m_summary.resourceLines == 0 && lines > 0) {
+            // Other records are never judged, but lines without one resource line are more
+            // likely the wrong file than a map (an empty file is an empty map).
             m_out << m_name
                   << ": note: no line begins with \"Resources\"; is this a resource file?\n";
         }
