@@ -3,9 +3,11 @@
 #include "talvane/finding_text.h"
 #include "talvane/resource_reader.h"
 #include "talvane/sphere_index.h"
+#include "talvane/sphere_pairs.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -91,13 +93,12 @@ constexpr std::size_t shownLineBytes = 4096;
 // What a grid's point can name.
 constexpr std::size_t maxSpheres = std::size_t{1} << 30;
 
-// A sphere's id in the index: its place in the map above, the low half of its text's hash below,
-// so that ids order as the lines do and two lines agree only if their hashes do too.
+// A sphere's id in the index: its place in the map, so that ids order as the lines do.
 SphereIndex::Id sphereId(std::size_t index, std::uint64_t hash) {
-    return static_cast<SphereIndex::Id>(index) << 32 | (hash & 0xFFFF'FFFFu);
+    return lineSphereId(index, hash);
 }
 std::size_t indexOf(SphereIndex::Id id) {
-    return static_cast<std::size_t>(id >> 32);
+    return static_cast<std::size_t>(placeOf(id));
 }
 
 FindingLevel levelOf(const Finding& finding) {
@@ -204,12 +205,9 @@ public:
         CheckSummary& summary = m_map.summary;
         if (summary.unlistedOverlaps > 0) {
             summary.warnings += summary.unlistedOverlaps;
-            m_map.findings.push_back(
-                {0, FindingLevel::Note,
-                 plural(summary.unlistedOverlaps, "more pair", "more pairs") +
-                     " of overlapping spheres " + (summary.unlistedOverlaps == 1 ? "is" : "are") +
-                     " not listed; the first " + std::to_string(maxListedOverlaps) + " are",
-                 0, std::string()});
+            m_map.findings.push_back({0, FindingLevel::Note,
+                                      unlistedOverlapsNote(summary.unlistedOverlaps), 0,
+                                      std::string()});
         }
         // Overlaps change the colours the grids hold.
         m_map.top.build(m_map.spheres, SphereGrid::Plane::XY);
@@ -245,18 +243,10 @@ private:
     // A line that repeats an earlier one has its centre, radius and hash: the earliest such line
     // is the one it repeats.
     void findRepeats() {
-        m_index.forEachStored([&](SphereIndex::Id id, const Sphere& sphere) {
-            SphereIndex::Id first = id;
-            m_index.forEachAt(sphere, [&](SphereIndex::Id other) {
-                if ((other & 0xFFFF'FFFFu) == (id & 0xFFFF'FFFFu)) {
-                    first = std::min(first, other);
-                }
-            });
-            if (first < id) {
-                m_repeated.push_back(indexOf(id));
-                m_repeats.push_back({lineOf(id), lineOf(first), 0.0, 0.0});
-            }
-        });
+        for (const RepeatedSphere& repeat : findRepeatedSpheres(m_index)) {
+            m_repeated.push_back(indexOf(repeat.id));
+            m_repeats.push_back({lineOf(repeat.id), lineOf(repeat.first), 0.0, 0.0});
+        }
         std::sort(m_repeats.begin(), m_repeats.end());
         std::sort(m_repeated.begin(), m_repeated.end());
     }
@@ -266,42 +256,26 @@ private:
                std::binary_search(m_repeated.begin(), m_repeated.end(), index);
     }
 
-    // Every pair once, from its later line, repeats left out. Each sphere of a pair is marked;
-    // the first pairs in the order of the lines are listed, the rest counted.
+    // Every pair once, from its later line, repeats left out. Each sphere of a pair is marked
+    // (from the search's threads, hence atomically); the first pairs in the order of the lines
+    // are listed, the rest counted.
     std::vector<Pair> findOverlaps() {
-        std::vector<Pair> kept; // a max-heap: the last pair kept on top
-        m_index.forEachStored([&](SphereIndex::Id id, const Sphere& sphere) {
-            const std::size_t index = indexOf(id);
-            if (isRepeat(index)) {
-                return;
-            }
-            m_index.forEachOverlappingBefore(
-                sphere, sphereId(index, 0), [&](SphereIndex::Id otherId, const Sphere& other) {
-                    const std::size_t earlier = indexOf(otherId);
-                    if (isRepeat(earlier)) {
-                        return;
-                    }
-                    m_map.spheres[index].overlaps = true;
-                    m_map.spheres[earlier].overlaps = true;
-                    const Pair pair{m_map.spheres[index].line, m_map.spheres[earlier].line, 0.0,
-                                    0.0};
-                    if (kept.size() == maxListedOverlaps) {
-                        ++m_map.summary.unlistedOverlaps;
-                        if (!(pair < kept.front())) {
-                            return;
-                        }
-                        std::pop_heap(kept.begin(), kept.end());
-                        kept.pop_back();
-                    }
-                    kept.push_back(
-                        {pair.line, pair.earlier,
-                         std::hypot(sphere.x - other.x, sphere.y - other.y, sphere.z - other.z),
-                         sphere.radius + other.radius});
-                    std::push_heap(kept.begin(), kept.end());
-                });
-        });
-        std::sort_heap(kept.begin(), kept.end());
-        return kept;
+        const OverlapSearch search = findOverlappingPairs(
+            m_index, maxListedOverlaps,
+            [this](SphereIndex::Id id) { return isRepeat(indexOf(id)); },
+            [this](SphereIndex::Id later, SphereIndex::Id earlier) {
+                for (const SphereIndex::Id id : {later, earlier}) {
+                    std::atomic_ref<bool>(m_map.spheres[indexOf(id)].overlaps)
+                        .store(true, std::memory_order_relaxed);
+                }
+            });
+        m_map.summary.unlistedOverlaps += search.rest;
+        std::vector<Pair> listed;
+        for (const OverlappingPair& pair : search.first) {
+            listed.push_back(
+                {lineOf(pair.later), lineOf(pair.earlier), pair.distance, pair.radiusSum});
+        }
+        return listed;
     }
 
     static MapBounds boundsOf(const std::vector<MapSphere>& spheres) {

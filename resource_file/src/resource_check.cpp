@@ -3,13 +3,13 @@
 #include "talvane/finding_text.h"
 #include "talvane/resource_reader.h"
 #include "talvane/sphere_index.h"
+#include "talvane/sphere_pairs.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -42,18 +42,6 @@ std::string plural(std::uint64_t n, std::string_view one, std::string_view many)
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
-double distanceBetween(const Sphere& a, const Sphere& b) {
-    return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z);
-}
-
-// A sphere's id in the index: its line above, the low half of its text's hash below.
-SphereIndex::Id sphereId(std::uint64_t line, std::uint64_t hash) {
-    return line << 32 | (hash & 0xFFFF'FFFFu);
-}
-std::uint64_t lineOf(SphereIndex::Id id) {
-    return id >> 32;
-}
-
 struct Repeat {
     std::uint64_t line;
     std::uint64_t earlier;
@@ -65,9 +53,6 @@ struct Overlap {
     std::uint64_t earlier;
     double distance;
     double radiusSum;
-    bool operator<(const Overlap& other) const {
-        return line != other.line ? line < other.line : earlier < other.earlier;
-    }
 };
 
 // Checks one file: the findings on each line as it is read; repeats and overlaps, which need
@@ -100,7 +85,7 @@ public:
         const SpherePosition& at = reading.record->position;
         if (line.number > std::numeric_limits<std::uint32_t>::max() ||
             !m_spheres.insert({at.x, at.y, at.z, reading.record->radius},
-                              sphereId(line.number, hash))) {
+                              lineSphereId(line.number, hash))) {
             noteUnindexed(line.number);
         }
     }
@@ -127,10 +112,8 @@ public:
         }
         if (m_summary.unlistedOverlaps > 0) {
             m_summary.warnings += m_summary.unlistedOverlaps;
-            m_out << m_name
-                  << ": note: " << plural(m_summary.unlistedOverlaps, "more pair", "more pairs")
-                  << " of overlapping spheres " << (m_summary.unlistedOverlaps == 1 ? "is" : "are")
-                  << " not listed; the first " << maxListedOverlaps << " are\n";
+            m_out << m_name << ": note: " << unlistedOverlapsNote(m_summary.unlistedOverlaps)
+                  << '\n';
         }
         if (m_summary.resourceLines == 0 && lines > 0) {
             // Other records are never judged, but lines without one resource line are more
@@ -157,17 +140,9 @@ private:
     // A line that repeats an earlier one has its centre, radius and hash: the earliest such
     // line is the one it repeats.
     void findRepeats() {
-        m_spheres.forEachStored([&](SphereIndex::Id id, const Sphere& sphere) {
-            std::uint64_t first = lineOf(id);
-            m_spheres.forEachAt(sphere, [&](SphereIndex::Id other) {
-                if ((other & 0xFFFF'FFFFu) == (id & 0xFFFF'FFFFu)) {
-                    first = std::min(first, lineOf(other));
-                }
-            });
-            if (first < lineOf(id)) {
-                m_repeats.push_back({lineOf(id), first});
-            }
-        });
+        for (const RepeatedSphere& repeat : findRepeatedSpheres(m_spheres)) {
+            m_repeats.push_back({placeOf(repeat.id), placeOf(repeat.first)});
+        }
         std::sort(m_repeats.begin(), m_repeats.end());
     }
 
@@ -177,63 +152,18 @@ private:
     }
 
     // Every pair once, from its later line, repeats left out; the first pairs in the order of
-    // the lines are kept, the rest counted. The index is only read here, so slices of it are
-    // searched on threads of their own, each keeping its own first pairs.
+    // the lines are listed, the rest counted.
     std::vector<Overlap> findOverlaps() {
-        const std::size_t parts = m_spheres.size() < 100'000
-                                      ? 1
-                                      : std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
-        std::vector<std::vector<Overlap>> keptIn(parts);
-        std::vector<std::uint64_t> unlistedIn(parts, 0);
-        const auto search = [&](std::size_t part) {
-            std::vector<Overlap>& kept = keptIn[part]; // a max-heap: the last pair kept on top
-            std::uint64_t& unlisted = unlistedIn[part];
-            m_spheres.forEachStoredIn(part, parts, [&](SphereIndex::Id id, const Sphere& sphere) {
-                const std::uint64_t line = lineOf(id);
-                if (isRepeat(line)) {
-                    return;
-                }
-                // Ids order by line: the earlier spheres have the smaller ones.
-                const SphereIndex::Id before = sphereId(line, 0);
-                m_spheres.forEachOverlappingBefore(
-                    sphere, before, [&](SphereIndex::Id otherId, const Sphere& other) {
-                        const std::uint64_t earlier = lineOf(otherId);
-                        if (isRepeat(earlier)) {
-                            return;
-                        }
-                        const Overlap pair{line, earlier, 0.0, 0.0};
-                        if (kept.size() == maxListedOverlaps) {
-                            ++unlisted;
-                            if (!(pair < kept.front())) {
-                                return;
-                            }
-                            std::pop_heap(kept.begin(), kept.end());
-                            kept.pop_back();
-                        }
-                        kept.push_back({line, earlier, distanceBetween(sphere, other),
-                                        sphere.radius + other.radius});
-                        std::push_heap(kept.begin(), kept.end());
-                    });
-            });
-        };
-        {
-            std::vector<std::jthread> threads;
-            for (std::size_t part = 1; part < parts; ++part) {
-                threads.emplace_back(search, part);
-            }
-            search(0);
+        const OverlapSearch search =
+            findOverlappingPairs(m_spheres, maxListedOverlaps,
+                                 [this](SphereIndex::Id id) { return isRepeat(placeOf(id)); });
+        m_summary.unlistedOverlaps += search.rest;
+        std::vector<Overlap> listed;
+        for (const OverlappingPair& pair : search.first) {
+            listed.push_back(
+                {placeOf(pair.later), placeOf(pair.earlier), pair.distance, pair.radiusSum});
         }
-        std::vector<Overlap> kept;
-        for (std::size_t part = 0; part < parts; ++part) {
-            kept.insert(kept.end(), keptIn[part].begin(), keptIn[part].end());
-            m_summary.unlistedOverlaps += unlistedIn[part];
-        }
-        std::sort(kept.begin(), kept.end());
-        if (kept.size() > maxListedOverlaps) {
-            m_summary.unlistedOverlaps += kept.size() - maxListedOverlaps;
-            kept.resize(maxListedOverlaps);
-        }
-        return kept;
+        return listed;
     }
 
     void noteUnindexed(std::uint64_t number) {
@@ -256,6 +186,12 @@ private:
 };
 
 } // namespace
+
+std::string unlistedOverlapsNote(std::uint64_t unlisted) {
+    return plural(unlisted, "more pair", "more pairs") + " of overlapping spheres " +
+           (unlisted == 1 ? "is" : "are") + " not listed; the first " +
+           std::to_string(maxListedOverlaps) + " are";
+}
 
 std::string summaryLine(std::string_view fileName, const CheckSummary& s) {
     std::string line(fileName);

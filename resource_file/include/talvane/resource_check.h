@@ -34,6 +34,9 @@ inline constexpr std::size_t maxListedOverlaps = 100;
 // at the later line. Memory grows by about 32 bytes for each line that reads.
 CheckSummary checkResourceFile(std::istream& in, std::string_view fileName, std::ostream& out);
 
+// "3 more pairs of overlapping spheres are not listed; the first 100 are"
+std::string unlistedOverlapsNote(std::uint64_t unlisted);
+
 // "FILE: 12 lines read, 10 resource lines (9 asteroids, 1 dust cloud), 2 errors, 3 warnings"
 std::string summaryLine(std::string_view fileName, const CheckSummary& summary);
 

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "talvane/sphere_index.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace talvane {
+
+// The spheres of a file in an index, named so that pairs come out in the order of the lines:
+// each id holds the sphere's place in that order above and the low half of a hash of its line's
+// text below, so that two lines are taken for one only if their hashes agree too.
+inline SphereIndex::Id lineSphereId(std::uint64_t place, std::uint64_t textHash) {
+    return place << 32 | (textHash & 0xFFFF'FFFFu);
+}
+inline std::uint64_t placeOf(SphereIndex::Id id) {
+    return id >> 32;
+}
+
+struct RepeatedSphere {
+    SphereIndex::Id id;    // the later line
+    SphereIndex::Id first; // the earliest line with its centre, radius and text hash
+    bool operator<(const RepeatedSphere& other) const { return id < other.id; }
+};
+
+// The spheres of a settled index that repeat an earlier one, by id.
+std::vector<RepeatedSphere> findRepeatedSpheres(const SphereIndex& index);
+
+struct OverlappingPair {
+    SphereIndex::Id later;
+    SphereIndex::Id earlier;
+    double distance;  // between the centres
+    double radiusSum; // which the distance is below
+    bool operator<(const OverlappingPair& other) const {
+        return later != other.later ? later < other.later : earlier < other.earlier;
+    }
+};
+
+struct OverlapSearch {
+    std::vector<OverlappingPair> first; // the first pairs by id, at most the number asked for
+    std::uint64_t rest = 0;             // how many more there are
+};
+
+// Every overlapping pair of a settled index once, found from its later sphere; spheres for
+// which passOver holds are left out; each is called with the ids of every pair, listed or not.
+// The index is only read, so the search runs on every core: passOver and each must be safe to
+// call from several threads at once.
+OverlapSearch findOverlappingPairs(
+    const SphereIndex& index, std::size_t listed,
+    const std::function<bool(SphereIndex::Id)>& passOver,
+    const std::function<void(SphereIndex::Id later, SphereIndex::Id earlier)>& each = {});
+
+} // namespace talvane
