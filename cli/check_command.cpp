@@ -1,50 +1,18 @@
 #include "check_command.h"
 
+#include "talvane/descriptor_reader.h"
 #include "talvane/resource_check.h"
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
 #include <istream>
-#include <streambuf>
 #include <unistd.h>
 
 namespace talvane::cli {
 
 namespace {
-
-// Reads a descriptor and keeps the reason of a failed read, which an ifstream loses. The
-// exception it throws is caught by the istream, which then reports badbit.
-class DescriptorReader final : public std::streambuf {
-public:
-    explicit DescriptorReader(int fd) : m_fd(fd) {}
-
-    int error() const { return m_error; }
-
-protected:
-    int_type underflow() override {
-        ssize_t got = 0;
-        do {
-            got = ::read(m_fd, m_buffer.data(), m_buffer.size());
-        } while (got < 0 && errno == EINTR);
-        if (got < 0) {
-            m_error = errno;
-            throw std::ios_base::failure(std::strerror(m_error));
-        }
-        if (got == 0) {
-            return traits_type::eof();
-        }
-        setg(m_buffer.data(), m_buffer.data(), m_buffer.data() + got);
-        return traits_type::to_int_type(m_buffer[0]);
-    }
-
-private:
-    int m_fd;
-    int m_error = 0;
-    std::array<char, 1 << 16> m_buffer{};
-};
 
 constexpr int fileError = 1;
 constexpr int usageError = 2;

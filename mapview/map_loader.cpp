@@ -1,12 +1,12 @@
 #include "talvane/map_loader.h"
 
+#include "talvane/descriptor_reader.h"
 #include "talvane/finding_text.h"
 #include "talvane/resource_reader.h"
 #include "talvane/sphere_index.h"
 #include "talvane/sphere_pairs.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -15,7 +15,6 @@
 #include <functional>
 #include <istream>
 #include <limits>
-#include <streambuf>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -24,52 +23,35 @@ namespace talvane {
 
 namespace {
 
-// Reads a descriptor, counting the bytes for the progress bar, stopping when the load is
-// cancelled and keeping the reason of a failed read. The exception of a failed read is caught
-// by the istream, which then reports badbit.
-class CountingReader final : public std::streambuf {
+// Counts the bytes read for the progress bar, stops when the load is cancelled and looks for
+// binary data in the first bytes: a text file holds no NUL.
+class CountingReader final : public DescriptorReader {
 public:
-    CountingReader(int fd, LoadControl& control) : m_fd(fd), m_control(control) {}
+    CountingReader(int fd, LoadControl& control)
+        : DescriptorReader(fd, std::size_t{1} << 18), m_control(control) {}
 
-    int error() const { return m_error; }
-    // Binary data shows in its first bytes: a text file holds no NUL.
     bool sawNul() const { return m_sawNul; }
 
 protected:
-    int_type underflow() override {
+    bool received(std::string_view block) override {
         if (m_control.cancelled.load(std::memory_order_relaxed)) {
-            return traits_type::eof();
-        }
-        ssize_t got = 0;
-        do {
-            got = ::read(m_fd, m_buffer.data(), m_buffer.size());
-        } while (got < 0 && errno == EINTR);
-        if (got < 0) {
-            m_error = errno;
-            throw std::ios_base::failure(std::strerror(m_error));
-        }
-        if (got == 0) {
-            return traits_type::eof();
+            return false;
         }
         if (m_read < sniffBytes &&
-            std::memchr(m_buffer.data(), 0, std::min<std::size_t>(got, sniffBytes - m_read))) {
+            block.substr(0, sniffBytes - m_read).find('\0') != std::string_view::npos) {
             m_sawNul = true;
         }
-        m_read += static_cast<std::uint64_t>(got);
+        m_read += block.size();
         m_control.bytesRead.store(m_read, std::memory_order_relaxed);
-        setg(m_buffer.data(), m_buffer.data(), m_buffer.data() + got);
-        return traits_type::to_int_type(m_buffer[0]);
+        return true;
     }
 
 private:
     static constexpr std::uint64_t sniffBytes = 1 << 16;
 
-    int m_fd;
     LoadControl& m_control;
-    int m_error = 0;
     bool m_sawNul = false;
     std::uint64_t m_read = 0;
-    std::array<char, 1 << 18> m_buffer{};
 };
 
 class Descriptor {

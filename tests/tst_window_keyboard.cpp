@@ -1,6 +1,7 @@
 #include "window_fixture.h"
 
 #include <QRadioButton>
+#include <algorithm>
 
 using namespace talvane;
 using talvane::testing::checkBoxName;
@@ -11,6 +12,23 @@ class WindowKeyboardTest : public QObject {
 
 private:
     WindowFixture m_fixture;
+
+    // The stops from the first one on, pressing key; with everything shown, from Command1.
+    QStringList walkFocus(QWidget& window, WindowId id, bool everythingShown, qsizetype stops,
+                          Qt::Key key) {
+        if (everythingShown) {
+            m_fixture.click(checkBoxName(id));
+            m_fixture.click("Optn");
+            m_fixture.control("Command1")->setFocus();
+        }
+        const auto modifier = key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier;
+        QStringList walked{m_fixture.focused()};
+        while (walked.size() < stops) {
+            QTest::keyClick(&window, key, modifier);
+            walked << m_fixture.focused();
+        }
+        return walked;
+    }
 
 private slots:
     void cleanup() { m_fixture.close(); }
@@ -33,93 +51,57 @@ private slots:
         QVERIFY(m_fixture.control("Text6")->isVisible());
     }
 
+    // Forwards with Tab, and backwards with Shift+Tab from the first stop of a fresh window: the
+    // answers are one stop, on the selected one, from the moment the window opens.
     void tabWalksTheFocusOrder_data() {
         QTest::addColumn<WindowId>("id");
         QTest::addColumn<bool>("everythingShown");
         QTest::addColumn<QStringList>("order");
-        QTest::newRow("asteroids")
-            << WindowId::Form1 << false
-            << QStringList{"Command1", "Text1",  "Opty",     "Text2",    "Text3",
-                           "Text4",    "Text5",  "Command4", "Command3", "Command2",
-                           "Command5", "Check1", "Picture1", "Command1"};
-        QTest::newRow("asteroids, rate and Z shown")
-            << WindowId::Form1 << true
-            << QStringList{"Command1", "Text1",    "Optn",     "Text2",    "Text3",    "Text4",
-                           "Text5",    "Command4", "Command3", "Command2", "Command5", "Check1",
-                           "Text6",    "Text7",    "Picture1", "Command1"};
-        QTest::newRow("dust clouds")
-            << WindowId::Form2 << false
-            << QStringList{"Command1", "Text1",  "Command2", "Command3", "Command4",
-                           "Command5", "Opty",   "Text2",    "Text3",    "Text4",
-                           "Text5",    "Check2", "Picture1", "Command1"};
-        QTest::newRow("dust clouds, rate and Z shown")
-            << WindowId::Form2 << true
-            << QStringList{"Command1", "Text1",    "Command2", "Command3", "Command4", "Command5",
-                           "Optn",     "Text2",    "Text3",    "Text4",    "Text5",    "Check2",
-                           "Text6",    "Picture1", "Text7",    "Command1"};
+        const struct {
+            const char* name;
+            WindowId id;
+            bool everythingShown;
+            QStringList order;
+        } windows[] = {
+            {"asteroids", WindowId::Form1, false,
+             QStringList{"Command1", "Text1", "Opty", "Text2", "Text3", "Text4", "Text5",
+                         "Command4", "Command3", "Command2", "Command5", "Check1", "Picture1",
+                         "Command1"}},
+            {"asteroids, rate and Z shown", WindowId::Form1, true,
+             QStringList{"Command1", "Text1", "Optn", "Text2", "Text3", "Text4", "Text5",
+                         "Command4", "Command3", "Command2", "Command5", "Check1", "Text6", "Text7",
+                         "Picture1", "Command1"}},
+            {"dust clouds", WindowId::Form2, false,
+             QStringList{"Command1", "Text1", "Command2", "Command3", "Command4", "Command5",
+                         "Opty", "Text2", "Text3", "Text4", "Text5", "Check2", "Picture1",
+                         "Command1"}},
+            {"dust clouds, rate and Z shown", WindowId::Form2, true,
+             QStringList{"Command1", "Text1", "Command2", "Command3", "Command4", "Command5",
+                         "Optn", "Text2", "Text3", "Text4", "Text5", "Check2", "Text6", "Picture1",
+                         "Text7", "Command1"}},
+        };
+        for (const auto& window : windows) {
+            QTest::newRow(window.name) << window.id << window.everythingShown << window.order;
+        }
     }
     void tabWalksTheFocusOrder() {
         QFETCH(WindowId, id);
         QFETCH(bool, everythingShown);
         QFETCH(QStringList, order);
         auto& window = m_fixture.open(id);
-        if (everythingShown) {
-            m_fixture.click(checkBoxName(id));
-            m_fixture.click("Optn");
-            m_fixture.control("Command1")->setFocus();
-        }
-        QStringList walked{m_fixture.focused()};
-        for (qsizetype i = 1; i < order.size(); ++i) {
-            QTest::keyClick(&window, Qt::Key_Tab);
-            walked << m_fixture.focused();
-        }
-        QCOMPARE(walked, order);
+        QCOMPARE(walkFocus(window, id, everythingShown, order.size(), Qt::Key_Tab), order);
     }
 
-    // Backwards from the first stop of a fresh window: the answers are one stop, on "Yes", from
-    // the moment the window opens, and Space there keeps "Yes".
-    void shiftTabWalksTheFocusOrderBackwards_data() {
-        QTest::addColumn<WindowId>("id");
-        QTest::addColumn<bool>("everythingShown");
-        QTest::addColumn<QStringList>("order");
-        QTest::newRow("asteroids")
-            << WindowId::Form1 << false
-            << QStringList{"Command1", "Picture1", "Check1", "Command5", "Command2",
-                           "Command3", "Command4", "Text5",  "Text4",    "Text3",
-                           "Text2",    "Opty",     "Text1",  "Command1"};
-        QTest::newRow("asteroids, rate and Z shown")
-            << WindowId::Form1 << true
-            << QStringList{"Command1", "Picture1", "Text7",    "Text6",   "Check1", "Command5",
-                           "Command2", "Command3", "Command4", "Text5",   "Text4",  "Text3",
-                           "Text2",    "Optn",     "Text1",    "Command1"};
-        QTest::newRow("dust clouds")
-            << WindowId::Form2 << false
-            << QStringList{"Command1", "Picture1", "Check2", "Text5",    "Text4",
-                           "Text3",    "Text2",    "Opty",   "Command5", "Command4",
-                           "Command3", "Command2", "Text1",  "Command1"};
-        QTest::newRow("dust clouds, rate and Z shown")
-            << WindowId::Form2 << true
-            << QStringList{"Command1", "Text7",    "Picture1", "Text6",   "Check2",   "Text5",
-                           "Text4",    "Text3",    "Text2",    "Optn",    "Command5", "Command4",
-                           "Command3", "Command2", "Text1",    "Command1"};
-    }
+    void shiftTabWalksTheFocusOrderBackwards_data() { tabWalksTheFocusOrder_data(); }
     void shiftTabWalksTheFocusOrderBackwards() {
         QFETCH(WindowId, id);
         QFETCH(bool, everythingShown);
         QFETCH(QStringList, order);
+        std::reverse(order.begin(), order.end());
         auto& window = m_fixture.open(id);
-        if (everythingShown) {
-            m_fixture.click(checkBoxName(id));
-            m_fixture.click("Optn");
-            m_fixture.control("Command1")->setFocus();
-        }
-        QStringList walked{m_fixture.focused()};
-        for (qsizetype i = 1; i < order.size(); ++i) {
-            QTest::keyClick(&window, Qt::Key_Backtab, Qt::ShiftModifier);
-            walked << m_fixture.focused();
-        }
-        QCOMPARE(walked, order);
+        QCOMPARE(walkFocus(window, id, everythingShown, order.size(), Qt::Key_Backtab), order);
 
+        // Space on the answer reached backwards keeps that answer.
         const QString answer = everythingShown ? "Optn" : "Opty";
         m_fixture.control("Text2")->setFocus();
         QTest::keyClick(&window, Qt::Key_Backtab, Qt::ShiftModifier);
