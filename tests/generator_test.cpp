@@ -1,3 +1,4 @@
+#include "collecting_sink.h"
 #include "refusal_printing.h"
 #include "scripted_random_source.h"
 #include "talvane/generator.h"
@@ -10,6 +11,7 @@
 namespace {
 
 using namespace talvane;
+using talvane::testing::CollectingSink;
 using talvane::testing::largestUnitBelowOne;
 using talvane::testing::ScriptedRandomSource;
 using talvane::testing::unitForDraw;
@@ -261,18 +263,6 @@ struct RefusalCase {
     Refusal expected;
 };
 
-class CollectingSink final : public LineSink {
-public:
-    void begin(std::size_t, std::size_t) override { begun = true; }
-    void write(std::string_view line, const SpherePosition& at) override {
-        lines.emplace_back(line);
-        positions.push_back(at);
-    }
-    bool begun = false;
-    std::vector<std::string> lines;
-    std::vector<SpherePosition> positions;
-};
-
 const RefusalCase refusalCases[] = {
     RefusalCase{"NoMode", [](GeneratorInputs& in) { in.mode.reset(); }, ModeNotChosen{}},
     RefusalCase{"EveryNumericFieldEmptyNamedInOrder",
@@ -333,17 +323,26 @@ protected:
     static const RefusalCase& theCase() { return refusalCases[GetParam()]; }
 };
 
-TEST_P(Refusals, AreReportedBeforeAnyDraw) {
+// The text of the belt request changed by the case is refused as the case expects, before any
+// draw; gives the inputs it tried.
+GeneratorInputs expectTextRefusedBeforeAnyDraw(const RefusalCase& c, ScriptedRandomSource& random) {
     auto inputs = beltInputs(PlacementMode::ThreeD);
-    theCase().change(inputs);
-    ScriptedRandomSource random;
+    c.change(inputs);
     const auto result =
         generateResourceText(ResourceKind::Asteroid, DistanceBand::ReallyFar, inputs, random);
     const auto* refusal = std::get_if<Refusal>(&result);
-    ASSERT_NE(refusal, nullptr);
-    EXPECT_EQ(*refusal, theCase().expected);
+    EXPECT_NE(refusal, nullptr);
+    if (refusal != nullptr) {
+        EXPECT_EQ(*refusal, c.expected);
+    }
     EXPECT_EQ(random.reseeds(), 0u);
     EXPECT_EQ(random.unitsTaken(), 0u);
+    return inputs;
+}
+
+TEST_P(Refusals, AreReportedBeforeAnyDraw) {
+    ScriptedRandomSource random;
+    const auto inputs = expectTextRefusedBeforeAnyDraw(theCase(), random);
 
     // Streamed, the same request is refused before the sink hears of it.
     CollectingSink sink;
@@ -414,16 +413,8 @@ protected:
 };
 
 TEST_P(TooMuchForTheBox, IsRefusedBeforeAnyDraw) {
-    auto inputs = beltInputs(PlacementMode::ThreeD);
-    theCase().change(inputs);
     ScriptedRandomSource random;
-    const auto result =
-        generateResourceText(ResourceKind::Asteroid, DistanceBand::ReallyFar, inputs, random);
-    const auto* refusal = std::get_if<Refusal>(&result);
-    ASSERT_NE(refusal, nullptr);
-    EXPECT_EQ(*refusal, theCase().expected);
-    EXPECT_EQ(random.reseeds(), 0u);
-    EXPECT_EQ(random.unitsTaken(), 0u);
+    expectTextRefusedBeforeAnyDraw(theCase(), random);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TooMuchForTheBox,

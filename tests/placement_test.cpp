@@ -1,3 +1,4 @@
+#include "collecting_sink.h"
 #include "refusal_printing.h"
 #include "scripted_random_source.h"
 #include "talvane/generator.h"
@@ -9,6 +10,7 @@
 namespace {
 
 using namespace talvane;
+using talvane::testing::CollectingSink;
 using talvane::testing::ScriptedRandomSource;
 using talvane::testing::unitForDraw;
 using talvane::testing::unitForSign;
@@ -28,18 +30,6 @@ GeneratorInputs flatInputs(const char* count) {
 std::vector<float> flatDraws(int x, int y, int xSign, int ySign) {
     return {unitForDraw(x, 9500), unitForDraw(y, 9500), unitForSign(xSign), unitForSign(ySign)};
 }
-
-class Collected final : public LineSink {
-public:
-    void begin(std::size_t, std::size_t) override { ++begun; }
-    void write(std::string_view line, const SpherePosition& at) override {
-        lines.emplace_back(line);
-        positions.push_back(at);
-    }
-    int begun = 0;
-    std::vector<std::string> lines;
-    std::vector<SpherePosition> positions;
-};
 
 const std::string tail = ",Sphere,belt.dist,20,1500,3000,0,0,0,?\r\n";
 
@@ -72,7 +62,7 @@ TEST_P(Center, IsAddedToTheDrawnCoordinates) {
     auto inputs = flatInputs("1");
     inputs.mode = c.mode;
     ScriptedRandomSource random(c.draws);
-    Collected sink;
+    CollectingSink sink;
     Placement placement;
     placement.center = c.center;
     ASSERT_FALSE(generateResourceLines(ResourceKind::Asteroid, DistanceBand::Far, inputs, random,
@@ -88,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Placement, Center, ::testing::Range(0, 2), [](const aut
 TEST(Placement, WithoutACenterTheLinesAreUnchanged) {
     ScriptedRandomSource plain(flatDraws(100, 7, 1, 2));
     ScriptedRandomSource placed(flatDraws(100, 7, 1, 2));
-    Collected a, b;
+    CollectingSink a, b;
     ASSERT_FALSE(generateResourceLines(ResourceKind::Asteroid, DistanceBand::Far, flatInputs("3"),
                                        plain, a));
     Placement acceptAll;
@@ -105,7 +95,7 @@ TEST(Placement, ATurnedDownPositionIsDrawnAgainWithTheNextDraws) {
     const auto second = flatDraws(10, 1, 2, 1);
     draws.insert(draws.end(), second.begin(), second.end());
     ScriptedRandomSource random(draws);
-    Collected sink;
+    CollectingSink sink;
     Placement placement;
     placement.accept = [](const SpherePosition& at) { return at.x < 0; };
     ASSERT_FALSE(generateResourceLines(ResourceKind::Asteroid, DistanceBand::Far, flatInputs("1"),
@@ -117,7 +107,7 @@ TEST(Placement, ATurnedDownPositionIsDrawnAgainWithTheNextDraws) {
 
 TEST(Placement, NoRoomLeftIsRefusedAndWritesNothing) {
     ScriptedRandomSource random(flatDraws(100, 7, 1, 2));
-    Collected sink;
+    CollectingSink sink;
     Placement placement;
     int asked = 0;
     placement.accept = [&](const SpherePosition&) { return ++asked <= 2; }; // room for two
@@ -134,7 +124,7 @@ TEST(Placement, NoRoomLeftIsRefusedAndWritesNothing) {
 
 TEST(Placement, HeldLinesReachTheSinkInOrderAfterOneBegin) {
     ScriptedRandomSource random(flatDraws(100, 7, 1, 2));
-    Collected sink;
+    CollectingSink sink;
     Placement placement;
     placement.accept = [](const SpherePosition&) { return true; };
     ASSERT_FALSE(generateResourceLines(ResourceKind::DustCloud, DistanceBand::Far, flatInputs("4"),

@@ -1,3 +1,4 @@
+#include "collecting_sink.h"
 #include "talvane/generator.h"
 #include "talvane/numbers.h"
 #include "talvane/random_source.h"
@@ -11,6 +12,7 @@
 namespace {
 
 using namespace talvane;
+using talvane::testing::CollectingSink;
 
 constexpr std::array<const char*, std::variant_size_v<Finding>> findingNames{
     "OverlongLine",
@@ -152,16 +154,6 @@ TEST(RegenerationRate, WholeNumbersFromZeroToSeven) {
 
 // Every line the generator writes reads back to the values it was made from, and renders
 // back to the same bytes.
-class Collect final : public LineSink {
-public:
-    void write(std::string_view line, const SpherePosition& at) override {
-        lines.emplace_back(line);
-        positions.push_back(at);
-    }
-    std::vector<std::string> lines;
-    std::vector<SpherePosition> positions;
-};
-
 TEST(RoundTrip, GeneratedLinesReadBackToTheirValues) {
     const std::array kinds{ResourceKind::Asteroid, ResourceKind::DustCloud};
     const std::array bands{DistanceBand::ReallyFar, DistanceBand::Far, DistanceBand::Close,
@@ -181,7 +173,7 @@ TEST(RoundTrip, GeneratedLinesReadBackToTheirValues) {
                         const char* r = radii[seed % radii.size()];
                         GeneratorInputs inputs{name, "20", "6", r, rate, flatZs[seed % 3], mode};
                         SeededRandomSource random(seed++);
-                        Collect sink;
+                        CollectingSink sink;
                         ASSERT_FALSE(generateResourceLines(kind, band, inputs, random, sink));
                         for (std::size_t i = 0; i < sink.lines.size(); ++i) {
                             const std::string& line = sink.lines[i];

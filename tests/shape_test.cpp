@@ -1,3 +1,4 @@
+#include "collecting_sink.h"
 #include "scripted_random_source.h"
 #include "talvane/generator.h"
 #include "talvane/random_source.h"
@@ -12,6 +13,7 @@
 namespace {
 
 using namespace talvane;
+using talvane::testing::CollectingSink;
 using talvane::testing::largestUnitBelowOne;
 using talvane::testing::ScriptedRandomSource;
 
@@ -25,16 +27,6 @@ GeneratorInputs inputs(const char* count, std::optional<double> flatZ = std::nul
     in.mode = flatZ ? PlacementMode::Flat : PlacementMode::ThreeD;
     return in;
 }
-
-class Collected final : public LineSink {
-public:
-    void write(std::string_view line, const SpherePosition& at) override {
-        lines.emplace_back(line);
-        positions.push_back(at);
-    }
-    std::vector<std::string> lines;
-    std::vector<SpherePosition> positions;
-};
 
 ShapeSpec ball(double outer) {
     return {ShapeKind::Ball, 0, outer, 0, {}, 0};
@@ -50,14 +42,14 @@ ShapeSpec lane(SpherePosition to, double width) {
 }
 
 // Runs a shape through the generation as the command line does.
-Collected generate(const ShapeSpec& spec, const SpherePosition& center, std::optional<double> flatZ,
-                   RandomSource& random, const char* count,
-                   std::optional<Refusal>* refusal = nullptr) {
+CollectingSink generate(const ShapeSpec& spec, const SpherePosition& center,
+                        std::optional<double> flatZ, RandomSource& random, const char* count,
+                        std::optional<Refusal>* refusal = nullptr) {
     const Shape shape(spec, center, flatZ);
     Placement placement;
     placement.center = center;
     placement.shape = &shape;
-    Collected sink;
+    CollectingSink sink;
     auto result =
         generateResourceLines(ResourceKind::Asteroid, DistanceBand::ReallyFar, inputs(count, flatZ),
                               random, sink, maxSphereCount, placement);
@@ -117,7 +109,7 @@ class Exact : public ::testing::TestWithParam<ExactCase> {};
 TEST_P(Exact, DrawsLandWhereWorkedOut) {
     const ExactCase& c = GetParam();
     ScriptedRandomSource random(c.units);
-    const Collected sink = generate(c.spec, c.center, c.flatZ, random, "1");
+    const CollectingSink sink = generate(c.spec, c.center, c.flatZ, random, "1");
     ASSERT_EQ(sink.lines.size(), 1u);
     EXPECT_EQ(sink.lines[0], "Resources     Asteroid," + c.coordinates + tail);
     EXPECT_EQ(random.unitsTaken(), c.unitsTaken);
@@ -226,7 +218,7 @@ class Uniform : public ::testing::TestWithParam<StatCase> {};
 TEST_P(Uniform, EverySphereInsideAndHalfInEachHalf) {
     const StatCase& c = GetParam();
     SeededRandomSource random(2026);
-    const Collected sink = generate(c.spec, c.center, c.flatZ, random, "4000");
+    const CollectingSink sink = generate(c.spec, c.center, c.flatZ, random, "4000");
     ASSERT_EQ(sink.positions.size(), 4000u);
     std::size_t outside = 0, firstHalf = 0, notWhole = 0;
     double sumZ = 0, sumZ2 = 0;
@@ -263,7 +255,7 @@ TEST(Shape, ASeedGivesTheSameLinesAgain) {
 TEST(Shape, ARingAtAZBetweenWholeUnitsIsRefusedAfterItsMisses) {
     ScriptedRandomSource random({0.1f, 0.2f});
     std::optional<Refusal> refusal;
-    const Collected sink = generate(ring(100, 200), {0, 0, 0.5}, {}, random, "3", &refusal);
+    const CollectingSink sink = generate(ring(100, 200), {0, 0, 0.5}, {}, random, "3", &refusal);
     ASSERT_TRUE(refusal);
     const auto* noWhole = std::get_if<NoWholePosition>(&*refusal);
     ASSERT_NE(noWhole, nullptr);
@@ -280,7 +272,7 @@ TEST(Shape, APlacementTestTurnsDownShapePositionsToo) {
     Placement placement;
     placement.shape = &shape;
     placement.accept = [](const SpherePosition& at) { return at.x < 0; };
-    Collected sink;
+    CollectingSink sink;
     ASSERT_FALSE(generateResourceLines(ResourceKind::Asteroid, DistanceBand::Far, inputs("1"),
                                        random, sink, maxSphereCount, placement));
     ASSERT_EQ(sink.lines.size(), 1u);
