@@ -75,10 +75,7 @@ constexpr std::size_t shownLineBytes = 4096;
 // What a grid's point can name.
 constexpr std::size_t maxSpheres = std::size_t{1} << 30;
 
-// A sphere's id in the index: its place in the map, so that ids order as the lines do.
-SphereIndex::Id sphereId(std::size_t index, std::uint64_t hash) {
-    return lineSphereId(index, hash);
-}
+// A sphere's id in the index holds its place in the map, so that ids order as the lines do.
 std::size_t indexOf(SphereIndex::Id id) {
     return static_cast<std::size_t>(placeOf(id));
 }
@@ -123,7 +120,7 @@ public:
         if (!line.complete()) {
             return;
         }
-        const std::uint64_t hash = std::hash<std::string_view>{}(line.text);
+        const std::uint64_t hash = lineTextHash(line.text);
         if (!reading.record) {
             const auto [earlier, fresh] = m_unreadLines.try_emplace(hash, line.number);
             if (!fresh) {
@@ -151,7 +148,7 @@ public:
         if (index >= maxSpheres) {
             return;
         }
-        if (!m_index.insert({at.x, at.y, at.z, record.radius}, sphereId(index, hash))) {
+        if (!m_index.insert({at.x, at.y, at.z, record.radius}, lineSphereId(index, hash))) {
             return; // a centre that is not finite has no place on a map
         }
         m_texts.append(line.text);
@@ -172,18 +169,19 @@ public:
         findRepeats();
         const std::vector<Pair> listed = findOverlaps();
         // Both lists by line, as check gives them; a repeat has no overlaps of its own.
-        auto overlap = listed.begin();
-        for (const Pair& repeat : m_repeats) {
-            for (; overlap != listed.end() && overlap->line < repeat.line; ++overlap) {
-                addOverlap(*overlap);
-            }
-            const auto text = m_repeatTexts.find(repeat.line);
-            add({repeat.line, FindingLevel::Warning, describeFinding(RepeatedLine{repeat.earlier}),
-                 repeat.earlier, text != m_repeatTexts.end() ? text->second : std::string()});
-        }
-        for (; overlap != listed.end(); ++overlap) {
-            addOverlap(*overlap);
-        }
+        forEachByLine(
+            m_repeats, listed,
+            [this](const Pair& repeat) {
+                const auto text = m_repeatTexts.find(repeat.line);
+                add({repeat.line, FindingLevel::Warning,
+                     describeFinding(RepeatedLine{repeat.earlier}), repeat.earlier,
+                     text != m_repeatTexts.end() ? text->second : std::string()});
+            },
+            [this](const Pair& pair) {
+                add({pair.line, FindingLevel::Warning,
+                     describeFinding(SphereOverlap{pair.earlier, pair.distance, pair.radiusSum}),
+                     pair.earlier, std::string()});
+            });
         CheckSummary& summary = m_map.summary;
         if (summary.unlistedOverlaps > 0) {
             summary.warnings += summary.unlistedOverlaps;
@@ -203,21 +201,13 @@ private:
         m_map.findings.push_back(std::move(finding));
     }
 
-    void addOverlap(const Pair& pair) {
-        add({pair.line, FindingLevel::Warning,
-             describeFinding(SphereOverlap{pair.earlier, pair.distance, pair.radiusSum}),
-             pair.earlier, std::string()});
-    }
-
     void noteUnindexed(std::uint64_t line) {
         if (m_unindexedNoted) {
             return;
         }
         m_unindexedNoted = true;
-        m_map.findings.push_back({line, FindingLevel::Note,
-                                  "from this line on, spheres are not checked for overlaps or "
-                                  "repeats: the check holds at most 4294967295 lines a file",
-                                  0, std::string()});
+        m_map.findings.push_back(
+            {line, FindingLevel::Note, std::string(unindexedSpheresNote), 0, std::string()});
     }
 
     std::uint64_t lineOf(SphereIndex::Id id) const { return m_map.spheres[indexOf(id)].line; }

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <unordered_map>
@@ -16,27 +15,6 @@
 namespace talvane {
 
 namespace {
-
-// A fast hash of a line's text: repeats are found by it, and by the centre and radius too for
-// lines that read, so that two different lines are taken for one only if both agree.
-std::uint64_t textHash(std::string_view text) {
-    constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
-    std::uint64_t h = 0x243F6A8885A308D3ull ^ (text.size() * multiplier);
-    const char* p = text.data();
-    std::size_t left = text.size();
-    for (; left >= 8; p += 8, left -= 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, p, 8);
-        h = (h ^ word) * multiplier;
-        h ^= h >> 29;
-    }
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, p, left);
-    h = (h ^ tail) * 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 32;
-    h *= multiplier;
-    return h ^ (h >> 29);
-}
 
 std::string plural(std::uint64_t n, std::string_view one, std::string_view many) {
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
@@ -74,7 +52,7 @@ public:
         if (!line.complete()) {
             return;
         }
-        const std::uint64_t hash = textHash(line.text);
+        const std::uint64_t hash = lineTextHash(line.text);
         if (!reading.record) {
             const auto [earlier, fresh] = m_unreadLines.try_emplace(hash, line.number);
             if (!fresh) {
@@ -100,16 +78,11 @@ public:
         findRepeats();
         const std::vector<Overlap> listed = findOverlaps();
         // Both lists by line; a repeat has no overlaps of its own.
-        auto overlap = listed.begin();
-        for (const Repeat& repeat : m_repeats) {
-            for (; overlap != listed.end() && overlap->line < repeat.line; ++overlap) {
-                reportOverlap(*overlap);
-            }
-            report(repeat.line, RepeatedLine{repeat.earlier});
-        }
-        for (; overlap != listed.end(); ++overlap) {
-            reportOverlap(*overlap);
-        }
+        forEachByLine(
+            m_repeats, listed, [this](const Repeat& r) { report(r.line, RepeatedLine{r.earlier}); },
+            [this](const Overlap& o) {
+                report(o.line, SphereOverlap{o.earlier, o.distance, o.radiusSum});
+            });
         if (m_summary.unlistedOverlaps > 0) {
             m_summary.warnings += m_summary.unlistedOverlaps;
             m_out << m_name << ": note: " << unlistedOverlapsNote(m_summary.unlistedOverlaps)
@@ -131,10 +104,6 @@ private:
         ++(error ? m_summary.errors : m_summary.warnings);
         m_out << m_name << ':' << number << (error ? ": error: " : ": warning: ")
               << describeFinding(finding) << '\n';
-    }
-
-    void reportOverlap(const Overlap& o) {
-        report(o.line, SphereOverlap{o.earlier, o.distance, o.radiusSum});
     }
 
     // A line that repeats an earlier one has its centre, radius and hash: the earliest such
@@ -171,9 +140,7 @@ private:
             return;
         }
         m_unindexedNoted = true;
-        m_out << m_name << ':' << number
-              << ": note: from this line on, spheres are not checked for overlaps or repeats: "
-                 "the check holds at most 4294967295 lines a file\n";
+        m_out << m_name << ':' << number << ": note: " << unindexedSpheresNote << '\n';
     }
 
     std::string_view m_name;

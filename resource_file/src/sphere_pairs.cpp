@@ -2,9 +2,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 namespace talvane {
+
+std::uint64_t lineTextHash(std::string_view text) {
+    constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = 0x243F6A8885A308D3ull ^ (text.size() * multiplier);
+    const char* p = text.data();
+    std::size_t left = text.size();
+    for (; left >= 8; p += 8, left -= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * multiplier;
+        h ^= h >> 29;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, p, left);
+    h = (h ^ tail) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    h *= multiplier;
+    return h ^ (h >> 29);
+}
 
 std::vector<RepeatedSphere> findRepeatedSpheres(const SphereIndex& index) {
     std::vector<RepeatedSphere> repeats;

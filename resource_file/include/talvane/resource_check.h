@@ -34,6 +34,11 @@ inline constexpr std::size_t maxListedOverlaps = 100;
 // at the later line. Memory grows by about 32 bytes for each line that reads.
 CheckSummary checkResourceFile(std::istream& in, std::string_view fileName, std::ostream& out);
 
+// Noted at the first line past what a sphere's id can name.
+inline constexpr std::string_view unindexedSpheresNote =
+    "from this line on, spheres are not checked for overlaps or repeats: the check holds at most "
+    "4294967295 lines a file";
+
 // "3 more pairs of overlapping spheres are not listed; the first 100 are"
 std::string unlistedOverlapsNote(std::uint64_t unlisted);
 

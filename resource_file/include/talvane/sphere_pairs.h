@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace talvane {
@@ -18,6 +19,10 @@ inline SphereIndex::Id lineSphereId(std::uint64_t place, std::uint64_t textHash)
 inline std::uint64_t placeOf(SphereIndex::Id id) {
     return id >> 32;
 }
+
+// A fast hash of a line's text: repeats are found by it, and by the centre and radius too for
+// lines that read, so that two different lines are taken for one only if both agree.
+std::uint64_t lineTextHash(std::string_view text);
 
 struct RepeatedSphere {
     SphereIndex::Id id;    // the later line
@@ -51,5 +56,22 @@ OverlapSearch findOverlappingPairs(
     const SphereIndex& index, std::size_t listed,
     const std::function<bool(SphereIndex::Id)>& passOver,
     const std::function<void(SphereIndex::Id later, SphereIndex::Id earlier)>& each = {});
+
+// Calls onRepeat and onOverlap for the repeats and the overlapping pairs, each list sorted by
+// .line, merged in the order of their lines; at one line the overlaps come first.
+template <class Repeats, class Overlaps, class OnRepeat, class OnOverlap>
+void forEachByLine(const Repeats& repeats, const Overlaps& overlaps, OnRepeat onRepeat,
+                   OnOverlap onOverlap) {
+    auto overlap = overlaps.begin();
+    for (const auto& repeat : repeats) {
+        for (; overlap != overlaps.end() && overlap->line < repeat.line; ++overlap) {
+            onOverlap(*overlap);
+        }
+        onRepeat(repeat);
+    }
+    for (; overlap != overlaps.end(); ++overlap) {
+        onOverlap(*overlap);
+    }
+}
 
 } // namespace talvane
