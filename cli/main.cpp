@@ -4,11 +4,11 @@
 #include "generate_command.h"
 #include "map_command.h"
 #include "options.h"
-#include "std_descriptors.h"
+#include "talvane/std_descriptors.h"
 
 int main(int argc, char* argv[]) {
     using namespace talvane::cli;
-    holdClosedStandardDescriptors();
+    talvane::holdClosedStandardDescriptors();
     const auto parsed = parseCommandLine(argc, argv);
     if (const int* status = std::get_if<int>(&parsed)) {
         return *status;

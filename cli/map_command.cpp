@@ -1,8 +1,8 @@
 #include "map_command.h"
 
-#include "interrupt_cleanup.h"
 #include "map_reading.h"
-#include "output_file.h"
+#include "talvane/interrupt_cleanup.h"
+#include "talvane/output_file.h"
 
 #include <cmath>
 #include <cstdint>

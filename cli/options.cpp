@@ -1,7 +1,7 @@
 #include "options.h"
 
-#include "file_identity.h"
 #include "help_formatter.h"
+#include "talvane/file_identity.h"
 #include "talvane/numbers.h"
 #include "talvane/version.h"
 

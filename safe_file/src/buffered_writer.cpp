@@ -1,10 +1,10 @@
-#include "buffered_writer.h"
+#include "talvane/buffered_writer.h"
 
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
-namespace talvane::cli {
+namespace talvane {
 
 bool BufferedWriter::write(std::string_view text) {
     if (failed()) {
@@ -67,4 +67,4 @@ bool writeAllAt(int fd, const char* data, std::size_t size, long long offset) {
     return true;
 }
 
-} // namespace talvane::cli
+} // namespace talvane

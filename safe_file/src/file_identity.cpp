@@ -1,10 +1,10 @@
-#include "file_identity.h"
+#include "talvane/file_identity.h"
 
 #include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
 
-namespace talvane::cli {
+namespace talvane {
 
 namespace {
 
@@ -45,4 +45,4 @@ std::optional<FileIdentity> FileIdentity::ofDescriptor(int fd) {
     return identity;
 }
 
-} // namespace talvane::cli
+} // namespace talvane

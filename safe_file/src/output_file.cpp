@@ -1,6 +1,6 @@
-#include "output_file.h"
+#include "talvane/output_file.h"
 
-#include "interrupt_cleanup.h"
+#include "talvane/interrupt_cleanup.h"
 
 #include <array>
 #include <cerrno>
@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace talvane::cli {
+namespace talvane {
 
 namespace {
 
@@ -480,4 +480,4 @@ bool OutputFile::commitInPlace() {
     return fail("cannot be written", code);
 }
 
-} // namespace talvane::cli
+} // namespace talvane

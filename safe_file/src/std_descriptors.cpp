@@ -1,10 +1,10 @@
-#include "std_descriptors.h"
+#include "talvane/std_descriptors.h"
 
 #include <fcntl.h>
 #include <initializer_list>
 #include <unistd.h>
 
-namespace talvane::cli {
+namespace talvane {
 
 void holdClosedStandardDescriptors() {
     for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
@@ -18,4 +18,4 @@ void holdClosedStandardDescriptors() {
     }
 }
 
-} // namespace talvane::cli
+} // namespace talvane

@@ -1,4 +1,4 @@
-#include "interrupt_cleanup.h"
+#include "talvane/interrupt_cleanup.h"
 
 #include <array>
 #include <atomic>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <unistd.h>
 
-namespace talvane::cli {
+namespace talvane {
 
 namespace {
 
@@ -103,4 +103,4 @@ SignalsHeld::~SignalsHeld() {
     ::sigprocmask(SIG_SETMASK, &m_previous, nullptr);
 }
 
-} // namespace talvane::cli
+} // namespace talvane

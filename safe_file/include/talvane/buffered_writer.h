@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-namespace talvane::cli {
+namespace talvane {
 
 // Buffers writes to a file descriptor and hands them to write(2) in large blocks, keeping the
 // reason of the first failure. Failures surface at the first write(2) that fails, not at close.
@@ -32,4 +32,4 @@ private:
 // Writes all of [data, data + size) at offset into fd; false with errno set if it cannot.
 bool writeAllAt(int fd, const char* data, std::size_t size, long long offset);
 
-} // namespace talvane::cli
+} // namespace talvane

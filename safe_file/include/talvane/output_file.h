@@ -1,11 +1,11 @@
 #pragma once
 
-#include "buffered_writer.h"
+#include "talvane/buffered_writer.h"
 
 #include <string>
 #include <string_view>
 
-namespace talvane::cli {
+namespace talvane {
 
 // A file the user named, written so that it is only ever left exactly as it was or holding the
 // complete new content; every failure is kept as a message naming the file and the reason.
@@ -72,4 +72,4 @@ private:
     bool m_saidWaiting = false;
 };
 
-} // namespace talvane::cli
+} // namespace talvane

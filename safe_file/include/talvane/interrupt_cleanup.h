@@ -3,7 +3,7 @@
 #include <csignal>
 #include <string>
 
-namespace talvane::cli {
+namespace talvane {
 
 // Catches every signal that would end the program and can be caught, removes the temporary files
 // still registered, then ends the program by that same signal, as it would have ended anyway.
@@ -30,4 +30,4 @@ private:
     sigset_t m_previous{};
 };
 
-} // namespace talvane::cli
+} // namespace talvane

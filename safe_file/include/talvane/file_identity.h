@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace talvane::cli {
+namespace talvane {
 
 // Which file a name means, so that two names of one file are found out before anything is
 // written: an existing file is known by its device and inode (through links, ./ and hard links
@@ -23,4 +23,4 @@ private:
     std::string m_path;
 };
 
-} // namespace talvane::cli
+} // namespace talvane
