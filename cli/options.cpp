@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <fcntl.h>
 #include <iostream>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace talvane::cli {
@@ -255,6 +257,64 @@ std::optional<std::string> shapeProblem(Raw& raw) {
     return std::nullopt;
 }
 
+// One file in two roles, found by identity before anything is read or written: the picture or
+// the lines would replace a file the run reads or writes. A --clear-of file that is the --append
+// target is the map, kept clear of anyway: it is dropped, so that it is read once, under the
+// lock the lines are added under.
+std::optional<std::string> sameFileProblem(GenerateOptions& o) {
+    const std::optional<std::string>& lines = o.output ? o.output : o.append;
+    const char* linesOption = o.output ? "--output" : "--append";
+    const std::optional<FileIdentity> linesFile =
+        lines ? std::optional(FileIdentity::ofName(*lines)) : std::nullopt;
+    std::optional<FileIdentity> picture;
+    if (o.preview) {
+        picture = FileIdentity::ofName(*o.preview);
+        if (linesFile == picture) {
+            return std::string(linesOption) + " and --preview name the same file, " + *o.preview +
+                   "; the picture would replace the lines.";
+        }
+        if (!lines && FileIdentity::ofDescriptor(STDOUT_FILENO) == picture) {
+            return "--preview names the file that standard output goes to, " + *o.preview +
+                   "; the picture would replace the lines.";
+        }
+    }
+    // A shell's >> adds to the map as --append does; anything else sends the lines over it.
+    struct stat out {};
+    const bool outReplaces = !lines && ::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode) &&
+                             (::fcntl(STDOUT_FILENO, F_GETFL) & O_APPEND) == 0;
+    std::vector<std::string> kept;
+    std::vector<FileIdentity> seen;
+    for (const std::string& name : o.clearOf) {
+        const FileIdentity other = FileIdentity::ofName(name);
+        if (linesFile == other && o.append) {
+            continue;
+        }
+        if (linesFile == other) {
+            return "--output and --clear-of name the same file, " + name +
+                   "; the new lines would replace the map they keep clear of (--append adds them "
+                   "to it).";
+        }
+        if (picture == other) {
+            return "--preview and --clear-of name the same file, " + name +
+                   "; the picture would replace the map.";
+        }
+        if (outReplaces && FileIdentity::ofDescriptor(STDOUT_FILENO) == other) {
+            return "--clear-of names the file that standard output goes to, " + name +
+                   "; the new lines would replace the map they keep clear of (--append adds them "
+                   "to it).";
+        }
+        if (const auto earlier = std::ranges::find(seen, other); earlier != seen.end()) {
+            return "--clear-of names the same file twice, " +
+                   kept[static_cast<std::size_t>(earlier - seen.begin())] + " and " + name +
+                   "; give each file once.";
+        }
+        seen.push_back(other);
+        kept.push_back(name);
+    }
+    o.clearOf = std::move(kept);
+    return std::nullopt;
+}
+
 // Values that mean nothing, and two outputs that are one file.
 std::optional<std::string> problemOf(Raw& raw) {
     GenerateOptions& o = raw.generate;
@@ -310,18 +370,8 @@ std::optional<std::string> problemOf(Raw& raw) {
         return std::string("--clear-of needs --min-gap: how far the new spheres keep from those "
                            "of the file.");
     }
-    const std::optional<std::string>& lines = o.output ? o.output : o.append;
-    if (o.preview) {
-        const auto picture = FileIdentity::ofName(*o.preview);
-        if (lines && FileIdentity::ofName(*lines) == picture) {
-            return std::string(o.output ? "--output" : "--append") +
-                   " and --preview name the same file, " + *o.preview +
-                   "; the picture would replace the lines.";
-        }
-        if (!lines && FileIdentity::ofDescriptor(STDOUT_FILENO) == picture) {
-            return "--preview names the file that standard output goes to, " + *o.preview +
-                   "; the picture would replace the lines.";
-        }
+    if (auto problem = sameFileProblem(o)) {
+        return problem;
     }
     if (auto problem = shapeProblem(raw)) {
         return problem;

@@ -53,6 +53,51 @@ TABLE
 (cd "$work" && run "${belt[@]}" --count 3 --preview map.res >map.res) 2>"$work/err"
 check "a preview onto standard output's file is refused" test $? = 2
 
+# A --clear-of file is read, so no other role may write it, nor may it be named twice; the
+# map's bytes stay as they were and no other file is made.
+while IFS='|' read -r name options mention; do
+    fresh "$work/map.res"
+    ln -f "$work/map.res" "$work/hard.res"
+    fresh "$work/other.res"
+    rm -f "$work/sub/new.res" "$work/sub/new.svg"
+    read -ra args <<<"$options"
+    (cd "$work/sub" && run "${belt[@]}" --count 3 --min-gap 10 "${args[@]}") >"$work/out" \
+        2>"$work/err"
+    status=$?
+    check "$name is refused with 2" test "$status" = 2
+    check "$name is explained" grep -q -- "$mention" "$work/err"
+    check "$name leaves the map" same "$work/map.res" "$work/orig.res"
+    check "$name leaves the other file" same "$work/other.res" "$work/orig.res"
+    check "$name writes no lines" test ! -s "$work/out"
+    check "$name makes no file" test ! -e "$work/sub/new.res" -a ! -e "$work/sub/new.svg"
+done <<'TABLE'
+a preview onto --clear-of|--output new.res --clear-of ../map.res --preview ../map.res|--preview and --clear-of name the same file, ../map.res
+an output onto --clear-of|--clear-of ../map.res --output ../map.res|--output and --clear-of name the same file
+an output onto --clear-of through ./|--clear-of .././map.res --output ../map.res|--output and --clear-of name the same file
+an output onto --clear-of through a hard link|--clear-of ../hard.res --output ../map.res|--output and --clear-of name the same file
+a preview onto --clear-of through a symbolic link|--clear-of ../link.res --preview ../map.res|--preview and --clear-of name the same file
+a preview onto the second --clear-of|--clear-of ../other.res --clear-of ../map.res --preview ../hard.res|--preview and --clear-of
+a preview of an append onto --clear-of|--append ../other.res --clear-of ../map.res --preview ../map.res|--preview and --clear-of
+a file to be made as --clear-of and --output|--clear-of new.res --output ./new.res|--output and --clear-of name the same file
+one --clear-of file twice|--clear-of ../map.res --clear-of ../hard.res|--clear-of names the same file twice, ../map.res and ../hard.res
+TABLE
+(cd "$work" && run "${belt[@]}" --count 3 --min-gap 10 --clear-of map.res 1<>map.res) 2>"$work/err"
+check "standard output over a --clear-of file is refused" test $? = 2
+check "standard output over a --clear-of file is explained" grep -q "standard output goes to" "$work/err"
+check "standard output over a --clear-of file leaves it" same "$work/map.res" "$work/orig.res"
+# The map appended to is kept clear of anyway: naming it --clear-of too is harmless.
+fresh "$work/map.res"
+ln -f "$work/map.res" "$work/hard.res"
+(cd "$work" && run "${belt[@]}" --count 3 --min-gap 10 --clear-of ./hard.res --append map.res)
+check "--append onto a --clear-of file adds to it" test "$(wc -l <"$work/map.res")" = 4
+fresh "$work/map.res"
+ln -f "$work/map.res" "$work/hard.res"
+(cd "$work" && run "${belt[@]}" --count 3 --min-gap 10 --clear-of map.res >>map.res)
+check "standard output onto the end of a --clear-of file adds to it" \
+    test "$(wc -l <"$work/map.res")" = 4
+fresh "$work/map.res"
+ln -f "$work/map.res" "$work/hard.res"
+
 # Runs at the same moment take turns: every run's lines land, each exactly once.
 fresh "$work/race.res"
 for i in 1 2 3 4 5 6 7 8; do
