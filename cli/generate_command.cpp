@@ -12,11 +12,13 @@
 #include "talvane/sphere_index.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace talvane::cli {
@@ -68,6 +70,81 @@ private:
     BufferedWriter& m_stdout;
     Opener m_open;
 };
+
+// Whether bytes read as text: no NUL, and UTF-8 throughout, but for a character that `cutShort`
+// bytes end in the middle of (the file goes on past them).
+bool looksLikeText(std::string_view bytes, bool cutShort) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead == 0) {
+            return false;
+        }
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        // The length a lead byte gives, and the range of the byte after it that rules out
+        // overlong forms, surrogates and code points beyond U+10FFFF.
+        std::size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xbf;
+        if (lead >= 0xc2 && lead <= 0xdf) {
+            length = 2;
+        } else if (lead >= 0xe0 && lead <= 0xef) {
+            length = 3;
+            low = lead == 0xe0 ? 0xa0 : 0x80;
+            high = lead == 0xed ? 0x9f : 0xbf;
+        } else if (lead >= 0xf0 && lead <= 0xf4) {
+            length = 4;
+            low = lead == 0xf0 ? 0x90 : 0x80;
+            high = lead == 0xf4 ? 0x8f : 0xbf;
+        } else {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            if (i + k == bytes.size()) {
+                return cutShort;
+            }
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xbf)) {
+                return false;
+            }
+        }
+        i += length;
+    }
+    return true;
+}
+
+// Lines added to a picture or an archive would damage it, and the game would not read them:
+// the first 4 KiB of the file must read as text.
+void refuseUnlessText(int fd, const std::string& name) {
+    constexpr std::size_t examined = 4096;
+    std::string start(examined, '\0');
+    std::size_t got = 0;
+    while (got < examined) {
+        const ssize_t n = ::pread(fd, start.data() + got, examined - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            throw RunFailure{name + ": cannot be read (" + std::strerror(errno) + ")", fileError};
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    start.resize(got);
+    struct stat status {};
+    const bool goesOn = ::fstat(fd, &status) == 0 && status.st_size > static_cast<off_t>(got);
+    if (!looksLikeText(start, goesOn)) {
+        throw RunFailure{name + ": does not look like a resource file: its first bytes are not "
+                                "text, and lines added to it would damage it; --force adds them "
+                                "anyway",
+                         fileError};
+    }
+}
 
 // The window writes such lines too, so they are written; but the game may not read them as meant.
 void warnAboutOddText(const GeneratorInputs& inputs) {
@@ -173,6 +250,12 @@ int runGenerate(const GenerateOptions& o) {
     // The map the lines join: drawn in grey beside them, and kept clear of with --min-gap, as
     // are the --clear-of files.
     const bool appendsToAMap = o.append && ::access(o.append->c_str(), F_OK) == 0;
+    // A map in a regular file is read from the file this run holds locked to add to, so that
+    // runs at the same moment take turns whole, each clear of the spheres of the one before. A
+    // FIFO or a device cannot be read once it is open for writing: it is read by its name first.
+    struct stat mapStatus {};
+    const bool mapReadLocked =
+        appendsToAMap && ::stat(o.append->c_str(), &mapStatus) == 0 && S_ISREG(mapStatus.st_mode);
     const double radius = parseNumber(o.inputs.radius).value_or(0);
     std::optional<Shape> shape;
     if (o.shape) {
@@ -192,7 +275,7 @@ int runGenerate(const GenerateOptions& o) {
     std::vector<std::string> keptClearOf = o.clearOf;
     if (o.minGap) {
         index.emplace();
-        if (appendsToAMap) {
+        if (appendsToAMap && !mapReadLocked) {
             keptClearOf.push_back(*o.append);
         }
     }
@@ -214,7 +297,7 @@ int runGenerate(const GenerateOptions& o) {
             return fileError;
         }
     }
-    if (o.preview && appendsToAMap && !o.minGap) {
+    if (o.preview && appendsToAMap && !mapReadLocked && !o.minGap) {
         if (!forEachSphere(
                 *o.append, true,
                 [&](const MapSphere& s) { frame.include(s.x, s.y, s.z, s.radius); }, error)) {
@@ -223,32 +306,61 @@ int runGenerate(const GenerateOptions& o) {
         }
     }
 
-    Output sink(standardOutput, [&] {
-        const auto opened = [](std::optional<OutputFile>& f) {
-            if (!f->ok()) {
-                throw RunFailure{f->error(), fileError};
-            }
-            return &*f;
-        };
-        if (o.output || o.append) {
-            file.emplace(o.output ? *o.output : *o.append,
-                         o.output ? OutputFile::Mode::Replace : OutputFile::Mode::Append);
-            sink.file = opened(file);
+    // The map's spheres, read again from the locked file each time they are needed.
+    const auto readMap = [&](const std::function<void(const MapSphere&)>& take) {
+        std::string readError;
+        const bool read =
+            mapReadLocked ? file->lockedFile() >= 0 &&
+                                forEachSphere(file->lockedFile(), *o.append, true, take, readError)
+                          : forEachSphere(*o.append, true, take, readError);
+        if (!read) {
+            throw RunFailure{readError.empty() ? *o.append + ": cannot be read" : readError,
+                             fileError};
         }
+    };
+    // The lines file is opened once: at the first position drawn when it holds the map kept
+    // clear of, which is then read under its lock, otherwise just before the first line.
+    bool linesOpened = false;
+    const auto openLines = [&] {
+        if (linesOpened || (!o.output && !o.append)) {
+            return;
+        }
+        linesOpened = true;
+        file.emplace(o.output ? *o.output : *o.append,
+                     o.output ? OutputFile::Mode::Replace : OutputFile::Mode::Append);
+        if (!file->ok()) {
+            throw RunFailure{file->error(), fileError};
+        }
+        if (o.append && !o.force && file->lockedFile() >= 0) {
+            refuseUnlessText(file->lockedFile(), *o.append);
+        }
+        if (mapReadLocked && (index || o.preview)) {
+            readMap([&](const MapSphere& s) {
+                if (index) {
+                    index->insert({s.x, s.y, s.z, s.radius}, nextId++);
+                }
+                if (o.preview) {
+                    frame.include(s.x, s.y, s.z, s.radius);
+                }
+            });
+        }
+    };
+
+    Output sink(standardOutput, [&] {
+        openLines();
+        sink.file = file ? &*file : nullptr;
         if (o.preview) {
             picture.emplace(*o.preview, OutputFile::Mode::Replace);
-            opened(picture);
+            if (!picture->ok()) {
+                throw RunFailure{picture->error(), fileError};
+            }
             sink.preview = &preview.emplace(frame);
             if (shape) {
                 preview->setOutline(shape->outline());
             }
             sink.radius = radius;
             if (appendsToAMap) {
-                std::string readError;
-                if (!forEachSphere(
-                        *o.append, true, [&](const MapSphere& s) { preview->add(s); }, readError)) {
-                    throw RunFailure{readError, fileError};
-                }
+                readMap([&](const MapSphere& s) { preview->add(s); });
             }
             sink.layer = o.kind == ResourceKind::Asteroid ? Layer::Asteroid : Layer::DustCloud;
         }
@@ -258,7 +370,11 @@ int runGenerate(const GenerateOptions& o) {
     placement.center = o.center;
     placement.shape = shape ? &*shape : nullptr;
     if (index) {
-        placement.accept = [&index, &nextId, radius, gap = *o.minGap](const SpherePosition& at) {
+        placement.accept = [&index, &nextId, &openLines, mapReadLocked, radius,
+                            gap = *o.minGap](const SpherePosition& at) {
+            if (mapReadLocked) {
+                openLines();
+            }
             if (index->anyWithin(at.x, at.y, at.z, radius, gap)) {
                 return false;
             }

@@ -1,22 +1,20 @@
 #include "map_reading.h"
 
+#include "talvane/descriptor_reader.h"
 #include "talvane/resource_reader.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <unistd.h>
 
 namespace talvane::cli {
 
-bool forEachSphere(const std::string& path, bool asExisting,
-                   const std::function<void(const MapSphere&)>& take, std::string& error) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read" +
-                (errno != 0 ? " (" + std::string(std::strerror(errno)) + ")" : std::string());
-        return false;
-    }
+namespace {
+
+// False if the input failed.
+bool readSpheres(std::istream& in, bool asExisting,
+                 const std::function<void(const MapSphere&)>& take) {
     ResourceReader reader(in);
     while (reader.next()) {
         const auto& record = reader.reading().record;
@@ -28,9 +26,32 @@ bool forEachSphere(const std::string& path, bool asExisting,
                                                                      : Layer::DustCloud;
         take({record->position.x, record->position.y, record->position.z, record->radius, layer});
     }
-    if (reader.failed()) {
+    return !reader.failed();
+}
+
+} // namespace
+
+bool forEachSphere(const std::string& path, bool asExisting,
+                   const std::function<void(const MapSphere&)>& take, std::string& error) {
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in || !readSpheres(in, asExisting, take)) {
         error = path + ": cannot be read" +
                 (errno != 0 ? " (" + std::string(std::strerror(errno)) + ")" : std::string());
+        return false;
+    }
+    return true;
+}
+
+bool forEachSphere(int fd, const std::string& name, bool asExisting,
+                   const std::function<void(const MapSphere&)>& take, std::string& error) {
+    errno = 0;
+    DescriptorReader buffer(fd);
+    std::istream in(&buffer);
+    if (::lseek(fd, 0, SEEK_SET) != 0 || !readSpheres(in, asExisting, take)) {
+        const int code = buffer.error() != 0 ? buffer.error() : errno;
+        error = name + ": cannot be read" +
+                (code != 0 ? " (" + std::string(std::strerror(code)) + ")" : std::string());
         return false;
     }
     return true;

@@ -13,5 +13,8 @@ namespace talvane::cli {
 // if the file cannot be read.
 bool forEachSphere(const std::string& path, bool asExisting,
                    const std::function<void(const MapSphere&)>& take, std::string& error);
+// The same from a file already open, from its start, such as the one a run holds locked.
+bool forEachSphere(int fd, const std::string& name, bool asExisting,
+                   const std::function<void(const MapSphere&)>& take, std::string& error);
 
 } // namespace talvane::cli

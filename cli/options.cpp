@@ -370,6 +370,10 @@ std::optional<std::string> problemOf(Raw& raw) {
         return std::string("--clear-of needs --min-gap: how far the new spheres keep from those "
                            "of the file.");
     }
+    if (o.force && !o.append) {
+        return std::string("--force needs --append: it adds the lines even to a file that does "
+                           "not look like a resource file.");
+    }
     if (auto problem = sameFileProblem(o)) {
         return problem;
     }
@@ -452,6 +456,9 @@ void addGenerationOptions(CLI::App& app, Raw& raw) {
                    "take turns")
         ->type_name("FILE")
         ->excludes(output);
+    app.add_flag("--force", o.force,
+                 "with --append: add the lines even to a file whose first bytes are not text, "
+                 "such as a picture, which is no resource file");
     app.add_option("--preview", o.preview,
                    "also draw the spheres of this run into an SVG picture, a top and a side view; "
                    "with --append, the map's spheres too, in grey")

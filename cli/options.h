@@ -26,6 +26,8 @@ struct GenerateOptions {
     std::optional<ShapeSpec> shape;
     std::optional<double> minGap;
     std::vector<std::string> clearOf;
+    // Appends even to a file that does not read as text.
+    bool force = false;
 };
 
 struct CheckOptions {

@@ -7,7 +7,7 @@ _talvane_resgen_cli()
 
     local generation_options='--kind --band --shape --inner --outer --thickness --to --width
         --distribution --per-sphere --count --radius --rate --flat --center --seed --min-gap
-        --clear-of --output --append --preview --help --version'
+        --clear-of --output --append --force --preview --help --version'
 
     # The subcommand, if the first word is one; other words there are options and their
     # values, so a value that reads "check" does not count.

@@ -117,6 +117,68 @@ check "eight outputs leave one complete run" \
     test "$(cut -d, -f6 "$work/one.res" | sort | uniq -c | awk '{print $1}')" = 2000
 check "races leave no partial files" test "$(partials)" = 0
 
+# With --min-gap the map is read under the lock the lines are added under, so runs at the same
+# moment take turns whole. The test holds the lock itself until both runs wait for it; read
+# before the lock, their spheres would overlap.
+await_waiting() { # error files: until each says its run waits for the lock, or ten seconds
+    local waiting file
+    for _ in $(seq 200); do
+        waiting=0
+        for file; do
+            grep -q "waiting for another program" "$file" 2>/dev/null && waiting=$((waiting + 1))
+        done
+        [ "$waiting" = $# ] && return 0
+        sleep 0.05
+    done
+}
+crowd=(--band really-close --per-sphere 5 --distribution rock --radius 30 --count 300)
+dense=("${crowd[@]}" --min-gap 5)
+fresh "$work/turns.res"
+exec 9<>"$work/turns.res"
+flock 9
+pids=()
+for seed in 1 2; do
+    run "${dense[@]}" --seed "$seed" --append "$work/turns.res" 9>&- 2>"$work/err$seed" &
+    pids+=($!)
+done
+await_waiting "$work/err1" "$work/err2"
+flock -u 9
+exec 9>&-
+for pid in "${pids[@]}"; do
+    wait "$pid"
+    check "a --min-gap append that waited succeeds" test $? = 0
+done
+run check "$work/turns.res" >"$work/out"
+check "two --min-gap appends at once land, 300 lines each" test "$(wc -l <"$work/turns.res")" = 601
+check "two --min-gap appends at once keep clear of each other" \
+    grep -q "601 resource lines .* 0 errors, 0 warnings" "$work/out"
+
+# What another program adds while a run waits for the lock is kept clear of and drawn: the run
+# gives the same lines and picture as one that starts after it.
+run "${dense[@]}" --seed 3 >"$work/meanwhile.res"
+printf 'Resources     Asteroid,90000,0,0,Sphere,a.dist,40,20,2,0,0,0,?\r\n' >>"$work/meanwhile.res"
+for gap in "--min-gap 5" ""; do
+    # shellcheck disable=SC2206 # no gap is no word
+    args=("${crowd[@]}" $gap --seed 4)
+    fresh "$work/waited.res"
+    exec 9<>"$work/waited.res"
+    flock 9
+    run "${args[@]}" --append "$work/waited.res" --preview "$work/waited.svg" 9>&- 2>"$work/err" &
+    pid=$!
+    await_waiting "$work/err"
+    cat "$work/meanwhile.res" >>"$work/waited.res"
+    flock -u 9
+    exec 9>&-
+    wait "$pid"
+    check "a run that waited for the lock (${gap:-no gap}) succeeds" test $? = 0
+    cat "$work/orig.res" "$work/meanwhile.res" >"$work/after.res"
+    run "${args[@]}" --append "$work/after.res" --preview "$work/after.svg"
+    check "a run that waited (${gap:-no gap}) keeps clear of the lines added meanwhile" \
+        same "$work/waited.res" "$work/after.res"
+    check "a run that waited (${gap:-no gap}) draws the map as it holds it" \
+        same "$work/waited.svg" "$work/after.svg"
+done
+
 # Links are followed; FIFOs and devices are written straight into; folders are refused at once.
 fresh "$work/real.res"
 ln -sf real.res "$work/link.res"
@@ -259,6 +321,46 @@ run "${belt[@]}" --count 1 --seed 7 --append "$work/cr.res"
 check "appending after a lone CR" \
     test "$(head -c 58 "$work/cr.res" | tail -c 2 | od -An -c | tr -d ' ')" = '\r\n'
 
+# Lines are added only to text: a file whose first 4 KiB hold a NUL or are not UTF-8 (a
+# character cut off by the 4 KiB edge aside) is refused unless --force is given.
+starts_with() { cmp -s -n "$(stat -c %s "$2")" "$1" "$2"; } # file, its expected start
+while IFS='|' read -r name xs tail verdict; do
+    { head -c "$xs" /dev/zero | tr '\0' x && printf "$tail"; } >"$work/kept.bin"
+    cp "$work/kept.bin" "$work/text.res"
+    run "${belt[@]}" --count 2 --append "$work/text.res" 2>"$work/err"
+    status=$?
+    if [ "$verdict" = text ]; then
+        check "$name is appended to" test "$status" = 0
+        check "$name keeps its bytes" starts_with "$work/text.res" "$work/kept.bin"
+        check "$name gets the lines" test "$(tail -c 2 "$work/text.res" | od -An -tx1)" = " 0d 0a"
+        continue
+    fi
+    check "$name is refused with 1" test "$status" = 1
+    check "$name is named" grep -q "text.res: does not look like a resource file" "$work/err"
+    check "$name is explained" grep -q "not text.*--force adds them anyway" "$work/err"
+    check "$name is left as it was" same "$work/text.res" "$work/kept.bin"
+    run "${belt[@]}" --count 2 --append "$work/text.res" --force
+    check "$name is appended to with --force" test $? = 0
+    check "$name keeps its bytes with --force" starts_with "$work/text.res" "$work/kept.bin"
+    check "$name gets the lines with --force" test "$(grep -c $'^Resources.*\r$' "$work/text.res")" -ge 2
+done <<'TABLE'
+a PNG picture|0|\x89PNG\r\n\x1a\n\0\0\0\rIHDR|binary
+a NUL in a resource line|0|Resources     Asteroid\0,1,1,1,Sphere,a.dist,1,1,2,0,0,0,?\r\n|binary
+Latin-1 text|0|Resources     Asteroid,1,1,1,Sphere,caf\xe9.dist,1,1,2,0,0,0,?\r\n|binary
+UTF-16 text|0|\xff\xfeR\0e\0s\0\r\0\n\0|binary
+an overlong encoding|0|Resources \xc0\xaf\r\n|binary
+a surrogate half|0|Resources \xed\xa0\x80\r\n|binary
+a character cut off by the end of the file|0|Resources \xc3|binary
+a NUL as the last of the first 4 KiB|4095|\0\r\n|binary
+a character cut short inside the first 4 KiB|4093|\xe2\x82x\r\n|binary
+UTF-8 text|0|Resources     Asteroid,1,1,1,Sphere,caf\xc3\xa9.dist,1,1,2,0,0,0,?\r\n|text
+a byte order mark|0|\xef\xbb\xbfResources     Asteroid,1,1,1,Sphere,a.dist,1,1,2,0,0,0,?\r\n|text
+a character cut by the 4 KiB edge|4095|\xc3\xa9\r\n|text
+a four-byte character cut by the 4 KiB edge|4094|\xf0\x9f\x98\x80\r\n|text
+a NUL past the first 4 KiB|4096|\0\r\n|text
+an empty file|0||text
+TABLE
+
 # What a run stopped by SIGKILL leaves is pointed out by the next run on that file.
 fresh "$work/left.res"
 touch "$work/.left.res.talvane-backup-Ab12Cd" "$work/.left.res.talvane-partial-Ef34Gh"
@@ -333,6 +435,7 @@ an empty append|--append=|--append
 an empty preview|--preview=|--preview
 an option as the distribution|--distribution --count|--distribution
 an option as the rate|--rate --seed|--rate
+a --force without --append|--force --output /dev/null|--force needs --append
 TABLE
 check "the largest seed is taken" test "$(run "${belt[@]}" --count 2 --seed 18446744073709551615 | wc -l)" = 2
 check "seed 0 is taken" test "$(run "${belt[@]}" --count 2 --seed 0 | wc -l)" = 2

@@ -30,6 +30,9 @@ public:
 
     bool ok() const { return m_error.empty(); }
     const std::string& error() const { return m_error; }
+    // The regular file written, open for reading and held locked, so that a run reads what it
+    // adds to under the lock it adds under; -1 for a new file, a FIFO or a device.
+    int lockedFile() const { return m_readable && m_way != Way::Straight ? m_target : -1; }
 
     bool write(std::string_view text);
     // Writes out and syncs everything; until commit() nothing is in place (except in a FIFO or
