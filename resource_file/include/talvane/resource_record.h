@@ -39,6 +39,10 @@ struct ResourceLineReading {
 // True for a text that starts with "Resources": a line the game takes as a resource line.
 bool isResourceLine(std::string_view text);
 
+// True for the last line of a file cut off within "Resources" ("R", "Resou"): it began as a
+// resource line.
+bool isCutOffHead(const FileLine& line);
+
 // Reads one line that starts with "Resources", given without its line end.
 ResourceLineReading readResourceLine(std::string_view text, LineEnd end);
 
