@@ -256,7 +256,12 @@ std::optional<std::string> shapeProblem(Raw& raw) {
         if (!text || o.text == &Raw::to) {
             continue;
         }
-        const auto value = parseNumber(*text);
+        const auto value = parseNumberOrInfinity(*text);
+        if (value && *value > largestSize) {
+            return std::string(o.name) +
+                   " is too large: the largest number it takes is 1e12, beyond any map, not \"" +
+                   *text + "\".";
+        }
         if (!value || *value < o.least || *value > largestSize) {
             return std::string(o.name) + " must be a number from " + numberText(o.least) +
                    " to 1e12, not \"" + *text + "\"" +
