@@ -43,7 +43,8 @@ bool isResourceLine(std::string_view text);
 // resource line.
 bool isCutOffHead(const FileLine& line);
 
-// Reads one line that starts with "Resources", given without its line end.
+// Reads one line that starts with "Resources", given without its line end. Without a line end
+// (the last line of a file), fields that do not read are taken for a cut-off write.
 ResourceLineReading readResourceLine(std::string_view text, LineEnd end);
 
 // The line that renderLine would turn back into the record's text: the inverse of the reading
