@@ -7,10 +7,14 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,6 +127,64 @@ std::optional<SpherePosition> parsePoint(const std::string& text) {
     return SpherePosition{values[0], values[1], values[2]};
 }
 
+// CLI11 gives an option the word after it whatever that is: "--radius --count 5" would make
+// "--count" the radius and leave the 5 over. No value starts with "--", so such a word, or
+// none at all, means the option's value is missing.
+std::optional<std::string> missingValue(const CLI::App& app,
+                                        std::initializer_list<const CLI::App*> commands, int argc,
+                                        char** argv) {
+    const CLI::App* current = &app;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--") {
+            break;
+        }
+        if (!word.starts_with("--")) {
+            for (const CLI::App* command : commands) {
+                if (current == &app && command->check_name(word)) {
+                    current = command;
+                }
+            }
+            continue;
+        }
+        if (word.find('=') != std::string::npos) {
+            continue;
+        }
+        const CLI::Option* option = current->get_option_no_throw(word);
+        if (option == nullptr || option->get_items_expected_min() == 0) {
+            continue;
+        }
+        if (i + 1 == argc) {
+            return word + " needs a value.";
+        }
+        const std::string value = argv[++i];
+        if (value.starts_with("--")) {
+            return word + " needs a value, but is followed by the option " + value + ".";
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether a text of numbers X,Y,Z holds one written beyond the largest double.
+bool holdsTooLargeNumber(const std::string& text) {
+    std::size_t start = 0;
+    for (;;) {
+        const auto comma = text.find(',', start);
+        const auto value = parseNumberOrInfinity(text.substr(start, comma - start));
+        if (value && std::isinf(*value)) {
+            return true;
+        }
+        if (comma == std::string::npos) {
+            return false;
+        }
+        start = comma + 1;
+    }
+}
+
+std::string largestNumber() {
+    return numberText(std::numeric_limits<double>::max());
+}
+
 // What CLI11 reads before the checks it cannot make.
 struct Raw {
     GenerateOptions generate;
@@ -196,7 +258,12 @@ std::optional<std::string> shapeProblem(Raw& raw) {
         if (!text || o.text == &Raw::to) {
             continue;
         }
-        const auto value = parseNumber(*text);
+        const auto value = parseNumberOrInfinity(*text);
+        if (value && *value > largestSize) {
+            return std::string(o.name) +
+                   " is too large: the largest number it takes is 1e12, beyond any map, not \"" +
+                   *text + "\".";
+        }
         if (!value || *value < o.least || *value > largestSize) {
             return std::string(o.name) + " must be a number from " + numberText(o.least) +
                    " to 1e12, not \"" + *text + "\"" +
@@ -355,6 +422,10 @@ std::optional<std::string> problemOf(Raw& raw) {
     }
     if (raw.center) {
         o.center = parsePoint(*raw.center);
+        if (!o.center && holdsTooLargeNumber(*raw.center)) {
+            return "--center holds a number too large: X, Y and Z each take at most " +
+                   largestNumber() + " either side of 0, not \"" + *raw.center + "\".";
+        }
         if (!o.center) {
             return "--center must be three numbers X,Y,Z such as 80000,-20000,0, not \"" +
                    *raw.center + "\".";
@@ -362,6 +433,11 @@ std::optional<std::string> problemOf(Raw& raw) {
     }
     if (raw.minGap) {
         o.minGap = parseNumber(*raw.minGap);
+        if (const auto value = parseNumberOrInfinity(*raw.minGap);
+            value && *value > 0 && !o.minGap) {
+            return "--min-gap is too large: the largest number it takes is " + largestNumber() +
+                   ".";
+        }
         if (!o.minGap || !std::isfinite(*o.minGap) || *o.minGap < 0) {
             return "--min-gap must be a number of 0 or more, not \"" + *raw.minGap + "\".";
         }
@@ -519,12 +595,24 @@ std::variant<Command, int> parseCommandLine(int argc, char** argv) {
     mapCommand->add_option("FILE", map.file, "the resource file")->required()->type_name("FILE");
     mapCommand->add_option("--svg", map.svg, "the picture to write")->required()->type_name("FILE");
 
+    if (const auto problem = missingValue(app, {checkCommand, mapCommand}, argc, argv)) {
+        std::cerr << *problem << '\n';
+        return usageError;
+    }
+    // Help and version are all a run writes: a script must learn when they were not written.
+    const auto written = [](int status) {
+        if (!std::cout.flush()) {
+            std::cerr << "standard output: cannot be written (" << std::strerror(errno) << ")\n";
+            return fileError;
+        }
+        return status;
+    };
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
+        return written(app.exit(e));
     } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
+        return written(app.exit(e));
     } catch (const CLI::ParseError& e) {
         app.exit(e);
         return usageError;

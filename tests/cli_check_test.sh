@@ -46,7 +46,32 @@ a rate of 9|Resources     Asteroid,5000,0,0,Sphere,belt.dist,20,1500,3000,0,0,20
 a rate of 2.5|Resources     Asteroid,5000,0,0,Sphere,belt.dist,20,1500,3000,0,0,2048,2.5|warning|the regeneration rate "2.5" is not a whole number
 a repeat|Resources     Asteroid,0,0,0,Sphere,belt.dist,20,1500,3000,0,0,0,?|warning|this line repeats line 1 exactly
 an overlap|Resources     Asteroid,2000,0,0,Sphere,belt.dist,20,1500,3000,0,0,0,?|warning|this sphere overlaps the sphere of line 1: their centres are 2000 apart, less than their radii together, 3000
+X at 2^53|Resources     Asteroid,9007199254740992,0,0,Sphere,belt.dist,20,1500,3000,0,0,0,?|warning|the X coordinate is 9007199254740992, 2^53 (9007199254740992) or more from 0: there the game and every tool lose whole units
+Z far below 0|Resources     Asteroid,5000,0,-1e18,Sphere,belt.dist,20,1500,3000,0,0,0,?|warning|the Z coordinate is -1e+18, 2^53 (9007199254740992) or more from 0
 TABLE
+
+# A file cut off mid-line by a killed write: its last line, without a line end, is an error
+# when it is only the start of "Resources" or its fields do not read; a sound one is a warning.
+while IFS='|' read -r name last severity words; do
+    printf '%s\r\n%s' "$good" "$last" >"$work/cut.res"
+    "$cli" check "$work/cut.res" >"$work/out" 2>"$work/err"
+    status=$?
+    expected_status=0
+    [ "$severity" = error ] && expected_status=1
+    check "$name: exit $expected_status" test "$status" = "$expected_status"
+    check "$name: the finding at line 2" grep -qF "$work/cut.res:2: $severity: $words" "$work/out"
+    check "$name: counted as a resource line" grep -qF ": 2 lines read, 2 resource lines" "$work/out"
+done <<'TABLE'
+one letter|R|error|the file ends in the middle of a line: the last line is only the beginning of "Resources" and has no line break, as a write that was cut off leaves it
+all but a letter|Resource|error|the file ends in the middle of a line: the last line is only the beginning of "Resources"
+in the fields|Resources     Asteroid,5000,0,0,Sphere,belt.dist,20,15|error|the file ends in the middle of a line: the last line has no line break (CR LF) and its fields do not read, as a write that was cut off leaves it
+a sound last line|Resources     Asteroid,5000,0,0,Sphere,belt.dist,20,1500,3000,0,0,0,?|warning|the last line has no line break (CR LF) at its end
+TABLE
+printf '%s\r\nR\r\n' "$good" >"$work/cut.res"
+"$cli" check "$work/cut.res" >"$work/out"
+check "a letter with its line end is another record" grep -qxF \
+    "$work/cut.res: 2 lines read, 1 resource line (1 asteroid, 0 dust clouds), 0 errors, 0 warnings" \
+    "$work/out"
 
 # Line ends: LF alone, no final line break, other records passed over.
 printf '%s\r\n%s\n%s\r\nNebula,1,2\r\n%s' "$good" "$far" "${far/90000/95000}" "${far/90000/99000}" \

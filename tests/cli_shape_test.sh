@@ -115,7 +115,8 @@ a negative width|--shape lane --to 9,9,9 --width -3|--width
 a thickness with --flat|--shape ring --inner 1 --outer 9 --thickness 2 --flat 0|--thickness
 a thickness below a unit|--shape ring --inner 1 --outer 9 --thickness 0.5|--thickness
 a flat ring off whole Z|--shape ring --inner 1 --outer 9 --center 0,0,0.5|--thickness
-a size beyond any map|--shape ball --outer 1e13|--outer
+a size beyond any map|--shape ball --outer 1e13|--outer is too large: the largest number it takes is 1e12, beyond any map, not "1e13".
+a size beyond doubles|--shape lane --to 9,9,9 --width 1e400|--width is too large: the largest number it takes is 1e12
 an unknown shape|--shape cube --outer 5|--shape
 REFUSALS
 

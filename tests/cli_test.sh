@@ -74,10 +74,42 @@ count not a number|--band far --per-sphere 20 --radius 1 --count abc|--count
 all numbers missing|--band far --per-sphere x --radius y --count z --flat q|--flat", "--radius", "--count" and "--per-sphere
 radius too large|--band far --per-sphere 20 --radius 1e308 --count 1|--radius
 count never runs out|--band far --per-sphere 20 --radius 1 --count 9007199254740992|--count
+count beyond doubles|--band far --per-sphere 20 --radius 1 --count 1e400|"--count" is too large: the largest number it takes is 9,007,199,254,740,991.
+count beyond doubles with a gap|--band far --per-sphere 20 --radius 1 --count 1e400 --min-gap 1|"--count" is too large: the largest number it takes is 10,000,000.
+radius beyond doubles|--band far --per-sphere 20 --radius 1e309 --count 1|"--radius" is too large: the largest number it takes is 8.988465674311579e+307.
+flat beyond doubles below zero|--band far --per-sphere 20 --radius 1 --count 1 --flat -1e999|"--flat" is too far below zero: the lowest number it takes is -1.7976931348623157e+308.
 unknown band|--band nowhere --per-sphere 20 --radius 1 --count 1|--band: must be close, far, really-close or really-far, not "nowhere"
 unknown kind|--kind rock --band far --per-sphere 20 --radius 1 --count 1|--kind: must be asteroid or dustcloud, not "rock"
 band missing|--per-sphere 20 --radius 1 --count 1|--band
 TABLE
+nines=$(printf '9%.0s' $(seq 32767))
+"$cli" "${belt[@]}" --count 1 --radius "$nines" --output "$work/kept" >"$work/out" 2>"$work/err"
+check "a radius of 32767 nines exits 2" test $? = 2
+check "a radius of 32767 nines is too large" grep -qxF \
+    '"--radius" is too large: the largest number it takes is 8.988465674311579e+307. Please type a smaller number.' \
+    "$work/err"
+check "a radius of 32767 nines leaves the file" cmp -s "$work/kept" "$work/kept.orig"
+
+# An option without its value is named, also when another option follows in its place.
+while IFS='|' read -r name options said; do
+    read -ra args <<<"$options"
+    "$cli" "${args[@]}" >"$work/out" 2>"$work/err"
+    check "$name exits 2" test $? = 2
+    check "$name is said" grep -qxF -- "$said" "$work/err"
+    check "$name says nothing else" test "$(wc -l <"$work/err")" = 1
+    check "$name writes nothing out" test ! -s "$work/out"
+done <<'TABLE'
+radius followed by an option|--band far --per-sphere 20 --radius --count 5|--radius needs a value, but is followed by the option --count.
+clear-of followed by an option|--band far --per-sphere 20 --radius 1 --count 1 --clear-of --min-gap 3|--clear-of needs a value, but is followed by the option --min-gap.
+output followed by an option|--band far --per-sphere 20 --radius 1 --count 1 --output --seed 3|--output needs a value, but is followed by the option --seed.
+kind followed by an option|--kind --band far --per-sphere 20 --radius 1 --count 1|--kind needs a value, but is followed by the option --band.
+count last|--band far --per-sphere 20 --radius 1 --count|--count needs a value.
+svg last|map map.res --svg|--svg needs a value.
+svg followed by an option|map --svg --help|--svg needs a value, but is followed by the option --help.
+TABLE
+"$cli" "${belt[@]}" --count 1 --seed 3 --flat -5 >"$work/out" 2>"$work/err"
+check "a value that starts with one dash is a value" test "$(field 4 <"$work/out")" = "-5 "
+
 for option in --distribution --rate; do
     "$cli" "${belt[@]}" --count 1 "$option" $'two\r\nlines' --output "$work/kept" 2>"$work/err"
     check "$option with a line break exits 2" test $? = 2
@@ -151,6 +183,8 @@ a centre that is no number|--center 1,x,2|--center
 an endless centre|--center 1,inf,2|--center
 a negative gap|--min-gap -1|--min-gap
 a gap that is no number|--min-gap wide|--min-gap
+a gap beyond doubles|--min-gap 1e400|--min-gap is too large: the largest number it takes is 1.7976931348623157e+308.
+a centre beyond doubles|--center 1,-1e400,2|--center holds a number too large: X, Y and Z each take at most 1.7976931348623157e+308 either side of 0
 clear-of without a gap|--clear-of map.res|--min-gap
 TABLE
 
@@ -169,5 +203,13 @@ for option in --kind --band --distribution --per-sphere --count --radius --rate 
     check "help explains $option" grep -q -- "$option" "$work/help"
 done
 check "version" test "$("$cli" --version)" = "talvane-resgen-cli 1.00"
+# Help and version that cannot be written are a failure a script sees.
+for options in --help --version "check --help" "map --help"; do
+    read -ra args <<<"$options"
+    "$cli" "${args[@]}" >/dev/full 2>"$work/err"
+    check "$options onto a full disk exits 1" test $? = 1
+    check "$options onto a full disk is said" \
+        grep -qxF "standard output: cannot be written (No space left on device)" "$work/err"
+done
 
 finish

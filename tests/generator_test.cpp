@@ -5,6 +5,7 @@
 #include "talvane/numbers.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -294,6 +295,43 @@ const RefusalCase refusalCases[] = {
                 TooManySpheres{maxSphereCount}},
     RefusalCase{"CountThatNeverRunsOut", [](GeneratorInputs& in) { in.sphereCount = "1e300"; },
                 TooManySpheres{maxSphereCount}},
+    // A number beyond what a double holds is too large, not no number; named with the largest
+    // value its field takes.
+    RefusalCase{"CountBeyondDoubles", [](GeneratorInputs& in) { in.sphereCount = "1e400"; },
+                NumberTooLarge{NumericField::SphereCount, maxSphereCount}},
+    RefusalCase{"RadiusOfAFieldOfNines",
+                [](GeneratorInputs& in) { in.radius = std::string(32767, '9'); },
+                NumberTooLarge{NumericField::Radius, std::numeric_limits<double>::max() / 2}},
+    RefusalCase{"RadiusBeyondDoublesBelowZero", [](GeneratorInputs& in) { in.radius = "-1e999"; },
+                NumberTooLarge{NumericField::Radius, -std::numeric_limits<double>::max() / 2}},
+    RefusalCase{"ZBeyondDoublesBelowZero", [](GeneratorInputs& in) { in.zCoordinate = "-1e999"; },
+                NumberTooLarge{NumericField::ZCoordinate, -std::numeric_limits<double>::max()}},
+    RefusalCase{"PerSphereBeyondDoubles", [](GeneratorInputs& in) { in.perSphere = "1e309"; },
+                NumberTooLarge{NumericField::PerSphere, std::numeric_limits<double>::max()}},
+    RefusalCase{"CountBeyondDoublesBelowZero",
+                [](GeneratorInputs& in) { in.sphereCount = "-1e400"; },
+                NumberTooLarge{NumericField::SphereCount, -std::numeric_limits<double>::max()}},
+    RefusalCase{"TheFirstTooLargeFieldIsNamed",
+                [](GeneratorInputs& in) {
+                    in.perSphere = "1e400";
+                    in.radius = "1e400";
+                },
+                NumberTooLarge{NumericField::Radius, std::numeric_limits<double>::max() / 2}},
+    RefusalCase{"NotANumberComesBeforeTooLarge",
+                [](GeneratorInputs& in) {
+                    in.radius = "1e400";
+                    in.perSphere = "many";
+                },
+                NotANumber{{NumericField::PerSphere}}},
+    RefusalCase{"NoModeComesBeforeTooLarge",
+                [](GeneratorInputs& in) {
+                    in.mode.reset();
+                    in.sphereCount = "1e400";
+                },
+                ModeNotChosen{}},
+    RefusalCase{"TooSmallForADoubleIsStillNoNumber",
+                [](GeneratorInputs& in) { in.radius = "1e-400"; },
+                NotANumber{{NumericField::Radius}}},
     RefusalCase{"LineFeedInName", [](GeneratorInputs& in) { in.distributionName = "belt\nring"; },
                 LineBreakInText{true, false}},
     RefusalCase{"CarriageReturnEndingName",
@@ -510,6 +548,26 @@ TEST(GenerateResourceLines, FlatPositionsUseTheTypedZ) {
     ASSERT_EQ(sink.positions.size(), 1u);
     EXPECT_EQ(sink.positions[0].x, 500);
     EXPECT_EQ(sink.positions[0].z, -2.5);
+}
+
+// The largest values a refusal names are taken.
+TEST(GenerateResourceLines, TakesTheLargestNumbersThatRefusalsName) {
+    auto inputs = beltInputs(PlacementMode::Flat);
+    inputs.radius = numberText(std::numeric_limits<double>::max() / 2);
+    inputs.zCoordinate = "-1.7976931348623157e308";
+    inputs.perSphere = "1.7976931348623157e308";
+    ScriptedRandomSource random;
+    CollectingSink sink;
+    EXPECT_FALSE(
+        generateResourceLines(ResourceKind::Asteroid, DistanceBand::Far, inputs, random, sink)
+            .has_value());
+    EXPECT_EQ(sink.lines.size(), 1u);
+    inputs.sphereCount = "1e400";
+    const auto refusal = generateResourceLines(ResourceKind::Asteroid, DistanceBand::Far, inputs,
+                                               random, sink, maxCountableSphereCount);
+    ASSERT_TRUE(refusal.has_value());
+    const Refusal expected = NumberTooLarge{NumericField::SphereCount, maxCountableSphereCount};
+    EXPECT_EQ(*refusal, expected);
 }
 
 TEST(GenerateResourceLines, ACallerMayRaiseTheLimitUpToCountableCounts) {

@@ -106,8 +106,29 @@ INSTANTIATE_TEST_SUITE_P(
                    line("Asteroid", 0, 0, 0, 10) + "Resources     Asteroid,1,2\r\n" +
                        line("Asteroid", 0, 0, 0, 10) + "Resources     Asteroid,1,2\r\n" +
                        line("Asteroid", 5, 0, 0, 10)},
-        LoaderCase{"MoreOverlapsThanListed", crowd()}),
+        LoaderCase{"MoreOverlapsThanListed", crowd()},
+        LoaderCase{"CutOffWithinTheHead", line("Asteroid", 0, 0, 0, 10) + "Resou"},
+        LoaderCase{"CutOffInTheFields", line("Asteroid", 0, 0, 0, 10) + "Resources     Asteroid,1"},
+        LoaderCase{"CoordinatesBeyondWholeUnits", line("Asteroid", 1e18, -0x1p53, 0, 10)}),
     [](const ::testing::TestParamInfo<LoaderCase>& info) { return std::string(info.param.name); });
+
+// Findings the window once passed over: a cut-off last line, coordinates beyond whole units.
+TEST(MapLoader, ListsACutOffLastLineAndFarCoordinates) {
+    const auto path = std::filesystem::temp_directory_path() / "map_loader_test_cut.res";
+    std::ofstream(path, std::ios::binary) << line("Asteroid", 1e18, 0, 0, 10) + "R";
+    talvane::LoadControl control;
+    const talvane::LoadResult result = talvane::loadMap(path.string(), control);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(result.map) << result.error;
+    std::vector<std::pair<std::uint64_t, FindingLevel>> listed;
+    for (const talvane::MapFinding& f : result.map->findings) {
+        listed.emplace_back(f.line, f.level);
+    }
+    const std::vector<std::pair<std::uint64_t, FindingLevel>> expected{{1, FindingLevel::Warning},
+                                                                       {2, FindingLevel::Error}};
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(result.map->summary.errors, 1u);
+}
 
 TEST(MapLoader, OverlappingSpheresAreMarkedBeyondTheListedPairs) {
     const auto path = std::filesystem::temp_directory_path() / "map_loader_test_marks.res";

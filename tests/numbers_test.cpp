@@ -3,11 +3,14 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
+#include <string>
 
 namespace {
 
 using talvane::numberText;
 using talvane::parseNumber;
+using talvane::parseNumberOrInfinity;
 
 struct TextCase {
     double value;
@@ -86,6 +89,51 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"NonBreakingSpace", "\xC2\xA0"
                                                       "5"},
                       RefusedCase{"ArabicDigit", "\xD9\xA3"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct UnboundedCase {
+    const char* name;
+    std::string text;
+    std::optional<double> expected;
+};
+
+class ParseNumberOrInfinity : public ::testing::TestWithParam<UnboundedCase> {};
+
+// A number too large for a double is told apart from text that is no number; one too small
+// for a double is left as no number.
+TEST_P(ParseNumberOrInfinity, TellsTooLargeFromNoNumber) {
+    EXPECT_EQ(parseNumberOrInfinity(GetParam().text), GetParam().expected)
+        << '"' << GetParam().text << '"';
+    // parseNumber still takes only what a double holds.
+    const std::optional<double>& expected = GetParam().expected;
+    EXPECT_EQ(parseNumber(GetParam().text),
+              expected && std::isfinite(*expected) ? expected : std::nullopt);
+}
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseNumberOrInfinity,
+    ::testing::Values(
+        UnboundedCase{"Plain", "1500", 1500},
+        UnboundedCase{"Largest", "1.7976931348623157e308", std::numeric_limits<double>::max()},
+        UnboundedCase{"Overflow", "1e400", infinity},
+        UnboundedCase{"NegativeOverflow", "-1e999", -infinity},
+        UnboundedCase{"PlusOverflow", " +1e999\t", infinity},
+        UnboundedCase{"Nines", std::string(32767, '9'), infinity},
+        UnboundedCase{"NinesWithAFraction", std::string(400, '9') + ".5", infinity},
+        UnboundedCase{"FractionTimesAPower", "0.001e311", 1e308},
+        UnboundedCase{"FractionBeyond", "0.01e311", infinity},
+        UnboundedCase{"PointFirst", ".1e310", infinity},
+        UnboundedCase{"LeadingZeros", "000" + std::string(400, '0') + "1e308", 1e308},
+        UnboundedCase{"EndlessExponent", "1e99999999999999999999999999", infinity},
+        UnboundedCase{"Underflow", "1e-400", std::nullopt},
+        UnboundedCase{"ManyDigitsUnderflow", std::string(400, '9') + "e-800", std::nullopt},
+        UnboundedCase{"EndlessNegativeExponent", "1e-99999999999999999999999", std::nullopt},
+        UnboundedCase{"ZeroTimesAHugePower", "0e999999", 0},
+        UnboundedCase{"Word", "inf", std::nullopt},
+        UnboundedCase{"TrailingLetters", "1e999x", std::nullopt},
+        UnboundedCase{"DecimalComma", "1e999,5", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

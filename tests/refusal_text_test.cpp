@@ -1,6 +1,7 @@
 #include "talvane/refusal_text.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -30,6 +31,25 @@ const MessageCase messageCases[] = {
     MessageCase{"Radius", RadiusTooLarge{},
                 "\"Radius\" is too large: twice the radius must still be a number. Please "
                 "type a smaller radius."},
+    MessageCase{"RadiusBeyondDoubles",
+                NumberTooLarge{NumericField::Radius, std::numeric_limits<double>::max() / 2},
+                "\"Radius\" is too large: the largest number it takes is 8.988465674311579e+307. "
+                "Please type a smaller number."},
+    MessageCase{"CountBeyondDoubles", NumberTooLarge{NumericField::SphereCount, 100000},
+                "\"Spheres\" is too large: the largest number it takes is 100,000. Please type a "
+                "smaller number."},
+    MessageCase{"CountBeyondDoublesWithALargeLimit",
+                NumberTooLarge{NumericField::SphereCount, 9007199254740991},
+                "\"Spheres\" is too large: the largest number it takes is 9,007,199,254,740,991. "
+                "Please type a smaller number."},
+    MessageCase{"PerSphereBeyondDoubles",
+                NumberTooLarge{NumericField::PerSphere, std::numeric_limits<double>::max()},
+                "\"Per Sphere\" is too large: the largest number it takes is "
+                "1.7976931348623157e+308. Please type a smaller number."},
+    MessageCase{"ZBeyondDoublesBelowZero",
+                NumberTooLarge{NumericField::ZCoordinate, -std::numeric_limits<double>::max()},
+                "\"Z Coordinates\" is too far below zero: the lowest number it takes is "
+                "-1.7976931348623157e+308. Please type a number nearer to zero."},
     MessageCase{"Limit", TooManySpheres{100000},
                 "\"Spheres\" asks for more than 100,000 spheres, the most one request can "
                 "make. Please type a smaller number."},

@@ -2,10 +2,12 @@
 #include "talvane/generator.h"
 #include "talvane/numbers.h"
 #include "talvane/random_source.h"
+#include "talvane/resource_reader.h"
 #include "talvane/resource_record.h"
 
 #include <array>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,8 @@ constexpr std::array<const char*, std::variant_size_v<Finding>> findingNames{
     "WrongFieldCount",
     "WrongHead",
     "FieldNotNumber",
+    "CutOffLine",
+    "CoordinateBeyondWholeUnits",
     "TwiceRadiusMismatch",
     "ShapeNotSphere",
     "DistributionWithoutDist",
@@ -39,6 +43,10 @@ std::vector<std::string> namesOf(const std::vector<Finding>& findings) {
         if (const auto* number = std::get_if<FieldNotNumber>(&f)) {
             names.back() += ':';
             names.back() += std::to_string(static_cast<int>(number->field));
+        }
+        if (const auto* far = std::get_if<CoordinateBeyondWholeUnits>(&f)) {
+            names.back() += ':';
+            names.back() += std::to_string(static_cast<int>(far->field));
         }
     }
     return names;
@@ -89,6 +97,8 @@ constexpr auto crlf = LineEnd::CrLf;
 // Fields by number, as FieldNotNumber names them.
 const std::string x = "FieldNotNumber:1", y = "FieldNotNumber:2", perSphere = "FieldNotNumber:6",
                   radius = "FieldNotNumber:7", twice = "FieldNotNumber:8";
+const std::string farX = "CoordinateBeyondWholeUnits:1", farY = "CoordinateBeyondWholeUnits:2",
+                  farZ = "CoordinateBeyondWholeUnits:3";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ReadResourceLine,
@@ -136,11 +146,105 @@ INSTANTIATE_TEST_SUITE_P(
                     crlf,
                     true,
                     {"RateNotWhole"}},
+        // A last line without its line end whose fields do not read was cut off mid-write.
         FindingCase{"SeveralAtOnce",
                     worked(2, "x").substr(0, 40) + ",Cube",
                     LineEnd::None,
                     false,
-                    {"WrongFieldCount", "NoFinalLineBreak"}}),
+                    {"WrongFieldCount", "CutOffLine"}},
+        FindingCase{"CutOffInAField",
+                    worked().substr(0, worked().find("1500") + 2),
+                    LineEnd::None,
+                    false,
+                    {"WrongFieldCount", "CutOffLine"}},
+        FindingCase{"CutOffInTheHead",
+                    "Resources     Aster",
+                    LineEnd::None,
+                    false,
+                    {"WrongFieldCount", "WrongHead", "CutOffLine"}},
+        FindingCase{
+            "UnreadLastNumber", worked(8, "15x"), LineEnd::None, false, {radius, "CutOffLine"}},
+        FindingCase{"CutOffWithItsLineEndIsNoCut",
+                    worked().substr(0, 40),
+                    crlf,
+                    false,
+                    {"WrongFieldCount"}},
+        // Coordinates 2^53 or more from 0 read, but lose whole units.
+        FindingCase{"XJustBelowTwoToThe53", worked(2, "9007199254740991"), crlf, true, {}},
+        FindingCase{"XAtTwoToThe53", worked(2, "9007199254740992"), crlf, true, {farX}},
+        FindingCase{"YBeyondBelowZero", worked(3, "-1e18"), crlf, true, {farY}},
+        FindingCase{"ZAtTheLargestDouble", worked(4, "1.7976931348623157e308"), crlf, true, {farZ}},
+        FindingCase{
+            "EveryCoordinateFar",
+            "Resources     Asteroid,1e300,-1e300,1e16,Sphere,belt.dist,20,1500,3000,0,0,0,?",
+            crlf,
+            true,
+            {farX, farY, farZ}},
+        FindingCase{"AFarRadiusIsNoCoordinate",
+                    "Resources     Asteroid,-6000,1700000,0,Sphere,belt.dist,20,1e16,2e16,0,0,0,?",
+                    crlf,
+                    true,
+                    {}},
+        FindingCase{"AFarCoordinateOnAnUnreadLine",
+                    worked(2, "1e18").substr(0, 40),
+                    crlf,
+                    false,
+                    {"WrongFieldCount"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Seen {
+    std::uint64_t line;
+    std::string finding;
+    bool operator==(const Seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Seen& seen) {
+    return out << seen.line << ": " << seen.finding;
+}
+
+struct FileEndCase {
+    const char* name;
+    std::string text;
+    std::vector<Seen> findings;
+    std::uint64_t resourceLines;
+};
+
+class ReadFileEnd : public ::testing::TestWithParam<FileEndCase> {};
+
+// What a killed write leaves at the end of a file is an error of the line it cut, not another
+// record of the game passed over.
+TEST_P(ReadFileEnd, ACutOffLastLineIsAnError) {
+    std::istringstream in(GetParam().text);
+    ResourceReader reader(in);
+    std::vector<Seen> seen;
+    std::uint64_t resourceLines = 0;
+    while (reader.next()) {
+        ++resourceLines;
+        for (const std::string& name : namesOf(reader.reading().findings)) {
+            seen.push_back({reader.line().number, name});
+        }
+    }
+    EXPECT_EQ(seen, GetParam().findings);
+    EXPECT_EQ(resourceLines, GetParam().resourceLines);
+}
+
+const std::string good = worked() + "\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadFileEnd,
+    ::testing::Values(
+        FileEndCase{"OneLetter", good + "R", {{2, "CutOffLine"}}, 2},
+        FileEndCase{"AllButTheLastLetter", good + "Resource", {{2, "CutOffLine"}}, 2},
+        FileEndCase{"AloneInTheFile", "Res", {{1, "CutOffLine"}}, 1},
+        FileEndCase{"InTheFields",
+                    good + worked().substr(0, 30),
+                    {{2, "WrongFieldCount"}, {2, "CutOffLine"}},
+                    2},
+        FileEndCase{"SoundLastLine", good + worked(), {{2, "NoFinalLineBreak"}}, 2},
+        FileEndCase{"LetterWithItsLineEnd", good + "R\r\n", {}, 1},
+        FileEndCase{"LetterBeforeTheLastLine", "R\r\n" + worked(), {{2, "NoFinalLineBreak"}}, 1},
+        FileEndCase{"AnotherRecord", good + "Rings", {}, 1},
+        FileEndCase{"AnotherRecordAfterLetters", good + "Re,1", {}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RegenerationRate, WholeNumbersFromZeroToSeven) {

@@ -141,6 +141,17 @@ private slots:
             << "\"Radius of Asteriods Spheres\" is too large: twice the radius must still be a "
                "number. Please type a smaller radius."
             << true;
+        QTest::newRow("radius of four hundred nines")
+            << WindowId::Form1 << "Text5" << QString(400, '9') << false
+            << "\"Radius of Asteriods Spheres\" is too large: the largest number it takes is "
+               "8.988465674311579e+307. Please type a smaller number."
+            << true;
+        QTest::newRow("spheres beyond doubles")
+            << WindowId::Form2 << "Text4"
+            << "1e400" << false
+            << "\"Number of Dust Cloud Spheres\" is too large: the largest number it takes is "
+               "100,000. Please type a smaller number."
+            << true;
         QTest::newRow("too many spheres")
             << WindowId::Form2 << "Text4"
             << "100001" << false

@@ -9,6 +9,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <limits>
 
 namespace talvane {
 
@@ -96,10 +98,10 @@ std::variant<Plan, Refusal> planRequest(ResourceKind kind, const GeneratorInputs
     if (auto breaks = lineBreaks(inputs)) {
         return *std::move(breaks);
     }
-    const auto z = parseNumber(inputs.zCoordinate);
-    const auto r = parseNumber(inputs.radius);
-    const auto c = parseNumber(inputs.sphereCount);
-    const auto p = parseNumber(inputs.perSphere);
+    const auto z = parseNumberOrInfinity(inputs.zCoordinate);
+    const auto r = parseNumberOrInfinity(inputs.radius);
+    const auto c = parseNumberOrInfinity(inputs.sphereCount);
+    const auto p = parseNumberOrInfinity(inputs.perSphere);
 
     NotANumber missing;
     const std::pair<const std::optional<double>&, NumericField> fields[] = {
@@ -118,6 +120,18 @@ std::variant<Plan, Refusal> planRequest(ResourceKind kind, const GeneratorInputs
     }
     if (!inputs.mode) {
         return ModeNotChosen{};
+    }
+    constexpr double largest = std::numeric_limits<double>::max();
+    // What each field takes, in the order of the fields: any count of 0 or less gives one line.
+    const std::pair<double, double> rangeOf[] = {{-largest, largest},
+                                                 {-largest / 2, largest / 2},
+                                                 {-largest, countLimit},
+                                                 {-largest, largest}};
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
+        if (const double value = *fields[i].first; std::isinf(value)) {
+            return NumberTooLarge{fields[i].second,
+                                  value > 0 ? rangeOf[i].second : rangeOf[i].first};
+        }
     }
     if (!std::isfinite(*r + *r)) {
         return RadiusTooLarge{};

@@ -1,9 +1,11 @@
 #include "talvane/numbers.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace talvane {
 
@@ -17,6 +19,36 @@ bool isBlank(char c) {
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
+}
+
+// Of a decimal text that from_chars found out of range: whether it lies beyond the largest
+// double rather than below the smallest. That is whether its first significant digit stands
+// for a positive power of ten, the exponent included; out of range, it is far from 0 either way.
+bool beyondLargest(std::string_view text) {
+    const std::size_t e = text.find_first_of("eE");
+    const std::string_view mantissa = text.substr(0, e);
+    long long exponent = 0;
+    if (e != std::string_view::npos) {
+        std::string_view digits = text.substr(e + 1);
+        const bool negative = !digits.empty() && digits.front() == '-';
+        if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
+            digits.remove_prefix(1);
+        }
+        // Held far beyond any mantissa's length, so that no exponent wraps round.
+        constexpr long long cap = 1LL << 52;
+        for (const char c : digits) {
+            exponent = std::min(cap, exponent * 10 + (c - '0'));
+        }
+        exponent = negative ? -exponent : exponent;
+    }
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string_view::npos) {
+        return false;
+    }
+    const long long power = first < point ? static_cast<long long>(point - first) - 1
+                                          : -static_cast<long long>(first - point);
+    return power + exponent > 0;
 }
 
 } // namespace
@@ -39,6 +71,14 @@ std::string numberText(double value) {
 }
 
 std::optional<double> parseNumber(std::string_view text) {
+    const auto value = parseNumberOrInfinity(text);
+    if (value && !std::isfinite(*value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<double> parseNumberOrInfinity(std::string_view text) {
     while (!text.empty() && isBlank(text.front())) {
         text.remove_prefix(1);
     }
@@ -60,7 +100,14 @@ std::optional<double> parseNumber(std::string_view text) {
     double value = 0.0;
     const auto [end, error] =
         std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) {
+    if (end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    if (error == std::errc::result_out_of_range && beyondLargest(body)) {
+        return text.front() == '-' ? -std::numeric_limits<double>::infinity()
+                                   : std::numeric_limits<double>::infinity();
+    }
+    if (error != std::errc{} || !std::isfinite(value)) {
         return std::nullopt;
     }
     return value;

@@ -2,6 +2,8 @@
 
 #include "talvane/numbers.h"
 
+#include <cmath>
+
 namespace talvane {
 
 namespace {
@@ -58,6 +60,27 @@ std::string describe(const NotANumber& refusal, const FieldNames& names) {
     return list + " do not hold numbers. Please type a number, such as 20 or 1500.5, into each.";
 }
 
+// A bound as a map maker reads it: 100,000 grouped, 1.7976931348623157e+308 as it is.
+std::string boundText(double bound) {
+    const double magnitude = std::fabs(bound);
+    if (magnitude < 0x1p53 && std::trunc(magnitude) == magnitude) {
+        std::string text(bound < 0 ? "-" : "");
+        text += groupedDigits(magnitude);
+        return text;
+    }
+    return numberText(bound);
+}
+
+std::string describe(const NumberTooLarge& refusal, const FieldNames& names) {
+    const std::string field = quoted(nameOf(refusal.field, names));
+    if (refusal.bound < 0) {
+        return field + " is too far below zero: the lowest number it takes is " +
+               boundText(refusal.bound) + ". Please type a number nearer to zero.";
+    }
+    return field + " is too large: the largest number it takes is " + boundText(refusal.bound) +
+           ". Please type a smaller number.";
+}
+
 std::string describe(const LineBreakInText& refusal, const FieldNames& names) {
     if (refusal.distributionName && refusal.regenerationRate) {
         return quoted(names.distributionName) + " and " + quoted(names.regenerationRate) +
@@ -93,6 +116,9 @@ std::string describeRefusal(const Refusal& refusal, const FieldNames& names) {
     }
     if (const auto* breaks = std::get_if<LineBreakInText>(&refusal)) {
         return describe(*breaks, names);
+    }
+    if (const auto* tooLarge = std::get_if<NumberTooLarge>(&refusal)) {
+        return describe(*tooLarge, names);
     }
     if (std::holds_alternative<RadiusTooLarge>(refusal)) {
         return quoted(names.radius) +

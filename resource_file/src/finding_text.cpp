@@ -181,6 +181,18 @@ std::string describeFinding(const Finding& finding) {
                 return name + " is " + quoted(f.text) +
                        ", which is not a number (numbers are written like 1500, -0.5 or 1e3)";
             },
+            [](const CutOffLine& f) {
+                return std::string("the file ends in the middle of a line: the last line ") +
+                       (f.withinHead ? "is only the beginning of \"Resources\" and has no line "
+                                       "break"
+                                     : "has no line break (CR LF) and its fields do not read") +
+                       ", as a write that was cut off leaves it";
+            },
+            [](const CoordinateBeyondWholeUnits& f) {
+                return "the " + std::string(fieldName(f.field)) + " is " + numberText(f.value) +
+                       ", 2^53 (9007199254740992) or more from 0: there the game and every tool "
+                       "lose whole units";
+            },
             [](const TwiceRadiusMismatch& f) {
                 return "twice the radius is " + numberText(f.twiceRadius) + ", but the radius is " +
                        numberText(f.radius) + ": twice the radius should be " +

@@ -9,6 +9,11 @@ bool ResourceReader::next() {
     FileLine line;
     while (m_lines.next(line)) {
         m_line = line;
+        if (isCutOffHead(line)) {
+            m_reading = {};
+            m_reading.findings.emplace_back(CutOffLine{true});
+            return true;
+        }
         if (!isResourceLine(line.text)) {
             ++m_otherLines;
             continue;

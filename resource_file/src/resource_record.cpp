@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::string_view asteroidHead = "Resources     Asteroid";
 constexpr std::string_view dustCloudHead = "Resources     DustCloud";
+// The game's coordinates are doubles: from here on they skip whole numbers.
+constexpr double beyondWholeUnits = 0x1p53;
 
 bool isControl(unsigned char c) {
     return c < 0x20 || c == 0x7F;
@@ -64,6 +66,11 @@ bool isResourceLine(std::string_view text) {
     return text.starts_with("Resources");
 }
 
+bool isCutOffHead(const FileLine& line) {
+    return line.end == LineEnd::None && !line.text.empty() && line.complete() &&
+           std::string_view("Resources").starts_with(line.text) && !isResourceLine(line.text);
+}
+
 bool isWholeRegenerationRate(std::string_view rate) {
     const auto value = parseNumber(rate);
     return value && std::trunc(*value) == *value && *value >= 0 && *value <= 7;
@@ -98,6 +105,8 @@ ResourceLineReading readResourceLine(std::string_view text, LineEnd end) {
             if (!numbers[i]) {
                 allNumbers = false;
                 findings.emplace_back(FieldNotNumber{numeric[i], fieldOf(fields, numeric[i])});
+            } else if (i < 3 && std::fabs(*numbers[i]) >= beyondWholeUnits) {
+                findings.emplace_back(CoordinateBeyondWholeUnits{numeric[i], *numbers[i]});
             }
         }
         const auto& [x, y, z, perSphere, radius, twice] = numbers;
@@ -143,6 +152,8 @@ ResourceLineReading readResourceLine(std::string_view text, LineEnd end) {
 
     if (end == LineEnd::Lf) {
         findings.emplace_back(LfLineEnd{});
+    } else if (end == LineEnd::None && !reading.record) {
+        findings.emplace_back(CutOffLine{});
     } else if (end == LineEnd::None) {
         findings.emplace_back(NoFinalLineBreak{});
     }

@@ -29,6 +29,12 @@ inline void PrintTo(const NotANumber& refusal, std::ostream* out) {
     *out << '}';
 }
 
+inline void PrintTo(const NumberTooLarge& refusal, std::ostream* out) {
+    *out << "NumberTooLarge{";
+    PrintTo(refusal.field, out);
+    *out << ", " << refusal.bound << '}';
+}
+
 inline void PrintTo(const RadiusTooLarge&, std::ostream* out) {
     *out << "RadiusTooLarge";
 }

@@ -62,6 +62,14 @@ struct NotANumber {
     std::vector<NumericField> fields;
     bool operator==(const NotANumber&) const = default;
 };
+// A numeric field holds a number written beyond what a double holds ("1e999", hundreds of
+// digits): the first such field, in the order above, and the bound it passed, the largest
+// value the field takes, or its negative for a number below zero.
+struct NumberTooLarge {
+    NumericField field = NumericField::ZCoordinate;
+    double bound = 0.0;
+    bool operator==(const NumberTooLarge&) const = default;
+};
 // Twice the radius goes into every line and must be a finite number too.
 struct RadiusTooLarge {
     bool operator==(const RadiusTooLarge&) const = default;
@@ -96,8 +104,8 @@ struct NoWholePosition {
     bool operator==(const NoWholePosition&) const = default;
 };
 using Refusal =
-    std::variant<ModeNotChosen, NotANumber, RadiusTooLarge, TooManySpheres, LineBreakInText,
-                 LineTooLong, TextTooLarge, NoRoomLeft, NoWholePosition>;
+    std::variant<ModeNotChosen, NotANumber, NumberTooLarge, RadiusTooLarge, TooManySpheres,
+                 LineBreakInText, LineTooLong, TextTooLarge, NoRoomLeft, NoWholePosition>;
 
 // Where a sphere landed, in the game's units.
 struct SpherePosition {
@@ -143,7 +151,9 @@ struct Placement {
 
 // Checks the whole request before drawing anything; a refused request draws nothing and writes
 // nothing. The checks run in this order, and the first that fails is the refusal:
-//   LineBreakInText, NotANumber, ModeNotChosen, RadiusTooLarge, TooManySpheres.
+//   LineBreakInText, NotANumber, ModeNotChosen, NumberTooLarge, RadiusTooLarge, TooManySpheres.
+// The count takes at most countLimit, the radius half the largest double (twice the radius
+// goes into every line), the other two fields any double.
 // Otherwise writes max(1, ceil(count)) lines into the sink. The lines are streamed, so their
 // size has no limit here. With a placement test, every position is settled before the sink sees
 // the first line, so that NoRoomLeft, too, writes nothing.

@@ -17,4 +17,9 @@ void appendNumberText(std::string& out, double value);
 // "1,5", "inf", "0x10", "1e999") is not a number.
 std::optional<double> parseNumber(std::string_view text);
 
+// As parseNumber, but a number written too large for a double ("1e999", four hundred nines)
+// reads as the infinity of its sign, so that a message can say it is too large rather than no
+// number at all.
+std::optional<double> parseNumberOrInfinity(std::string_view text);
+
 } // namespace talvane

@@ -54,7 +54,19 @@ struct FieldNotNumber {
     std::string_view text;
 };
 
+// The file ends in the middle of a resource line, as a write that was cut off leaves it: the
+// last line has no line end and is only the start of "Resources", or its fields do not read.
+struct CutOffLine {
+    bool withinHead = false;
+};
+
 // Warnings: the line reads, but something looks wrong.
+
+// A coordinate 2^53 or more from 0: from there on doubles skip whole numbers.
+struct CoordinateBeyondWholeUnits {
+    Field field = Field::X;
+    double value = 0.0;
+};
 
 struct TwiceRadiusMismatch {
     double radius = 0.0;
@@ -96,15 +108,16 @@ struct SphereOverlap {
 
 using Finding =
     std::variant<OverlongLine, ControlCharacter, WrongFieldCount, WrongHead, FieldNotNumber,
-                 TwiceRadiusMismatch, ShapeNotSphere, DistributionWithoutDist,
-                 DistributionDoubleDist, UnknownRegenerationFlag, FlagDisagreesWithRate,
-                 RateNotWhole, LfLineEnd, NoFinalLineBreak, RepeatedLine, SphereOverlap>;
+                 CutOffLine, CoordinateBeyondWholeUnits, TwiceRadiusMismatch, ShapeNotSphere,
+                 DistributionWithoutDist, DistributionDoubleDist, UnknownRegenerationFlag,
+                 FlagDisagreesWithRate, RateNotWhole, LfLineEnd, NoFinalLineBreak, RepeatedLine,
+                 SphereOverlap>;
 
 enum class Severity { Error, Warning };
 
 // The errors come first in the variant.
 inline Severity severityOf(const Finding& finding) {
-    return finding.index() <= 4 ? Severity::Error : Severity::Warning;
+    return finding.index() <= 5 ? Severity::Error : Severity::Warning;
 }
 
 } // namespace talvane

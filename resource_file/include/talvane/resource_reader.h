@@ -8,8 +8,9 @@
 
 namespace talvane {
 
-// Streams the resource lines of a file: every line that starts with "Resources", read. Other
-// lines are records of the game's file that this tool does not write: counted and passed over.
+// Streams the resource lines of a file: every line that starts with "Resources", read, and a
+// last line cut off within that word, with its one finding. Other lines are records of the
+// game's file that this tool does not write: counted and passed over.
 class ResourceReader {
 public:
     explicit ResourceReader(std::istream& in,

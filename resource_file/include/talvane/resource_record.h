@@ -39,7 +39,12 @@ struct ResourceLineReading {
 // True for a text that starts with "Resources": a line the game takes as a resource line.
 bool isResourceLine(std::string_view text);
 
-// Reads one line that starts with "Resources", given without its line end.
+// True for the last line of a file cut off within "Resources" ("R", "Resou"): it began as a
+// resource line.
+bool isCutOffHead(const FileLine& line);
+
+// Reads one line that starts with "Resources", given without its line end. Without a line end
+// (the last line of a file), fields that do not read are taken for a cut-off write.
 ResourceLineReading readResourceLine(std::string_view text, LineEnd end);
 
 // The line that renderLine would turn back into the record's text: the inverse of the reading
