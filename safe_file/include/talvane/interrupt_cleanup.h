@@ -17,8 +17,10 @@ void installInterruptCleanup();
 int registerTemporary(const std::string& path);
 void unregisterTemporary(int slot);
 
-// Holds back the caught signals while files are put in place, so that a run either puts every
-// file in place or none; a signal that arrives meanwhile takes effect once this is destroyed.
+// Holds back the caught signals while files are put in place: once a file's commit has begun it
+// is completed. A signal that arrives meanwhile takes effect once this is destroyed, unless
+// take() has taken it first: a run that put every file in place takes it and ends as a success,
+// saying which signal came, so that its status tells the files changed.
 class SignalsHeld {
 public:
     SignalsHeld();
@@ -26,8 +28,15 @@ public:
     SignalsHeld(const SignalsHeld&) = delete;
     SignalsHeld& operator=(const SignalsHeld&) = delete;
 
+    // The first signal that came while held, now taken so that it no longer ends the program,
+    // with any others that came; 0 if none did.
+    int take();
+
 private:
     sigset_t m_previous{};
 };
+
+// "SIGTERM" for SIGTERM; "signal 40" for one without a name.
+std::string signalName(int signal);
 
 } // namespace talvane
