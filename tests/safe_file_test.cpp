@@ -3,6 +3,7 @@
 #include "talvane/interrupt_cleanup.h"
 #include "talvane/output_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -105,6 +106,20 @@ std::string writeWhole(const fs::path& name, Mode mode, const std::string& text)
     OutputFile file(name.string(), mode);
     file.write(text) && file.finish() && file.commit();
     return file.error();
+}
+
+// The command a refusal over a leftover gives to put back what the file held, as it says it.
+std::string restoreCommand(const std::string& error) {
+    for (const std::string_view lead : {"To put that back: ", "To cut it back to those: "}) {
+        const auto from = error.find(lead);
+        if (from == std::string::npos) {
+            continue;
+        }
+        const auto start = from + lead.size();
+        const auto to = std::min(error.find(" (cp,", start), error.find(". If it holds", start));
+        return to == std::string::npos ? std::string() : error.substr(start, to - start);
+    }
+    return {};
 }
 
 class SafeFileTest : public ::testing::Test {
@@ -333,11 +348,9 @@ TEST_F(SafeFileTest, TheRestoreCommandOfALeftoverBackupPutsBackTheOldContent) {
     fs::create_hard_link(dir / "it's a map.res", dir / "twice.res");
     writeFile(dir / ".it's a map.res.talvane-backup-Ab12Cd", "old\n");
     const std::string error = writeWhole(dir / "it's a map.res", Mode::Append, "new\n");
-    const auto from = error.find("cp ");
-    const auto to = error.find(" (cp,");
-    ASSERT_NE(from, std::string::npos) << error;
-    ASSERT_NE(to, std::string::npos) << error;
-    ASSERT_EQ(std::system(error.substr(from, to - from).c_str()), 0) << error;
+    const std::string restore = restoreCommand(error);
+    ASSERT_NE(restore, "") << error;
+    ASSERT_EQ(std::system(restore.c_str()), 0) << restore;
     EXPECT_EQ(readFile(dir / "twice.res"), "old\n");
     EXPECT_EQ(fs::hard_link_count(dir / "twice.res"), 2U);
     EXPECT_EQ(leftovers(dir), 0);
@@ -479,33 +492,58 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"HupDuringAnAppendInPlace", true, Mode::Append, "commit", SIGHUP, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A run killed midway through an update in place leaves the file cut off and its old content
-// in a backup; the next run refuses the file until the backup is put back or dropped.
-TEST_F(SafeFileTest, AKilledUpdateInPlaceIsNotBuiltOn) {
+// A run killed midway through an update in place leaves the file perhaps cut off and what it
+// held in a backup (or, adding lines, a note of its old size); the next run, through either name
+// of the file, refuses it until the user has put that back or dropped it, and the command it
+// gives puts back the old content under every name.
+struct KilledCase {
+    const char* name;
+    Mode mode;
+    const char* nextTarget;
+    const char* says;
+};
+
+class KilledUpdates : public SafeFileTest, public ::testing::WithParamInterface<KilledCase> {};
+
+TEST_P(KilledUpdates, AreNotBuiltOn) {
+    const KilledCase& c = GetParam();
     const std::string old = "old 1\nold 2\nold 3\n";
     writeFile(dir / "map.res", old);
     fs::create_hard_link(dir / "map.res", dir / "twice.res");
     ASSERT_EQ(::mkfifo((dir / "pause").c_str(), 0600), 0);
-    const pid_t child =
-        runPausedAt(dir / "map.res", dir / "pause", "commit", Mode::Replace, SIGKILL);
+    const pid_t child = runPausedAt(dir / "map.res", dir / "pause", "commit", c.mode, SIGKILL);
     ASSERT_GT(child, 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    EXPECT_NE(readFile(dir / "map.res"), old);
+    const std::string killed = readFile(dir / "map.res");
+    EXPECT_NE(killed, old);
 
-    const std::string error = writeWhole(dir / "map.res", Mode::Append, "more\n");
-    EXPECT_NE(error.find("may be cut off"), std::string::npos) << error;
-    EXPECT_NE(readFile(dir / "map.res").find("new 1\nnew 2\n"), std::string::npos)
-        << "the refused run added nothing";
-    const auto from = error.find("cp ");
-    const auto to = error.find(" (cp,");
-    ASSERT_NE(from, std::string::npos) << error;
-    ASSERT_NE(to, std::string::npos) << error;
-    ASSERT_EQ(std::system(error.substr(from, to - from).c_str()), 0);
+    const std::string error = writeWhole(dir / c.nextTarget, Mode::Append, "more\n");
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_EQ(readFile(dir / "map.res"), killed) << "the refused run changed nothing";
+    const std::string restore = restoreCommand(error);
+    ASSERT_NE(restore, "") << error;
+    ASSERT_EQ(std::system(("cd '" + dir.string() + "' && " + restore).c_str()), 0) << restore;
     EXPECT_EQ(readFile(dir / "map.res"), old);
     EXPECT_EQ(readFile(dir / "twice.res"), old);
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().filename().string().find(".talvane-partial-") != std::string::npos) {
+            fs::remove(entry.path()); // the killed run's staged copy, pointed out as such
+        }
+    }
+    EXPECT_EQ(writeWhole(dir / c.nextTarget, Mode::Append, "more\n"), "");
+    EXPECT_EQ(readFile(dir / "twice.res"), old + "more\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, KilledUpdates,
+                         ::testing::Values(KilledCase{"ReplacingThroughTheSameName", Mode::Replace,
+                                                      "map.res", "may be cut off"},
+                                           KilledCase{"ReplacingThroughAnotherName", Mode::Replace,
+                                                      "twice.res", "may be cut off"},
+                                           KilledCase{"AddingThroughAnotherName", Mode::Append,
+                                                      "twice.res", "may end in part"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace talvane

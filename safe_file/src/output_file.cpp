@@ -2,6 +2,7 @@
 
 #include "talvane/interrupt_cleanup.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -9,9 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <glob.h>
+#include <filesystem>
+#include <fstream>
 #include <linux/fs.h>
 #include <memory>
+#include <optional>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -26,6 +29,7 @@ namespace {
 constexpr std::string_view partialMark = ".talvane-partial-XXXXXX";
 constexpr std::string_view backupMark = ".talvane-backup-XXXXXX";
 constexpr std::string_view undoMark = ".talvane-old-XXXXXX";
+constexpr std::string_view appendMark = ".talvane-append-XXXXXX";
 constexpr int lockAttempts = 100;
 
 std::string folderOf(const std::string& path) {
@@ -211,42 +215,95 @@ void pauseForTest(std::string_view point) {
     ::close(fd);
 }
 
+// Which file a backup or an append note was made for, kept on it, so that a later run through
+// another hard link of that file finds it too (where the file system keeps user attributes).
+constexpr const char* leftoverOwner = "user.talvane.leftover-of";
+
+std::string identityOf(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return {};
+    }
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+}
+
+// Whether a leftover is still some running program's: a run still writing holds a lock on its
+// own, a leftover has no one to hold it. Its owner, if it names one, comes back in `owner`.
+bool isLive(const char* path, std::string& owner) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return true; // not ours to judge
+    }
+    const bool live = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+    std::array<char, 64> value{};
+    const ssize_t size = ::fgetxattr(fd, leftoverOwner, value.data(), value.size());
+    owner = size > 0 ? std::string(value.data(), static_cast<std::size_t>(size)) : std::string();
+    ::close(fd);
+    return live;
+}
+
+// The files in `real`'s folder whose names are a temporary file's of `mark`: those of `real`
+// alone, or with `everyName` those of any file. Read from the folder, not globbed, so that a name
+// with * or [ in it means itself.
+std::vector<std::string> temporariesBeside(const std::string& real, std::string_view mark,
+                                           bool everyName) {
+    std::string own = temporaryPattern(real, mark);
+    own.resize(own.size() - 6);
+    const std::string folder = folderOf(real);
+    const std::string ownName = own.substr(folder.size() + 1);
+    const std::string stem(mark.substr(0, mark.size() - 6));
+    std::vector<std::string> found;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
+         entries.increment(error)) {
+        const std::string name = entries->path().filename().string();
+        const bool temporary = name.starts_with('.') && name.size() > stem.size() + 6 &&
+                               name.compare(name.size() - 6 - stem.size(), stem.size(), stem) == 0;
+        const bool own = name.size() == ownName.size() + 6 && name.starts_with(ownName);
+        if (temporary && (everyName || own)) {
+            found.push_back(folder + "/" + name);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+struct Leftover {
+    std::string path;
+    bool appendNote = false; // else a backup of the whole old content
+};
+
 // Files that only a run stopped without warning (SIGKILL, a power cut) leaves beside the target:
-// partial files are pointed out; a backup, which holds the content a file had before an update
-// in place was cut short, is returned (the first one found) for the run to refuse.
-std::string findLeftovers(const std::string& name, const std::string& real,
-                          const std::string& own) {
-    std::string backup;
-    for (const auto mark : {partialMark, backupMark}) {
-        std::string pattern = temporaryPattern(real, mark);
-        pattern.replace(pattern.size() - 6, 6, "??????");
-        glob_t found{};
-        if (::glob(pattern.c_str(), 0, nullptr, &found) == 0) {
-            for (std::size_t i = 0; i < found.gl_pathc; ++i) {
-                // A run still writing holds a lock on its own; a leftover has no one to hold it.
-                const int fd = ::open(found.gl_pathv[i], O_RDONLY | O_CLOEXEC | O_NOCTTY);
-                const bool live = fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) != 0;
-                if (fd >= 0) {
-                    ::close(fd);
-                }
-                if (own == found.gl_pathv[i] || fd < 0 || live) {
-                    continue;
-                }
-                if (mark == backupMark) {
-                    if (backup.empty()) {
-                        backup = found.gl_pathv[i];
-                    }
-                    continue;
-                }
-                std::fprintf(stderr,
-                             "%s: warning: an earlier run was stopped while writing it and "
-                             "left %s, which may be removed\n",
-                             name.c_str(), found.gl_pathv[i]);
+// partial files are pointed out; a backup (the content a file had before an update in place was
+// cut short) or an append note (the size it had before lines were added in place) is returned,
+// the first one found, for the run to refuse the file.
+std::optional<Leftover> findLeftovers(const std::string& name, const std::string& real,
+                                      const std::string& own, const std::string& identity) {
+    for (const std::string& partial : temporariesBeside(real, partialMark, false)) {
+        std::string owner;
+        if (own != partial && !isLive(partial.c_str(), owner)) {
+            std::fprintf(stderr,
+                         "%s: warning: an earlier run was stopped while writing it and left %s, "
+                         "which may be removed\n",
+                         name.c_str(), partial.c_str());
+        }
+    }
+
+    for (const auto mark : {backupMark, appendMark}) {
+        std::string owner;
+        for (const std::string& path : temporariesBeside(real, mark, false)) {
+            if (!isLive(path.c_str(), owner)) {
+                return Leftover{path, mark == appendMark};
             }
         }
-        ::globfree(&found);
+        // One made through another hard link of the file, in this folder, says whose it is.
+        for (const std::string& path : temporariesBeside(real, mark, true)) {
+            if (!isLive(path.c_str(), owner) && !identity.empty() && owner == identity) {
+                return Leftover{path, mark == appendMark};
+            }
+        }
     }
-    return backup;
+    return std::nullopt;
 }
 
 } // namespace
@@ -279,20 +336,44 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::refuseLeftoverBackup() {
-    const std::string backup = findLeftovers(m_name, m_real, m_staging);
-    if (backup.empty()) {
+    const auto leftover = findLeftovers(m_name, m_real, m_staging, identityOf(m_target));
+    if (!leftover) {
         return true;
     }
-    // cp rather than mv: the content goes back into the file itself, so that every hard link
-    // of it and its owner, mode and attributes stay as they are.
-    const std::string b = shellQuoted(backup);
-    return fail("an earlier run was stopped while updating it in place, so it may be cut off; "
-                "its content from before that run is kept in " +
-                    backup + ". To put that back: cp " + b + " " + shellQuoted(m_real) + " && rm " +
-                    b +
-                    " (cp, not mv, keeps every name of the file). If it holds "
-                    "what it should, drop the backup instead: rm " +
-                    b,
+    const std::string l = shellQuoted(leftover->path);
+    const std::string file = shellQuoted(m_real);
+    if (!leftover->appendNote) {
+        // cp rather than mv: the content goes back into the file itself, so that every hard
+        // link of it and its owner, mode and attributes stay as they are.
+        return fail("an earlier run was stopped while updating it in place, so it may be cut "
+                    "off; its content from before that run is kept in " +
+                        leftover->path + ". To put that back: cp " + l + " " + file + " && rm " +
+                        l +
+                        " (cp, not mv, keeps every name of the file). If it holds what it "
+                        "should, drop the backup instead: rm " +
+                        l,
+                    0);
+    }
+    // Lines added in place only ever follow the old content: cutting the file back to its old
+    // size puts back exactly what it held.
+    std::ifstream note(leftover->path);
+    long long size = -1;
+    note >> size;
+    if (size < 0) {
+        return fail("an earlier run was stopped while adding lines to it in place, so it may end "
+                    "in part of them, and the note of its size before, " +
+                        leftover->path +
+                        ", cannot be read. If it holds what it should, drop the note: rm " + l,
+                    0);
+    }
+    const std::string n = std::to_string(size);
+    const std::string cut = m_appendOnly ? "chattr -a " + file + " && truncate -s " + n + " " +
+                                               file + " && chattr +a " + file
+                                         : "truncate -s " + n + " " + file;
+    return fail("an earlier run was stopped while adding lines to it in place, so it may end in "
+                "part of them; before that run it held " +
+                    n + " bytes, as " + leftover->path + " notes. To cut it back to those: " + cut +
+                    " && rm " + l + ". If it holds what it should, drop the note instead: rm " + l,
                 0);
 }
 
@@ -547,9 +628,12 @@ bool OutputFile::finish() {
     if (::fsync(m_stagingFd) != 0) {
         return fail("cannot be written", errno);
     }
-    if (m_way == Way::InPlace && m_mode == Mode::Replace) {
-        // Overwriting in place needs the old content at hand to put back.
-        std::string pattern = temporaryPattern(m_real, backupMark);
+    if (m_way == Way::InPlace) {
+        // Overwriting in place needs the old content at hand to put back; adding in place, the
+        // old size. Either stays beside the file if the run is killed meanwhile, for the next
+        // run to find and refuse the file until the user has looked at it.
+        std::string pattern =
+            temporaryPattern(m_real, m_mode == Mode::Replace ? backupMark : appendMark);
         m_backupFd = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (m_backupFd < 0) {
             return fail("cannot be written: no new file can be made in its folder " +
@@ -559,7 +643,13 @@ bool OutputFile::finish() {
         m_backup = pattern;
         m_backupSlot = registerTemporary(m_backup);
         ::flock(m_backupFd, LOCK_EX);
-        if (copyContent(m_target, m_backupFd, 0) != CopyFailure::None || ::fsync(m_backupFd) != 0) {
+        const std::string owner = identityOf(m_target);
+        ::fsetxattr(m_backupFd, leftoverOwner, owner.data(), owner.size(), 0);
+        const std::string size = std::to_string(m_originalSize) + "\n";
+        const bool kept = m_mode == Mode::Replace
+                              ? copyContent(m_target, m_backupFd, 0) == CopyFailure::None
+                              : writeAllAt(m_backupFd, size.data(), size.size(), 0);
+        if (!kept || ::fsync(m_backupFd) != 0) {
             return fail("cannot be written: its old content cannot be kept aside meanwhile", errno);
         }
     }
