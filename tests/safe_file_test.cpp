@@ -400,6 +400,36 @@ INSTANTIATE_TEST_SUITE_P(Ways, WriteFailures,
                                            FailureCase{"AppendedInPlace", true, Mode::Append}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An append-only file cannot be cut back after a failed append: the error says so, and the note
+// of its old size stays, so that the next run refuses it and says how to cut it back.
+TEST_F(SafeFileTest, AFailedAppendToAnAppendOnlyFileIsNotBuiltOn) {
+    const std::string old(20000, 'x');
+    writeFile(dir / "map.res", old + "\n");
+    if (!setAppendOnly(dir / "map.res", true)) {
+        GTEST_SKIP() << "this file system or user cannot mark a file append-only (chattr +a)";
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{30000, 30000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string error =
+            writeWhole(dir / "map.res", Mode::Append, std::string(20000, 'n'));
+        ::_exit(error.find("cannot be cut back") != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failure is told as such";
+    const std::string error = writeWhole(dir / "map.res", Mode::Append, "more\n");
+    EXPECT_NE(error.find("chattr -a"), std::string::npos) << error;
+    const std::string restore = restoreCommand(error);
+    ASSERT_NE(restore, "") << error;
+    ASSERT_EQ(std::system(restore.c_str()), 0) << restore;
+    EXPECT_TRUE(readFile(dir / "map.res") == old + "\n");
+    EXPECT_EQ(leftovers(dir), 0);
+}
+
 // A run in a child that stops at `point` of its commit, on the FIFO the writer's test hook
 // opens, until the parent has sent it `signal`. The child ends as the front ends do: 0 once
 // every file is in place and the held signal is taken (exit 3 if no signal was taken).

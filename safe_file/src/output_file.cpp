@@ -598,7 +598,7 @@ bool OutputFile::createStaging(const std::string& real, bool asTarget, unsigned 
                 ::fchown(m_stagingFd, static_cast<uid_t>(-1), static_cast<gid_t>(gid));
         }
         // Attributes after the owner, which clears some (file capabilities), and before the
-        // mode, which an ACL's mask would otherwise have the last word on.
+        // mode, so that the file keeps its own mode whatever an ACL's mask sets.
         if (attributesFrom >= 0) {
             copyAttributes(attributesFrom, m_stagingFd, m_name);
         }
@@ -723,10 +723,18 @@ bool OutputFile::commitInPlace() {
     if (m_appendOnly) {
         struct stat now {};
         if (::fstat(m_target, &now) == 0 && now.st_size > m_originalSize) {
+            // The note of its old size stays, so that the next run refuses the file and says
+            // how to cut it back, as after a run killed here.
+            const std::string note = m_backup;
+            unregisterTemporary(m_backupSlot);
+            m_backupSlot = -1;
+            m_backup.clear();
             return fail("cannot be written, and being append-only it cannot be cut back: after "
                         "its first " +
                             std::to_string(m_originalSize) +
-                            " bytes it holds only part of the new lines",
+                            " bytes it holds only part of the new lines (its old size is noted "
+                            "in " +
+                            note + ")",
                         code);
         }
         return fail("cannot be written", code);
