@@ -522,6 +522,30 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"HupDuringAnAppendInPlace", true, Mode::Append, "commit", SIGHUP, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Once the files are in place and the held signal is taken, a signal that comes while the run
+// ends stays held: it cannot turn the status of a run that changed its files into 128 + n.
+TEST(SignalsHeldTest, StayHeldOnceTaken) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        installInterruptCleanup();
+        {
+            SignalsHeld held;
+            ::kill(::getpid(), SIGUSR1);
+            if (held.take() != SIGUSR1 || held.take() != 0) {
+                ::_exit(1);
+            }
+        }
+        ::kill(::getpid(), SIGTERM);
+        sigset_t pending;
+        ::sigpending(&pending);
+        ::_exit(sigismember(&pending, SIGTERM) == 1 ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
 // A run killed midway through an update in place leaves the file perhaps cut off and what it
 // held in a backup (or, adding lines, a note of its old size); the next run, through either name
 // of the file, refuses it until the user has put that back or dropped it, and the command it

@@ -102,10 +102,13 @@ SignalsHeld::SignalsHeld() {
 }
 
 SignalsHeld::~SignalsHeld() {
-    ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    if (!m_taken) {
+        ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    }
 }
 
 int SignalsHeld::take() {
+    m_taken = true;
     const sigset_t caught = caughtSignals();
     const timespec now{};
     int first = 0;

@@ -29,11 +29,14 @@ public:
     SignalsHeld& operator=(const SignalsHeld&) = delete;
 
     // The first signal that came while held, now taken so that it no longer ends the program,
-    // with any others that came; 0 if none did.
+    // with any others that came; 0 if none did. Called once every file is in place: from then
+    // on the signals stay held, also after this is destroyed, so that one coming while the run
+    // says so and ends cannot make its status tell otherwise.
     int take();
 
 private:
     sigset_t m_previous{};
+    bool m_taken = false;
 };
 
 // "SIGTERM" for SIGTERM; "signal 40" for one without a name.
