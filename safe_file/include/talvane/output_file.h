@@ -21,9 +21,10 @@ namespace talvane {
 //   copy of the new lines; replacing one is refused.
 // A replaced file's extended attributes (and so its ACLs) go to the new one.
 // A regular target stays locked from opening until the object is destroyed, so that runs on one
-// file take turns instead of losing each other's lines. A backup that a run stopped without
-// warning left beside it (its content from before an update in place) is refused until the user
-// has put it back or dropped it, so that no run builds on a file that may be cut off.
+// file take turns instead of losing each other's lines. While it is updated in place, its old
+// content (replacing) or old size (adding) is kept beside it; a run stopped without warning
+// leaves that behind, and the file is refused until the user has put it back or dropped it, so
+// that no run builds on a file that may be cut off.
 class OutputFile {
 public:
     enum class Mode { Replace, Append };
