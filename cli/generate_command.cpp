@@ -413,7 +413,7 @@ int runGenerate(const GenerateOptions& o) {
         // Both files are complete. The picture goes first and keeps its old content aside: if
         // the lines then cannot be put in place, the picture is put back too, so that a retry
         // finds both as they were and does not add the lines twice.
-        const SignalsHeld held;
+        SignalsHeld held;
         if (picture && !picture->commit(true)) {
             throw RunFailure{picture->error(), fileError};
         }
@@ -422,6 +422,19 @@ int runGenerate(const GenerateOptions& o) {
                 picture->undo();
             }
             throw RunFailure{file->error(), fileError};
+        }
+        // Every file is in place: a signal that came meanwhile no longer ends the run, which
+        // did what was asked and says so, so that a retry does not add the lines twice.
+        if (const int signal = held.take(); signal != 0) {
+            for (const auto& [done, what] :
+                 {std::pair{&file, "the new lines"}, std::pair{&picture, "the new picture"}}) {
+                if (*done) {
+                    std::cerr << (*done)->name() << ": " << signalName(signal)
+                              << " came while it was being put in place; the run completed "
+                                 "that first, so it holds "
+                              << what << '\n';
+                }
+            }
         }
     } catch (const RunFailure& failure) {
         std::cerr << failure.message << '\n';

@@ -94,10 +94,15 @@ int runMap(const MapOptions& o) {
         std::cerr << svg.error() << '\n';
         return fileError;
     }
-    const SignalsHeld held;
+    SignalsHeld held;
     if (!svg.commit()) {
         std::cerr << svg.error() << '\n';
         return fileError;
+    }
+    if (const int signal = held.take(); signal != 0) {
+        std::cerr << svg.name() << ": " << signalName(signal)
+                  << " came while it was being put in place; the run completed that first, so it "
+                     "holds the new picture\n";
     }
     return 0;
 }

@@ -290,6 +290,55 @@ wait "$pid"
 check "a hangup ignored from the start stays ignored" test $? = 0
 check "a run that ignores hangups completes" test "$(wc -l <"$work/hup.res")" = 2000000
 
+# A signal while the files are put in place: a commit once begun is completed, and the run says
+# so and ends with 0, so that a retry does not add the lines twice; before it begins, the file
+# is as it was and the signal ends the run. The writer's test hook stops the run at the point
+# named until the FIFO has been opened and closed; the signal is sent in between.
+mkfifo "$work/pause"
+signal_at() { # pid signal: once the run waits at its point (guarded against a run that never does)
+    timeout 20 bash -c 'exec 3>"$1" && kill -s "$2" "$3"' _ "$work/pause" "$2" "$1"
+}
+while IFS='|' read -r name linked how point signal; do
+    fresh "$work/sig.res"
+    rm -f "$work/sig-too.res"
+    [ "$linked" = linked ] && ln "$work/sig.res" "$work/sig-too.res"
+    echo old >"$work/sig.svg"
+    case $how in
+    svg) what=picture command=(map "$work/orig.res" --svg "$work/sig.svg") ;;
+    *) what=lines command=("${belt[@]}" --count 3 --seed 5 "--$how" "$work/sig.res") ;;
+    esac
+    TALVANE_TEST_PAUSE="$point:$work/pause" "$cli" "${command[@]}" 2>"$work/err" &
+    pid=$!
+    signal_at "$pid" "$signal"
+    wait "$pid"
+    status=$?
+    if [ "$point" = commit ]; then
+        check "$name: exits 0" test "$status" = 0
+        check "$name: names the signal and what the file holds" \
+            grep -q "SIG$signal came while it was being put in place.*holds the new $what" "$work/err"
+        case $how in
+        svg) check "$name: the new picture is in place" xmllint --noout "$work/sig.svg" ;;
+        append) check "$name: the lines are added" test "$(wc -l <"$work/sig.res")" = 4 ;;
+        output) check "$name: the lines are in place" test "$(wc -l <"$work/sig.res")" = 3 ;;
+        esac
+    else
+        check "$name: ends by the signal" test "$status" = $((128 + $(kill -l "$signal")))
+        check "$name: the file is as it was" \
+            eval 'same "$work/sig.res" "$work/orig.res" && test "$(cat "$work/sig.svg")" = old'
+    fi
+    [ "$linked" = linked ] && check "$name: both names hold one file" same "$work/sig.res" "$work/sig-too.res"
+    check "$name: no partial files" test "$(find "$work" -name '.sig.*talvane*' | wc -l)" = 0
+done <<'TABLE'
+TERM before an append's rename|single|append|finish|TERM
+TERM during an append's rename|single|append|commit|TERM
+INT during a replacing rename|single|output|commit|INT
+TERM before an append in place|linked|append|finish|TERM
+TERM during an append in place|linked|append|commit|TERM
+HUP during a replacement in place|linked|output|commit|HUP
+TERM before a map picture's rename|single|svg|finish|TERM
+TERM during a map picture's rename|single|svg|commit|TERM
+TABLE
+
 (ulimit -f 64 && run "${belt[@]}" --count 10000 --append "$work/big.res") 2>"$work/err"
 check "the file-size limit exits 1" test $? = 1
 check "the file-size limit is named" grep -q "big.res: .*File too large" "$work/err"
@@ -368,6 +417,81 @@ run "${belt[@]}" --count 1 --append "$work/left.res" 2>"$work/err"
 check "a leftover backup is pointed out" grep -q "talvane-backup-Ab12Cd" "$work/err"
 check "a leftover partial file is pointed out" grep -q "talvane-partial-Ef34Gh" "$work/err"
 rm -f "$work"/.left.res.talvane-*
+
+# A run killed midway through an update in place leaves the file perhaps cut off and its old
+# content in a backup (adding lines, a note of its old size): the next run refuses the file
+# (exit 1) and says how to put it back or drop the leftover; the command it gives puts back the
+# old content under every name of the file.
+while IFS='|' read -r mode mark leftover restore_lead; do
+    for i in 1 2 3; do cat "$work/orig.res"; done >"$work/kill.res"
+    ln -f "$work/kill.res" "$work/kill-too.res"
+    cp "$work/kill.res" "$work/kill.orig"
+    TALVANE_TEST_PAUSE="commit:$work/pause" "$cli" "${belt[@]}" --count 1 "$mode" "$work/kill.res" &
+    pid=$!
+    signal_at "$pid" KILL
+    wait "$pid"
+    check "a killed $mode in place leaves a $leftover" \
+        test -n "$(find "$work" -name ".kill.res.talvane-$mark-??????")"
+    check "a killed $mode in place changed the file" eval '! same "$work/kill.res" "$work/kill.orig"'
+    cp "$work/kill.res" "$work/kill.killed"
+    run "${belt[@]}" --count 1 --append "$work/kill-too.res" 2>"$work/err"
+    check "$mode: a file with a leftover $leftover is refused with 1" test $? = 1
+    check "$mode: the refusal says how to put it back" grep -q "$restore_lead.* && rm " "$work/err"
+    check "$mode: the refusal says how to drop the $leftover" \
+        grep -q "drop the $leftover instead: rm " "$work/err"
+    check "$mode: a refused file is left as the killed run left it" \
+        same "$work/kill.res" "$work/kill.killed"
+    restore=$(sed -n "s/.*$restore_lead//p" "$work/err" | sed 's/ (cp, not mv.*//; s/\. If it holds.*//')
+    (cd "$work" && eval "$restore")
+    check "$mode: the restore command puts the old content back" same "$work/kill.res" "$work/kill.orig"
+    check "$mode: the restore command puts it back under every name" \
+        same "$work/kill-too.res" "$work/kill.orig"
+    rm -f "$work"/.kill.res.talvane-partial-*
+    run "${belt[@]}" --count 1 --append "$work/kill.res"
+    check "$mode: once put back, the file is written again" test "$(wc -l <"$work/kill-too.res")" = 4
+done <<'TABLE'
+--output|backup|backup|To put that back: 
+--append|append|note|To cut it back to those: 
+TABLE
+
+# An append-only file (chattr +a) is added to as >> would; replacing it is refused as such.
+fresh "$work/log.res"
+if chattr +a "$work/log.res" 2>/dev/null; then
+    cleanups+=("chattr -a '$work/log.res'")
+    run "${belt[@]}" --count 2 --append "$work/log.res" 2>"$work/err"
+    check "--append to an append-only file exits 0" test $? = 0
+    check "--append to an append-only file adds the lines" test "$(wc -l <"$work/log.res")" = 3
+    check "--append keeps the file append-only" eval 'lsattr "$work/log.res" | grep -q "^[^ ]*a"'
+    run "${belt[@]}" --count 2 --output "$work/log.res" 2>"$work/err"
+    check "--output to an append-only file exits 1" test $? = 1
+    check "--output to an append-only file says so" grep -q "log.res: is append-only" "$work/err"
+    check "--output to an append-only file does not call it read-only" \
+        eval '! grep -q "read-only" "$work/err"'
+    check "--output leaves an append-only file" test "$(wc -l <"$work/log.res")" = 3
+    chattr -a "$work/log.res"
+else
+    echo "skipped: this file system or user cannot mark a file append-only (chattr +a)"
+fi
+check "append-only files leave no partial files" test "$(partials)" = 0
+
+# A replaced file keeps its extended attributes and so its ACLs.
+if command -v setfattr >/dev/null && command -v setfacl >/dev/null && command -v getfattr >/dev/null; then
+    attributes() { getfattr --absolute-names -d -m - "$1" | grep -v '^# file'; }
+    for mode in --append --output; do
+        fresh "$work/attr.res"
+        if setfattr -n user.note -v kept "$work/attr.res" 2>/dev/null &&
+            setfacl -m u:nobody:r "$work/attr.res" 2>/dev/null; then
+            attributes "$work/attr.res" >"$work/attr.before"
+            run "${belt[@]}" --count 1 "$mode" "$work/attr.res"
+            check "$mode keeps the user's attributes and the ACL" \
+                same <(attributes "$work/attr.res") "$work/attr.before"
+        else
+            echo "skipped: this file system takes no user attributes or ACLs"
+        fi
+    done
+else
+    echo "skipped: keeping attributes and ACLs needs setfattr, getfattr and setfacl (attr, acl)"
+fi
 
 # The lines are put in place only once the picture is complete too.
 fresh "$work/map.res"

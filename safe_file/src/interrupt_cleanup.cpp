@@ -2,8 +2,10 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace talvane {
@@ -96,11 +98,44 @@ void unregisterTemporary(int slot) {
 
 SignalsHeld::SignalsHeld() {
     const sigset_t caught = caughtSignals();
-    ::sigprocmask(SIG_BLOCK, &caught, &m_previous);
+    ::pthread_sigmask(SIG_BLOCK, &caught, &m_previous);
 }
 
 SignalsHeld::~SignalsHeld() {
-    ::sigprocmask(SIG_SETMASK, &m_previous, nullptr);
+    if (!m_taken) {
+        ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    }
+}
+
+int SignalsHeld::take() {
+    m_taken = true;
+    const sigset_t caught = caughtSignals();
+    const timespec now{};
+    int first = 0;
+    for (;;) {
+        siginfo_t info{};
+        const int s = ::sigtimedwait(&caught, &info, &now);
+        if (s < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return first; // EAGAIN: none is left
+        }
+        // The kernel's own SIGXFSZ came with a write that failed, which is reported as such.
+        if (s == SIGXFSZ && info.si_pid == ::getpid()) {
+            continue;
+        }
+        if (first == 0) {
+            first = s;
+        }
+    }
+}
+
+std::string signalName(int signal) {
+    if (const char* abbreviation = ::sigabbrev_np(signal)) {
+        return std::string("SIG") + abbreviation;
+    }
+    return "signal " + std::to_string(signal);
 }
 
 } // namespace talvane

@@ -2,6 +2,7 @@
 
 #include "talvane/interrupt_cleanup.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -9,11 +10,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <glob.h>
+#include <filesystem>
+#include <fstream>
+#include <linux/fs.h>
 #include <memory>
+#include <optional>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace talvane {
 
@@ -22,6 +29,7 @@ namespace {
 constexpr std::string_view partialMark = ".talvane-partial-XXXXXX";
 constexpr std::string_view backupMark = ".talvane-backup-XXXXXX";
 constexpr std::string_view undoMark = ".talvane-old-XXXXXX";
+constexpr std::string_view appendMark = ".talvane-append-XXXXXX";
 constexpr int lockAttempts = 100;
 
 std::string folderOf(const std::string& path) {
@@ -107,35 +115,195 @@ bool isReadOnly(int code) {
     return code == EACCES || code == EPERM || code == EROFS;
 }
 
-// Files that only a run stopped without warning (SIGKILL, a power cut) leaves beside the target;
-// a backup holds the content a file had before an update in place was cut short.
-void warnAboutLeftovers(const std::string& name, const std::string& real, const std::string& own) {
-    for (const auto mark : {backupMark, partialMark}) {
-        std::string pattern = temporaryPattern(real, mark);
-        pattern.replace(pattern.size() - 6, 6, "??????");
-        glob_t found{};
-        if (::glob(pattern.c_str(), 0, nullptr, &found) == 0) {
-            for (std::size_t i = 0; i < found.gl_pathc; ++i) {
-                // A run still writing holds a lock on its own; a leftover has no one to hold it.
-                const int fd = ::open(found.gl_pathv[i], O_RDONLY | O_CLOEXEC | O_NOCTTY);
-                const bool live = fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) != 0;
-                if (fd >= 0) {
-                    ::close(fd);
-                }
-                if (own == found.gl_pathv[i] || fd < 0 || live) {
-                    continue;
-                }
-                std::fprintf(stderr,
-                             mark == backupMark
-                                 ? "%s: warning: an earlier run was stopped while updating it; "
-                                   "its content from before that run is kept in %s\n"
-                                 : "%s: warning: an earlier run was stopped while writing it and "
-                                   "left %s, which may be removed\n",
-                             name.c_str(), found.gl_pathv[i]);
+bool isAppendOnly(int fd) {
+    int flags = 0;
+    return ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+}
+
+// A name as a shell reads it, for a command the user may copy.
+std::string shellQuoted(const std::string& name) {
+    std::string quoted = name.starts_with('-') ? "./" : "";
+    const bool plain =
+        !name.empty() && name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                "abcdefghijklmnopqrstuvwxyz"
+                                                "0123456789_./+-,:@%=") == std::string::npos;
+    if (plain) {
+        return quoted + name;
+    }
+    quoted += '\'';
+    for (const char c : name) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + '\'';
+}
+
+// Copies the extended attributes of one open file to another: the user's own (user.*) and so
+// the ACLs (system.posix_acl_access), and the system's labels where they may be set. One the
+// new file cannot take does not stop the write: the file's content is what the user asked for.
+// A user's attribute or an ACL that is lost is said, the system's labels are its own to give.
+void copyAttributes(int from, int to, const std::string& name) {
+    std::vector<char> names;
+    for (;;) {
+        const ssize_t size = ::flistxattr(from, nullptr, 0);
+        if (size <= 0) {
+            return; // none, or a file system without them
+        }
+        names.resize(static_cast<std::size_t>(size));
+        const ssize_t listed = ::flistxattr(from, names.data(), names.size());
+        if (listed >= 0) {
+            names.resize(static_cast<std::size_t>(listed));
+            break;
+        }
+        if (errno != ERANGE) {
+            return;
+        }
+    }
+    std::vector<char> value;
+    for (std::size_t at = 0; at < names.size();) {
+        const std::string attribute(names.data() + at);
+        at += attribute.size() + 1;
+        ssize_t size = -1;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            size = ::fgetxattr(from, attribute.c_str(), nullptr, 0);
+            if (size < 0) {
+                break;
+            }
+            value.resize(static_cast<std::size_t>(size));
+            size = ::fgetxattr(from, attribute.c_str(), value.data(), value.size());
+            if (size >= 0 || errno != ERANGE) {
+                break;
             }
         }
-        ::globfree(&found);
+        if (size >= 0 && ::fsetxattr(to, attribute.c_str(), value.data(),
+                                     static_cast<std::size_t>(size), 0) == 0) {
+            continue;
+        }
+        const int code = errno;
+        if (attribute.starts_with("security.") || attribute.starts_with("trusted.")) {
+            continue;
+        }
+        std::fprintf(stderr, "%s: warning: its extended attribute %s could not be kept (%s)\n",
+                     name.c_str(), attribute.c_str(), std::strerror(code));
     }
+}
+
+// A test hook: with TALVANE_TEST_PAUSE=POINT:FIFO in the environment, a write stops at POINT
+// until a writer has opened the FIFO and closed it again, so that a test can send a signal at a
+// known moment. "finish": the new content is complete and nothing is in place yet; "commit":
+// the file is being put in place (renamed next, or half overwritten in place).
+void pauseForTest(std::string_view point) {
+    const char* setting = std::getenv("TALVANE_TEST_PAUSE");
+    if (setting == nullptr) {
+        return;
+    }
+    const std::string_view asked(setting);
+    if (!asked.starts_with(point) || asked.size() <= point.size() || asked[point.size()] != ':') {
+        return;
+    }
+    const std::string fifo(asked.substr(point.size() + 1));
+    const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    char byte = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, &byte, 1);
+        if (n == 0 || (n < 0 && errno != EINTR)) {
+            break;
+        }
+    }
+    ::close(fd);
+}
+
+// Which file a backup or an append note was made for, kept on it, so that a later run through
+// another hard link of that file finds it too (where the file system keeps user attributes).
+constexpr const char* leftoverOwner = "user.talvane.leftover-of";
+
+std::string identityOf(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return {};
+    }
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+}
+
+// Whether a leftover is still some running program's: a run still writing holds a lock on its
+// own, a leftover has no one to hold it. Its owner, if it names one, comes back in `owner`.
+bool isLive(const char* path, std::string& owner) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return true; // not ours to judge
+    }
+    const bool live = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+    std::array<char, 64> value{};
+    const ssize_t size = ::fgetxattr(fd, leftoverOwner, value.data(), value.size());
+    owner = size > 0 ? std::string(value.data(), static_cast<std::size_t>(size)) : std::string();
+    ::close(fd);
+    return live;
+}
+
+// The files in `real`'s folder whose names are a temporary file's of `mark`: those of `real`
+// alone, or with `everyName` those of any file. Read from the folder, not globbed, so that a name
+// with * or [ in it means itself.
+std::vector<std::string> temporariesBeside(const std::string& real, std::string_view mark,
+                                           bool everyName) {
+    std::string own = temporaryPattern(real, mark);
+    own.resize(own.size() - 6);
+    const std::string folder = folderOf(real);
+    const std::string ownName = own.substr(folder.size() + 1);
+    const std::string stem(mark.substr(0, mark.size() - 6));
+    std::vector<std::string> found;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
+         entries.increment(error)) {
+        const std::string name = entries->path().filename().string();
+        const bool temporary = name.starts_with('.') && name.size() > stem.size() + 6 &&
+                               name.compare(name.size() - 6 - stem.size(), stem.size(), stem) == 0;
+        const bool own = name.size() == ownName.size() + 6 && name.starts_with(ownName);
+        if (temporary && (everyName || own)) {
+            found.push_back(folder + "/" + name);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+struct Leftover {
+    std::string path;
+    bool appendNote = false; // else a backup of the whole old content
+};
+
+// Files that only a run stopped without warning (SIGKILL, a power cut) leaves beside the target:
+// partial files are pointed out; a backup (the content a file had before an update in place was
+// cut short) or an append note (the size it had before lines were added in place) is returned,
+// the first one found, for the run to refuse the file.
+std::optional<Leftover> findLeftovers(const std::string& name, const std::string& real,
+                                      const std::string& own, const std::string& identity) {
+    for (const std::string& partial : temporariesBeside(real, partialMark, false)) {
+        std::string owner;
+        if (own != partial && !isLive(partial.c_str(), owner)) {
+            std::fprintf(stderr,
+                         "%s: warning: an earlier run was stopped while writing it and left %s, "
+                         "which may be removed\n",
+                         name.c_str(), partial.c_str());
+        }
+    }
+
+    for (const auto mark : {backupMark, appendMark}) {
+        std::string owner;
+        for (const std::string& path : temporariesBeside(real, mark, false)) {
+            if (!isLive(path.c_str(), owner)) {
+                return Leftover{path, mark == appendMark};
+            }
+        }
+        // One made through another hard link of the file, in this folder, says whose it is.
+        for (const std::string& path : temporariesBeside(real, mark, true)) {
+            if (!isLive(path.c_str(), owner) && !identity.empty() && owner == identity) {
+                return Leftover{path, mark == appendMark};
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -144,7 +312,7 @@ OutputFile::OutputFile(std::string name, Mode mode) : m_name(std::move(name)), m
     for (int attempt = 0; attempt < lockAttempts; ++attempt) {
         const Opened opened = open();
         if (opened == Opened::Ready && m_way != Way::Straight) {
-            warnAboutLeftovers(m_name, m_real, m_staging);
+            refuseLeftoverBackup();
         }
         if (opened != Opened::LostRace) {
             return;
@@ -165,6 +333,48 @@ OutputFile::~OutputFile() {
         ::unlink(m_undo.c_str());
     }
     closeQuietly(m_target); // releases the lock, last
+}
+
+bool OutputFile::refuseLeftoverBackup() {
+    const auto leftover = findLeftovers(m_name, m_real, m_staging, identityOf(m_target));
+    if (!leftover) {
+        return true;
+    }
+    const std::string l = shellQuoted(leftover->path);
+    const std::string file = shellQuoted(m_real);
+    if (!leftover->appendNote) {
+        // cp rather than mv: the content goes back into the file itself, so that every hard
+        // link of it and its owner, mode and attributes stay as they are.
+        return fail("an earlier run was stopped while updating it in place, so it may be cut "
+                    "off; its content from before that run is kept in " +
+                        leftover->path + ". To put that back: cp " + l + " " + file + " && rm " +
+                        l +
+                        " (cp, not mv, keeps every name of the file). If it holds what it "
+                        "should, drop the backup instead: rm " +
+                        l,
+                    0);
+    }
+    // Lines added in place only ever follow the old content: cutting the file back to its old
+    // size puts back exactly what it held.
+    std::ifstream note(leftover->path);
+    long long size = -1;
+    note >> size;
+    if (size < 0) {
+        return fail("an earlier run was stopped while adding lines to it in place, so it may end "
+                    "in part of them, and the note of its size before, " +
+                        leftover->path +
+                        ", cannot be read. If it holds what it should, drop the note: rm " + l,
+                    0);
+    }
+    const std::string n = std::to_string(size);
+    const std::string cut = m_appendOnly ? "chattr -a " + file + " && truncate -s " + n + " " +
+                                               file + " && chattr +a " + file
+                                         : "truncate -s " + n + " " + file;
+    return fail("an earlier run was stopped while adding lines to it in place, so it may end in "
+                "part of them; before that run it held " +
+                    n + " bytes, as " + leftover->path + " notes. To cut it back to those: " + cut +
+                    " && rm " + l + ". If it holds what it should, drop the note instead: rm " + l,
+                0);
 }
 
 void OutputFile::dropStaging() {
@@ -273,11 +483,28 @@ OutputFile::Opened OutputFile::openExisting(const std::string& real) {
     if (m_target < 0) {
         m_target = ::open(real.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     }
+    if (m_target < 0 && errno == EPERM) {
+        // An append-only file can only be opened for appending, as a shell's >> does.
+        m_target = ::open(real.c_str(), O_RDWR | O_APPEND | O_NOCTTY | O_CLOEXEC);
+        m_readable = m_target >= 0;
+        if (m_target < 0) {
+            m_target = ::open(real.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+        }
+        m_appendOnly = m_target >= 0 && isAppendOnly(m_target);
+        if (m_target >= 0 && !m_appendOnly) {
+            closeQuietly(m_target);
+        }
+        errno = EPERM;
+    }
     if (m_target < 0) {
         const int code = errno;
         fail(isReadOnly(code) ? "is read-only, so the lines cannot be written to it"
                               : "cannot be opened",
              code);
+        return Opened::Failed;
+    }
+    if (m_appendOnly && m_mode == Mode::Replace) {
+        fail("is append-only (chattr +a), so it can only be added to, not replaced", 0);
         return Opened::Failed;
     }
     if (::flock(m_target, LOCK_EX | LOCK_NB) != 0) {
@@ -303,10 +530,11 @@ OutputFile::Opened OutputFile::openExisting(const std::string& real) {
     }
     m_originalSize = locked.st_size;
     m_replacesAFile = true;
-    m_way = locked.st_nlink > 1 ? Way::InPlace : Way::Rename;
+    // An append-only file cannot be renamed over: its new lines are added to it in place.
+    m_way = locked.st_nlink > 1 || m_appendOnly ? Way::InPlace : Way::Rename;
     if (m_way == Way::Rename) {
         if (!createStaging(real, true, locked.st_mode & 07777, static_cast<long>(locked.st_uid),
-                           static_cast<long>(locked.st_gid))) {
+                           static_cast<long>(locked.st_gid), m_target)) {
             return Opened::Failed;
         }
         // A file of another user's that this one may write but not give back to them is
@@ -352,7 +580,7 @@ OutputFile::Opened OutputFile::openExisting(const std::string& real) {
 }
 
 bool OutputFile::createStaging(const std::string& real, bool asTarget, unsigned mode, long uid,
-                               long gid) {
+                               long gid, int attributesFrom) {
     std::string pattern = temporaryPattern(real, partialMark);
     m_stagingFd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (m_stagingFd < 0) {
@@ -368,6 +596,11 @@ bool OutputFile::createStaging(const std::string& real, bool asTarget, unsigned 
             ::fchown(m_stagingFd, static_cast<uid_t>(uid), static_cast<gid_t>(gid)) != 0) {
             [[maybe_unused]] const int kept =
                 ::fchown(m_stagingFd, static_cast<uid_t>(-1), static_cast<gid_t>(gid));
+        }
+        // Attributes after the owner, which clears some (file capabilities), and before the
+        // mode, so that the file keeps its own mode whatever an ACL's mask sets.
+        if (attributesFrom >= 0) {
+            copyAttributes(attributesFrom, m_stagingFd, m_name);
         }
         ::fchmod(m_stagingFd, static_cast<mode_t>(mode));
     }
@@ -395,9 +628,12 @@ bool OutputFile::finish() {
     if (::fsync(m_stagingFd) != 0) {
         return fail("cannot be written", errno);
     }
-    if (m_way == Way::InPlace && m_mode == Mode::Replace) {
-        // Overwriting in place needs the old content at hand to put back.
-        std::string pattern = temporaryPattern(m_real, backupMark);
+    if (m_way == Way::InPlace) {
+        // Overwriting in place needs the old content at hand to put back; adding in place, the
+        // old size. Either stays beside the file if the run is killed meanwhile, for the next
+        // run to find and refuse the file until the user has looked at it.
+        std::string pattern =
+            temporaryPattern(m_real, m_mode == Mode::Replace ? backupMark : appendMark);
         m_backupFd = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (m_backupFd < 0) {
             return fail("cannot be written: no new file can be made in its folder " +
@@ -407,10 +643,17 @@ bool OutputFile::finish() {
         m_backup = pattern;
         m_backupSlot = registerTemporary(m_backup);
         ::flock(m_backupFd, LOCK_EX);
-        if (copyContent(m_target, m_backupFd, 0) != CopyFailure::None || ::fsync(m_backupFd) != 0) {
+        const std::string owner = identityOf(m_target);
+        ::fsetxattr(m_backupFd, leftoverOwner, owner.data(), owner.size(), 0);
+        const std::string size = std::to_string(m_originalSize) + "\n";
+        const bool kept = m_mode == Mode::Replace
+                              ? copyContent(m_target, m_backupFd, 0) == CopyFailure::None
+                              : writeAllAt(m_backupFd, size.data(), size.size(), 0);
+        if (!kept || ::fsync(m_backupFd) != 0) {
             return fail("cannot be written: its old content cannot be kept aside meanwhile", errno);
         }
     }
+    pauseForTest("finish");
     return true;
 }
 
@@ -431,6 +674,7 @@ bool OutputFile::commit(bool undoable) {
                 }
             }
         }
+        pauseForTest("commit");
         if (::rename(m_staging.c_str(), m_real.c_str()) != 0) {
             const int code = errno;
             if (!m_undo.empty()) {
@@ -465,11 +709,36 @@ void OutputFile::undo() {
 bool OutputFile::commitInPlace() {
     const long long start = m_mode == Mode::Append ? m_originalSize : 0;
     long long copied = 0;
-    if (copyContent(m_stagingFd, m_target, start, &copied) == CopyFailure::None &&
-        (m_mode == Mode::Append || ::ftruncate(m_target, copied) == 0) && ::fsync(m_target) == 0) {
+    // On an append-only file the kernel appends every write, whatever its offset; the lock
+    // keeps other runs from adding meanwhile, so the end is where the copy is meant to go.
+    const bool copiedAll = copyContent(m_stagingFd, m_target, start, &copied) == CopyFailure::None;
+    if (copiedAll) {
+        pauseForTest("commit");
+    }
+    if (copiedAll && (m_mode == Mode::Append || ::ftruncate(m_target, copied) == 0) &&
+        ::fsync(m_target) == 0) {
         return true;
     }
     const int code = errno;
+    if (m_appendOnly) {
+        struct stat now {};
+        if (::fstat(m_target, &now) == 0 && now.st_size > m_originalSize) {
+            // The note of its old size stays, so that the next run refuses the file and says
+            // how to cut it back, as after a run killed here.
+            const std::string note = m_backup;
+            unregisterTemporary(m_backupSlot);
+            m_backupSlot = -1;
+            m_backup.clear();
+            return fail("cannot be written, and being append-only it cannot be cut back: after "
+                        "its first " +
+                            std::to_string(m_originalSize) +
+                            " bytes it holds only part of the new lines (its old size is noted "
+                            "in " +
+                            note + ")",
+                        code);
+        }
+        return fail("cannot be written", code);
+    }
     // Put the old content back: the blocks it needs are still allocated, so this cannot run out
     // of space where the update did.
     if (m_mode == Mode::Replace) {

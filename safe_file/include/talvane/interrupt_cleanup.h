@@ -17,8 +17,10 @@ void installInterruptCleanup();
 int registerTemporary(const std::string& path);
 void unregisterTemporary(int slot);
 
-// Holds back the caught signals while files are put in place, so that a run either puts every
-// file in place or none; a signal that arrives meanwhile takes effect once this is destroyed.
+// Holds back the caught signals while files are put in place: once a file's commit has begun it
+// is completed. A signal that arrives meanwhile takes effect once this is destroyed, unless
+// take() has taken it first: a run that put every file in place takes it and ends as a success,
+// saying which signal came, so that its status tells the files changed.
 class SignalsHeld {
 public:
     SignalsHeld();
@@ -26,8 +28,18 @@ public:
     SignalsHeld(const SignalsHeld&) = delete;
     SignalsHeld& operator=(const SignalsHeld&) = delete;
 
+    // The first signal that came while held, now taken so that it no longer ends the program,
+    // with any others that came; 0 if none did. Called once every file is in place: from then
+    // on the signals stay held, also after this is destroyed, so that one coming while the run
+    // says so and ends cannot make its status tell otherwise.
+    int take();
+
 private:
     sigset_t m_previous{};
+    bool m_taken = false;
 };
+
+// "SIGTERM" for SIGTERM; "signal 40" for one without a name.
+std::string signalName(int signal);
 
 } // namespace talvane

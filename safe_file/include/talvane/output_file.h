@@ -17,8 +17,14 @@ namespace talvane {
 //   file whose owner or group this user cannot give to a new file.
 // - Symbolic links are followed: the file they point to is updated and the link stays a link.
 // - A FIFO or a device is written straight into, as a shell's > or >> would.
+// - An append-only file (chattr +a) is added to as a shell's >> would, from a complete staged
+//   copy of the new lines; replacing one is refused.
+// A replaced file's extended attributes (and so its ACLs) go to the new one.
 // A regular target stays locked from opening until the object is destroyed, so that runs on one
-// file take turns instead of losing each other's lines.
+// file take turns instead of losing each other's lines. While it is updated in place, its old
+// content (replacing) or old size (adding) is kept beside it; a run stopped without warning
+// leaves that behind, and the file is refused until the user has put it back or dropped it, so
+// that no run builds on a file that may be cut off.
 class OutputFile {
 public:
     enum class Mode { Replace, Append };
@@ -28,6 +34,7 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
+    const std::string& name() const { return m_name; }
     bool ok() const { return m_error.empty(); }
     const std::string& error() const { return m_error; }
     // The regular file written, open for reading and held locked, so that a run reads what it
@@ -49,7 +56,9 @@ private:
 
     Opened open();
     Opened openExisting(const std::string& real);
-    bool createStaging(const std::string& real, bool asTarget, unsigned mode, long uid, long gid);
+    bool createStaging(const std::string& real, bool asTarget, unsigned mode, long uid, long gid,
+                       int attributesFrom = -1);
+    bool refuseLeftoverBackup();
     bool commitInPlace();
     void dropStaging();
     bool fail(std::string_view what, int code);
@@ -60,6 +69,7 @@ private:
     std::string m_real; // the file actually written: links followed
     int m_target = -1;  // the locked regular file, or the FIFO or device
     bool m_readable = false;
+    bool m_appendOnly = false;
     long long m_originalSize = 0;
     std::string m_staging;
     int m_stagingFd = -1;

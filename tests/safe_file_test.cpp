@@ -1,0 +1,603 @@
+// The safe writer on its own: what each kind of target is left holding, what is refused and
+// why, and what a signal or a kill at a known moment of the commit leaves.
+#include "talvane/interrupt_cleanup.h"
+#include "talvane/output_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+
+namespace talvane {
+namespace {
+
+namespace fs = std::filesystem;
+using Mode = OutputFile::Mode;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void writeFile(const fs::path& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// Sets or clears a file's append-only flag; false if the file system or the user cannot.
+bool setAppendOnly(const fs::path& path, bool on) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+std::optional<std::string> attribute(const fs::path& path, const char* name) {
+    std::array<char, 256> value{};
+    const ssize_t size = ::getxattr(path.c_str(), name, value.data(), value.size());
+    if (size < 0) {
+        return std::nullopt;
+    }
+    return std::string(value.data(), static_cast<std::size_t>(size));
+}
+
+// The ACL "user::rw-, user:nobody:r--, group::r--, mask::r--, other::r--" as the kernel keeps
+// it, so that no tool is needed to set one.
+std::string aclGivingNobodyRead() {
+    std::string acl;
+    const auto add = [&acl](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            acl += static_cast<char>((value >> (8 * i)) & 0xff);
+        }
+    };
+    add(2, 4); // the format's version
+    const std::uint32_t none = 0xffffffff;
+    for (const auto& [tag, permissions, id] :
+         std::vector<std::array<std::uint32_t, 3>>{{0x01, 6, none},
+                                                   {0x02, 4, 65534},
+                                                   {0x04, 4, none},
+                                                   {0x10, 4, none},
+                                                   {0x20, 4, none}}) {
+        add(tag, 2);
+        add(permissions, 2);
+        add(id, 4);
+    }
+    return acl;
+}
+
+int leftovers(const fs::path& folder) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        count += entry.path().filename().string().find(".talvane-") != std::string::npos;
+    }
+    return count;
+}
+
+// Writes `text` as one run would; the first error, empty if none.
+std::string writeWhole(const fs::path& name, Mode mode, const std::string& text) {
+    OutputFile file(name.string(), mode);
+    file.write(text) && file.finish() && file.commit();
+    return file.error();
+}
+
+// The command a refusal over a leftover gives to put back what the file held, as it says it.
+std::string restoreCommand(const std::string& error) {
+    for (const std::string_view lead : {"To put that back: ", "To cut it back to those: "}) {
+        const auto from = error.find(lead);
+        if (from == std::string::npos) {
+            continue;
+        }
+        const auto start = from + lead.size();
+        const auto to = std::min(error.find(" (cp,", start), error.find(". If it holds", start));
+        return to == std::string::npos ? std::string() : error.substr(start, to - start);
+    }
+    return {};
+}
+
+class SafeFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "safe_file_test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        // An append-only file cannot be removed until it is no longer one.
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            if (entry.is_regular_file() && !entry.is_symlink()) {
+                setAppendOnly(entry.path(), false);
+            }
+        }
+        fs::remove_all(dir);
+    }
+    fs::path dir;
+};
+
+unsigned modeOf(const fs::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+unsigned umaskMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666U & ~static_cast<unsigned>(mask);
+}
+
+// What is there before a run, where it writes and how, and what it must leave.
+struct FileCase {
+    const char* name;
+    // Makes what is there; a reason to skip the case if the system cannot make it.
+    std::string (*prepare)(const fs::path& dir);
+    const char* target;
+    Mode mode;
+    const char* refusal; // a part of the error; none if the write succeeds
+    void (*verify)(const fs::path& dir);
+};
+
+std::string oldMap(const fs::path& dir) {
+    writeFile(dir / "map.res", "old\n");
+    return {};
+}
+
+std::string appendOnlyMap(const fs::path& dir) {
+    oldMap(dir);
+    return setAppendOnly(dir / "map.res", true)
+               ? std::string()
+               : "this file system or user cannot mark a file append-only (chattr +a)";
+}
+
+std::string mapWithAttributes(const fs::path& dir) {
+    oldMap(dir);
+    const std::string acl = aclGivingNobodyRead();
+    if (::setxattr((dir / "map.res").c_str(), "user.note", "kept", 4, 0) != 0 ||
+        ::setxattr((dir / "map.res").c_str(), "system.posix_acl_access", acl.data(), acl.size(),
+                   0) != 0) {
+        return "this file system takes no user attributes or ACLs";
+    }
+    return {};
+}
+
+void oldMapKept(const fs::path& dir) {
+    EXPECT_EQ(readFile(dir / "map.res"), "old\n");
+}
+
+void attributesKept(const fs::path& dir) {
+    EXPECT_EQ(attribute(dir / "map.res", "user.note"), "kept");
+    EXPECT_EQ(attribute(dir / "map.res", "system.posix_acl_access"), aclGivingNobodyRead());
+    EXPECT_EQ(modeOf(dir / "map.res"), 0644U) << "the ACL's mask is the group's bits";
+}
+
+const FileCase fileCases[] = {
+    {"a new file gets the umask's mode", [](const fs::path&) { return std::string(); }, "new.res",
+     Mode::Replace, nullptr,
+     [](const fs::path& dir) {
+         EXPECT_EQ(readFile(dir / "new.res"), "new\n");
+         EXPECT_EQ(modeOf(dir / "new.res"), umaskMode());
+     }},
+    {"a replaced file keeps its mode",
+     [](const fs::path& dir) {
+         oldMap(dir);
+         fs::permissions(dir / "map.res", fs::perms(0640));
+         return std::string();
+     },
+     "map.res", Mode::Replace, nullptr,
+     [](const fs::path& dir) {
+         EXPECT_EQ(readFile(dir / "map.res"), "new\n");
+         EXPECT_EQ(modeOf(dir / "map.res"), 0640U);
+     }},
+    {"appending starts the lines on a line of their own",
+     [](const fs::path& dir) {
+         writeFile(dir / "map.res", "old");
+         return std::string();
+     },
+     "map.res", Mode::Append, nullptr,
+     [](const fs::path& dir) { EXPECT_EQ(readFile(dir / "map.res"), "old\r\nnew\n"); }},
+    {"a symbolic link is followed and stays a link",
+     [](const fs::path& dir) {
+         oldMap(dir);
+         fs::create_symlink("map.res", dir / "link.res");
+         return std::string();
+     },
+     "link.res", Mode::Replace, nullptr,
+     [](const fs::path& dir) {
+         EXPECT_TRUE(fs::is_symlink(dir / "link.res"));
+         EXPECT_EQ(readFile(dir / "map.res"), "new\n");
+     }},
+    {"a dangling symbolic link is refused",
+     [](const fs::path& dir) {
+         fs::create_symlink("nowhere.res", dir / "link.res");
+         return std::string();
+     },
+     "link.res", Mode::Replace, "is a symbolic link to a file that does not exist",
+     [](const fs::path& dir) { EXPECT_FALSE(fs::exists(dir / "nowhere.res")); }},
+    {"a folder is refused",
+     [](const fs::path& dir) {
+         fs::create_directory(dir / "map.res");
+         return std::string();
+     },
+     "map.res", Mode::Replace, "is a folder", [](const fs::path&) {}},
+    {"a read-only file is refused",
+     [](const fs::path& dir) {
+         oldMap(dir);
+         fs::permissions(dir / "map.res", fs::perms(0444));
+         return std::string();
+     },
+     "map.res", Mode::Replace, "is read-only", oldMapKept},
+    {"appending to nothing is refused", [](const fs::path&) { return std::string(); }, "map.res",
+     Mode::Append, "does not exist",
+     [](const fs::path& dir) { EXPECT_FALSE(fs::exists(dir / "map.res")); }},
+    {"a hard-linked file is updated in place",
+     [](const fs::path& dir) {
+         oldMap(dir);
+         fs::create_hard_link(dir / "map.res", dir / "twice.res");
+         return std::string();
+     },
+     "map.res", Mode::Replace, nullptr,
+     [](const fs::path& dir) {
+         EXPECT_EQ(readFile(dir / "twice.res"), "new\n");
+         EXPECT_EQ(fs::hard_link_count(dir / "map.res"), 2U);
+     }},
+    {"a hard-linked file is appended to in place",
+     [](const fs::path& dir) {
+         oldMap(dir);
+         fs::create_hard_link(dir / "map.res", dir / "twice.res");
+         return std::string();
+     },
+     "map.res", Mode::Append, nullptr,
+     [](const fs::path& dir) { EXPECT_EQ(readFile(dir / "twice.res"), "old\nnew\n"); }},
+    {"a leftover backup is refused with how to put it back",
+     [](const fs::path& dir) {
+         writeFile(dir / "map.res", "ol");
+         writeFile(dir / ".map.res.talvane-backup-Ab12Cd", "old\n");
+         return std::string();
+     },
+     "map.res", Mode::Append, "kept in ",
+     [](const fs::path& dir) {
+         EXPECT_EQ(readFile(dir / "map.res"), "ol");
+         EXPECT_EQ(readFile(dir / ".map.res.talvane-backup-Ab12Cd"), "old\n");
+     }},
+    {"a leftover backup is refused for replacing too",
+     [](const fs::path& dir) {
+         oldMap(dir);
+         writeFile(dir / ".map.res.talvane-backup-Ab12Cd", "old\n");
+         return std::string();
+     },
+     "map.res", Mode::Replace, "rm ", oldMapKept},
+    {"an append-only file is appended to", appendOnlyMap, "map.res", Mode::Append, nullptr,
+     [](const fs::path& dir) {
+         EXPECT_EQ(readFile(dir / "map.res"), "old\nnew\n");
+         EXPECT_EQ(leftovers(dir), 0);
+     }},
+    {"an append-only file is not replaced", appendOnlyMap, "map.res", Mode::Replace,
+     "is append-only", oldMapKept},
+    {"a replaced file keeps its attributes and ACL", mapWithAttributes, "map.res", Mode::Replace,
+     nullptr, attributesKept},
+    {"an appended file keeps its attributes and ACL", mapWithAttributes, "map.res", Mode::Append,
+     nullptr, attributesKept},
+    {"a full device is reported", [](const fs::path&) { return std::string(); }, "/dev/full",
+     Mode::Replace, "No space left", [](const fs::path&) {}},
+};
+
+class FileCases : public SafeFileTest, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(FileCases, LeaveTheTargetAsTheyShould) {
+    const FileCase& c = GetParam();
+    if (const std::string skip = c.prepare(dir); !skip.empty()) {
+        GTEST_SKIP() << skip;
+    }
+    const fs::path target = c.target[0] == '/' ? fs::path(c.target) : dir / c.target;
+    const std::string error = writeWhole(target, c.mode, "new\n");
+    if (c.refusal == nullptr) {
+        EXPECT_EQ(error, "");
+    } else {
+        EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+        if (std::string_view(c.refusal).find("read-only") == std::string_view::npos) {
+            EXPECT_EQ(error.find("read-only"), std::string::npos) << error;
+        }
+    }
+    c.verify(dir);
+    if (c.refusal == nullptr || c.target[0] == '/') {
+        EXPECT_EQ(leftovers(dir), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, FileCases, ::testing::ValuesIn(fileCases), [](const auto& info) {
+    std::string name;
+    for (const char* c = info.param.name; *c != '\0'; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) {
+            name += *c;
+        }
+    }
+    return name;
+});
+
+// The restore command a refusal names puts back the content the file had before, under every
+// name of it.
+TEST_F(SafeFileTest, TheRestoreCommandOfALeftoverBackupPutsBackTheOldContent) {
+    writeFile(dir / "it's a map.res", "cut o");
+    fs::create_hard_link(dir / "it's a map.res", dir / "twice.res");
+    writeFile(dir / ".it's a map.res.talvane-backup-Ab12Cd", "old\n");
+    const std::string error = writeWhole(dir / "it's a map.res", Mode::Append, "new\n");
+    const std::string restore = restoreCommand(error);
+    ASSERT_NE(restore, "") << error;
+    ASSERT_EQ(std::system(restore.c_str()), 0) << restore;
+    EXPECT_EQ(readFile(dir / "twice.res"), "old\n");
+    EXPECT_EQ(fs::hard_link_count(dir / "twice.res"), 2U);
+    EXPECT_EQ(leftovers(dir), 0);
+    EXPECT_EQ(writeWhole(dir / "it's a map.res", Mode::Append, "new\n"), "");
+    EXPECT_EQ(readFile(dir / "twice.res"), "old\nnew\n");
+}
+
+// A write that fails midway, here at the file-size limit, leaves the old content and no
+// temporary files, whichever way the file would have been put in place.
+struct FailureCase {
+    const char* name;
+    bool hardLinked;
+    Mode mode;
+};
+
+class WriteFailures : public SafeFileTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(WriteFailures, LeaveTheOldContent) {
+    const std::string old(20000, 'x');
+    writeFile(dir / "map.res", old);
+    if (GetParam().hardLinked) {
+        fs::create_hard_link(dir / "map.res", dir / "twice.res");
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The kernel's SIGXFSZ would end the child before the failure is seen; the front
+        // ends catch it the same way through installInterruptCleanup().
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{30000, 30000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string error =
+            writeWhole(dir / "map.res", GetParam().mode, std::string(40000, 'n'));
+        ::_exit(error.find("File too large") != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failure is reported";
+    EXPECT_TRUE(readFile(dir / "map.res") == old);
+    EXPECT_EQ(leftovers(dir), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WriteFailures,
+                         ::testing::Values(FailureCase{"Replaced", false, Mode::Replace},
+                                           FailureCase{"AppendedByACopy", false, Mode::Append},
+                                           FailureCase{"ReplacedInPlace", true, Mode::Replace},
+                                           FailureCase{"AppendedInPlace", true, Mode::Append}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An append-only file cannot be cut back after a failed append: the error says so, and the note
+// of its old size stays, so that the next run refuses it and says how to cut it back.
+TEST_F(SafeFileTest, AFailedAppendToAnAppendOnlyFileIsNotBuiltOn) {
+    const std::string old(20000, 'x');
+    writeFile(dir / "map.res", old + "\n");
+    if (!setAppendOnly(dir / "map.res", true)) {
+        GTEST_SKIP() << "this file system or user cannot mark a file append-only (chattr +a)";
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{30000, 30000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string error =
+            writeWhole(dir / "map.res", Mode::Append, std::string(20000, 'n'));
+        ::_exit(error.find("cannot be cut back") != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failure is told as such";
+    const std::string error = writeWhole(dir / "map.res", Mode::Append, "more\n");
+    EXPECT_NE(error.find("chattr -a"), std::string::npos) << error;
+    const std::string restore = restoreCommand(error);
+    ASSERT_NE(restore, "") << error;
+    ASSERT_EQ(std::system(restore.c_str()), 0) << restore;
+    EXPECT_TRUE(readFile(dir / "map.res") == old + "\n");
+    EXPECT_EQ(leftovers(dir), 0);
+}
+
+// A run in a child that stops at `point` of its commit, on the FIFO the writer's test hook
+// opens, until the parent has sent it `signal`. The child ends as the front ends do: 0 once
+// every file is in place and the held signal is taken (exit 3 if no signal was taken).
+pid_t runPausedAt(const fs::path& target, const fs::path& fifo, const std::string& point, Mode mode,
+                  int signal) {
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ADD_FAILURE() << "no child can be made";
+        return -1;
+    }
+    if (child > 0) {
+        // Open for writing only once the child has opened the FIFO to wait on it: then it is at
+        // the point. Polled without a timeout, so that a child that ends first is seen.
+        int fd = -1;
+        while ((fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
+            int status = 0;
+            if (errno != ENXIO || ::waitpid(child, &status, WNOHANG) == child) {
+                ADD_FAILURE() << "the child ended before it reached " << point;
+                return -1;
+            }
+            ::usleep(1000);
+        }
+        ::kill(child, signal);
+        ::close(fd);
+        return child;
+    }
+    ::setenv("TALVANE_TEST_PAUSE", (point + ":" + fifo.string()).c_str(), 1);
+    installInterruptCleanup();
+    int result = 0;
+    {
+        OutputFile file(target.string(), mode);
+        if (!file.write("new 1\nnew 2\n") || !file.finish()) {
+            result = 1;
+        } else {
+            SignalsHeld held;
+            result = !file.commit() ? 2 : held.take() == signal ? 0 : 3;
+        }
+    }
+    ::_exit(result);
+}
+
+struct SignalCase {
+    const char* name;
+    bool hardLinked;
+    Mode mode;
+    const char* point;
+    int signal;
+    bool completes; // else the old content stays and the signal ends the run
+};
+
+class SignalTiming : public SafeFileTest, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(SignalTiming, TheStatusTellsWhetherTheFileChanged) {
+    const SignalCase& c = GetParam();
+    const std::string old = "old 1\nold 2\nold 3\n";
+    writeFile(dir / "map.res", old);
+    if (c.hardLinked) {
+        fs::create_hard_link(dir / "map.res", dir / "twice.res");
+    }
+    ASSERT_EQ(::mkfifo((dir / "pause").c_str(), 0600), 0);
+    const pid_t child = runPausedAt(dir / "map.res", dir / "pause", c.point, c.mode, c.signal);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string now = readFile(dir / "map.res");
+    if (c.completes) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "status " << status << ": the commit completes and the signal is taken";
+        EXPECT_EQ(now, c.mode == Mode::Append ? old + "new 1\nnew 2\n" : "new 1\nnew 2\n");
+    } else {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
+            << "status " << status << ": the signal ends the run";
+        EXPECT_EQ(now, old);
+    }
+    if (c.hardLinked) {
+        EXPECT_EQ(readFile(dir / "twice.res"), now);
+    }
+    fs::remove(dir / "pause");
+    EXPECT_EQ(leftovers(dir), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, SignalTiming,
+    ::testing::Values(
+        SignalCase{"TermBeforeARename", false, Mode::Append, "finish", SIGTERM, false},
+        SignalCase{"TermDuringARename", false, Mode::Append, "commit", SIGTERM, true},
+        SignalCase{"IntDuringARename", false, Mode::Replace, "commit", SIGINT, true},
+        SignalCase{"TermBeforeAnUpdateInPlace", true, Mode::Replace, "finish", SIGTERM, false},
+        SignalCase{"TermDuringAnUpdateInPlace", true, Mode::Replace, "commit", SIGTERM, true},
+        SignalCase{"HupDuringAnAppendInPlace", true, Mode::Append, "commit", SIGHUP, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Once the files are in place and the held signal is taken, a signal that comes while the run
+// ends stays held: it cannot turn the status of a run that changed its files into 128 + n.
+TEST(SignalsHeldTest, StayHeldOnceTaken) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        installInterruptCleanup();
+        {
+            SignalsHeld held;
+            ::kill(::getpid(), SIGUSR1);
+            if (held.take() != SIGUSR1 || held.take() != 0) {
+                ::_exit(1);
+            }
+        }
+        ::kill(::getpid(), SIGTERM);
+        sigset_t pending;
+        ::sigpending(&pending);
+        ::_exit(sigismember(&pending, SIGTERM) == 1 ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+// A run killed midway through an update in place leaves the file perhaps cut off and what it
+// held in a backup (or, adding lines, a note of its old size); the next run, through either name
+// of the file, refuses it until the user has put that back or dropped it, and the command it
+// gives puts back the old content under every name.
+struct KilledCase {
+    const char* name;
+    Mode mode;
+    const char* nextTarget;
+    const char* says;
+};
+
+class KilledUpdates : public SafeFileTest, public ::testing::WithParamInterface<KilledCase> {};
+
+TEST_P(KilledUpdates, AreNotBuiltOn) {
+    const KilledCase& c = GetParam();
+    const std::string old = "old 1\nold 2\nold 3\n";
+    writeFile(dir / "map.res", old);
+    fs::create_hard_link(dir / "map.res", dir / "twice.res");
+    ASSERT_EQ(::mkfifo((dir / "pause").c_str(), 0600), 0);
+    const pid_t child = runPausedAt(dir / "map.res", dir / "pause", "commit", c.mode, SIGKILL);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const std::string killed = readFile(dir / "map.res");
+    EXPECT_NE(killed, old);
+
+    const std::string error = writeWhole(dir / c.nextTarget, Mode::Append, "more\n");
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_EQ(readFile(dir / "map.res"), killed) << "the refused run changed nothing";
+    const std::string restore = restoreCommand(error);
+    ASSERT_NE(restore, "") << error;
+    ASSERT_EQ(std::system(("cd '" + dir.string() + "' && " + restore).c_str()), 0) << restore;
+    EXPECT_EQ(readFile(dir / "map.res"), old);
+    EXPECT_EQ(readFile(dir / "twice.res"), old);
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().filename().string().find(".talvane-partial-") != std::string::npos) {
+            fs::remove(entry.path()); // the killed run's staged copy, pointed out as such
+        }
+    }
+    EXPECT_EQ(writeWhole(dir / c.nextTarget, Mode::Append, "more\n"), "");
+    EXPECT_EQ(readFile(dir / "twice.res"), old + "more\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, KilledUpdates,
+                         ::testing::Values(KilledCase{"ReplacingThroughTheSameName", Mode::Replace,
+                                                      "map.res", "may be cut off"},
+                                           KilledCase{"ReplacingThroughAnotherName", Mode::Replace,
+                                                      "twice.res", "may be cut off"},
+                                           KilledCase{"AddingThroughAnotherName", Mode::Append,
+                                                      "twice.res", "may end in part"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace talvane
