@@ -45,7 +45,8 @@ check "desktop-file-validate: nothing to report of the map window entry" \
     silent desktop-file-validate "$mapview"
 check "the map window entry starts talvane-mapview on a file" \
     grep -qx 'Exec=talvane-mapview %f' "$mapview"
-check "the map window entry opens text files" grep -qx 'MimeType=text/plain;' "$mapview"
+check "the map window entry opens Talvane resource files, and only those" \
+    grep -qx 'MimeType=application/x-talvane-resources;' "$mapview"
 check "the map window entry's icon is installed" \
     test -f "$root/usr/share/icons/hicolor/scalable/apps/$(sed -n 's/^Icon=//p' "$mapview").svg"
 finish
