@@ -26,6 +26,13 @@ done
 listing() { (cd "$1" && find . -type f | sort); }
 check "the package holds exactly what the install puts in place" \
     diff <(listing "$installed") <(listing "$root")
+# The file type is only its package file: dpkg's triggers of shared-mime-info and
+# desktop-file-utils build the MIME and desktop caches on install and remove, as for every
+# Debian package, so the package carries no cache and no maintainer script of its own.
+check "the MIME package file is the package's only file under mime/" \
+    test "$(cd "$root/usr/share/mime" && find . -type f)" = ./packages/talvane-resgen.xml
+check "no maintainer scripts" \
+    test -z "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'inst$|rm$|triggers$')"
 
 bin=$root/usr/bin
 check "--version from the package" \
