@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
 # Checks the installed resource file type as a desktop reads it: the shared MIME database is
-# built from the installed package file in a scratch data folder beside the system's, as the
-# shared-mime-info trigger builds it on install, and files are typed through xdg-mime. A map
+# built in a scratch data folder from the system's package files and the installed one, as the
+# shared-mime-info trigger builds it on install, and files are typed through xdg-mime.
+# (One database from all of them, as installed: given a folder each, Qt and GIO do not weigh
+# one folder's globs against another's the same way.) A map
 # the command line writes is a Talvane resource file; other .res files, text or not, are not;
 # the map window is the default program for the type and not for plain text.
 # Usage: file_type_test.sh ROOT
 set -uo pipefail
 
-root=$1
+root=$(realpath "$1")
 source "$(dirname "$0")/support/shell_check.sh"
 
 share=$work/share
 mkdir -p "$share/mime/packages" "$share/applications" "$work/home" "$work/files"
 # The user's own choices and caches stay out of it.
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
-export XDG_DATA_DIRS=$share:/usr/share
+export XDG_DATA_DIRS=$share
 # GNOME's way of typing a file (GIO), as its file manager does; without a desktop xdg-mime
 # would fall back to file(1), which knows no shared MIME database.
 export XDG_CURRENT_DESKTOP=GNOME
@@ -22,7 +24,7 @@ export XDG_CURRENT_DESKTOP=GNOME
 package_file=$root/usr/share/mime/packages/talvane-resgen.xml
 check "the MIME package file is installed" test -f "$package_file"
 check "it is well-formed XML" xmllint --noout "$package_file"
-cp "$package_file" "$share/mime/packages/"
+cp /usr/share/mime/packages/*.xml "$package_file" "$share/mime/packages/"
 quiet() { test -z "$("$@" 2>&1)"; }
 check "update-mime-database reads it without a word" quiet update-mime-database "$share/mime"
 
