@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Checks script/setup's two package lists against what CMake finds when it sets up a build:
-# every program, library and CMake package found for building and running alone (tests and
-# benchmarks off, as script/run sets up a fresh build) comes from a package `script/setup run`
-# installs or from what those depend on; with the tests and benchmarks on, everything found
-# comes from `script/setup test`'s packages. So script/run needs none of the test tools, and
+# every program and CMake package the project asks for, for building and running alone (tests
+# and benchmarks off, as script/run sets up a fresh build), comes from a package that
+# `script/setup run` installs or from what those depend on; with the tests and benchmarks on,
+# everything asked for comes from `script/setup test`'s packages. So script/run needs none of the test tools, and
 # script/test brings every one.
 # Usage: setup_lists_test.sh SOURCE_DIR CMAKE
 set -uo pipefail
@@ -33,7 +33,8 @@ closure() {
 wanted() {
     echo CMAKE_CXX_COMPILER
     echo CMAKE_MAKE_PROGRAM
-    grep -rhoE 'find_program\([A-Za-z0-9_$]+' --include=CMakeLists.txt "$source_dir" |
+    grep -rhoE 'find_program\([A-Za-z0-9_$]+' --include=CMakeLists.txt --exclude-dir='build*' \
+        "$source_dir" |
         sed -E 's/find_program\(//; s/\$.*$//'
 }
 
