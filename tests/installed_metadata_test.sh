@@ -45,7 +45,20 @@ check "desktop-file-validate: nothing to report of the map window entry" \
     silent desktop-file-validate "$mapview"
 check "the map window entry starts talvane-mapview on a file" \
     grep -qx 'Exec=talvane-mapview %f' "$mapview"
-check "the map window entry opens text files" grep -qx 'MimeType=text/plain;' "$mapview"
+check "the map window entry opens Talvane resource files, and only those" \
+    grep -qx 'MimeType=application/x-talvane-resources;' "$mapview"
 check "the map window entry's icon is installed" \
     test -f "$root/usr/share/icons/hicolor/scalable/apps/$(sed -n 's/^Icon=//p' "$mapview").svg"
+
+# The map window is a component of its own in the software centre, for its entry and its type.
+mapview_info=$root/usr/share/metainfo/$id.MapView.metainfo.xml
+xpath() { xmllint --xpath "string($2)" "$1"; }
+check "map window metainfo installed beside it" test -f "$mapview_info"
+check "the map window component launches the map window entry" \
+    test "$(xpath "$mapview_info" '//launchable[@type="desktop-id"]')" = "$(basename "$mapview")"
+check "the map window component opens Talvane resource files" \
+    test "$(xpath "$mapview_info" '//provides/mediatype')" = application/x-talvane-resources
+check "talvane-mapview is provided by the map window's component alone" \
+    test "$(xmllint --xpath 'count(//provides/binary[.="talvane-mapview"])' "$metainfo" \
+        "$mapview_info" 2>/dev/null | paste -sd ' ')" = "0 1"
 finish

@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -42,6 +43,9 @@ class MapScreenshotTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The window keeps settings and recent files: in Qt's test folders, never the user's own.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
     void bothViewsAreDrawnOnScreen() {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("belt.res"));
