@@ -57,9 +57,22 @@ TEST_P(MapLoaderTest, FindingsAndCountsAreCheck) {
 
     talvane::LoadControl control;
     const talvane::LoadResult result = talvane::loadMap(path.string(), control);
-    std::filesystem::remove(path);
     ASSERT_TRUE(result.map) << result.error;
     EXPECT_TRUE(result.map->complete);
+    // The words are made from the file when shown.
+    std::vector<Said> listed;
+    const talvane::MapFindings& findings = result.map->findings;
+    for (std::size_t row = 0; row < findings.size(); ++row) {
+        const talvane::MapFinding f = findings[row];
+        const auto words = result.map->findingWords(f);
+        ASSERT_TRUE(words) << "row " << row;
+        listed.push_back({f.line,
+                          words->first == FindingLevel::Error     ? "error"
+                          : words->first == FindingLevel::Warning ? "warning"
+                                                                  : "note",
+                          words->second});
+    }
+    std::filesystem::remove(path);
 
     std::istringstream in(text);
     std::ostringstream out;
@@ -72,14 +85,6 @@ TEST_P(MapLoaderTest, FindingsAndCountsAreCheck) {
         if (std::regex_match(l, m, form)) {
             expected.push_back({m[1].str().empty() ? 0 : std::stoull(m[1].str()), m[2], m[3]});
         }
-    }
-    std::vector<Said> listed;
-    for (const talvane::MapFinding& f : result.map->findings) {
-        listed.push_back({f.line,
-                          f.level == FindingLevel::Error     ? "error"
-                          : f.level == FindingLevel::Warning ? "warning"
-                                                             : "note",
-                          f.text});
     }
     EXPECT_EQ(listed, expected);
     const talvane::CheckSummary& got = result.map->summary;
@@ -139,8 +144,16 @@ TEST(MapLoader, FirstLookComesBeforeTheOverlaps) {
     EXPECT_FALSE(first->complete);
     EXPECT_EQ(first->spheres.size(), result.map->spheres.size());
     EXPECT_TRUE(first->findings.empty());
-    EXPECT_FALSE(first->spheres[0].overlaps);
-    EXPECT_TRUE(result.map->spheres[0].overlaps);
+    // The first look shares its spheres with the map, so it is told by what it draws.
+    const auto overlapsDrawn = [](const talvane::MapData& map) {
+        std::size_t drawn = 0;
+        map.top.forEachNear(-1e9, -1e9, 1e9, 1e9, [&](const talvane::SphereGrid::Point& p) {
+            drawn += p.lookOf() == talvane::SphereGrid::Look::Overlap;
+        });
+        return drawn;
+    };
+    EXPECT_EQ(overlapsDrawn(*first), 0u);
+    EXPECT_EQ(overlapsDrawn(*result.map), 20u);
 }
 
 TEST(MapLoader, ACancelledLoadGivesNoMap) {

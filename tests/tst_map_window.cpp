@@ -72,6 +72,12 @@ std::vector<CheckLine> checkFindings(const QByteArray& text) {
     return lines;
 }
 
+// Line n of the fixture, without its line end.
+QString fixtureLine(std::uint64_t n) {
+    return QString::fromUtf8(fixture.split('\n').at(static_cast<qsizetype>(n - 1)))
+        .remove(QLatin1Char('\r'));
+}
+
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
@@ -186,7 +192,7 @@ private slots:
         QCOMPARE(window.sideView()->transform().centreB, s.z);
         const QString details =
             window.findChild<QPlainTextEdit*>(QStringLiteral("details"))->toPlainText();
-        QVERIFY2(details.contains(QString::fromUtf8(map.textOf(s))), qPrintable(details));
+        QVERIFY2(details.contains(fixtureLine(line)), qPrintable(details));
     }
 
     void aFindingOfALineThatDoesNotReadShowsTheLine() {
@@ -225,7 +231,7 @@ private slots:
         QCOMPARE(window.viewState().selected(), map.sphereOfLine(3));
         const QString details =
             window.findChild<QPlainTextEdit*>(QStringLiteral("details"))->toPlainText();
-        QVERIFY2(details.contains(QString::fromUtf8(map.textOf(s))), qPrintable(details));
+        QVERIFY2(details.contains(fixtureLine(3)), qPrintable(details));
         QVERIFY2(details.contains(QStringLiteral("overlaps the sphere of line 2")),
                  qPrintable(details));
         // Its finding is marked in the list; the views stay where they were.
