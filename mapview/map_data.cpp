@@ -2,6 +2,7 @@
 
 #include "talvane/finding_text.h"
 #include "talvane/resource_record.h"
+#include "talvane/sphere_pairs.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -167,18 +168,25 @@ std::optional<std::uint64_t> MapLines::overlongLength(std::uint64_t line) const 
     return at->second;
 }
 
-void MapFindings::OfLines::add(std::uint64_t line, std::uint8_t count) {
-    const auto push = [this](std::uint8_t c) {
+void MapFindings::OfLines::add(std::uint64_t line, std::uint8_t count, std::uint8_t check) {
+    const auto push = [this](std::uint8_t c, std::uint8_t h) {
         if (counts.size() % linesPerBlock == 0) {
             before.push_back(total);
         }
         counts.push_back(c);
+        checks.push_back(h);
         total += c;
     };
     while (counts.size() + 1 < line) {
-        push(0);
+        push(0, 0);
     }
-    push(count);
+    push(count, check);
+}
+
+bool MapFindings::OfLines::matches(std::uint64_t line, std::string_view text) const {
+    return line > 0 && line <= checks.size() &&
+           (text.size() >= LineReader::defaultMaxLineBytes ||
+            checks[line - 1] == static_cast<std::uint8_t>(lineTextHash(text)));
 }
 
 std::size_t MapFindings::size() const {
@@ -257,7 +265,8 @@ std::optional<std::size_t> MapFindings::firstRowOf(std::uint64_t line) const {
 
 std::optional<std::string> MapData::textOf(const MapSphere& sphere) const {
     std::optional<MapLine> read = lines->read(sphere.line, sphere.offset);
-    if (!read || !isResourceLine(read->text)) {
+    if (!read || !isResourceLine(read->text) ||
+        !findings.ofLines->matches(sphere.line, read->text)) {
         return std::nullopt;
     }
     // The same sphere read again, or the file is not the one that was read.
@@ -275,7 +284,8 @@ std::optional<std::string> MapData::lineTextOf(const MapFinding& finding) const 
         return std::string();
     }
     std::optional<MapLine> read = lines->read(finding.line);
-    if (!read || !isResourceLine(read->text)) {
+    if (!read || !isResourceLine(read->text) ||
+        !findings.ofLines->matches(finding.line, read->text)) {
         return std::nullopt;
     }
     if (read->text.size() > shownLineBytes) {
@@ -306,7 +316,7 @@ MapData::findingWords(const MapFinding& finding) const {
     }
     const std::size_t count = of.counts[finding.line - 1] - (finding.line == of.unindexedLine);
     const std::optional<MapLine> read = lines->read(finding.line);
-    if (!read || !isResourceLine(read->text)) {
+    if (!read || !isResourceLine(read->text) || !of.matches(finding.line, read->text)) {
         return std::nullopt;
     }
     std::vector<Finding> found;

@@ -131,23 +131,25 @@ public:
             reading.findings.size(), std::numeric_limits<std::uint8_t>::max() - 1));
         if (!line.complete()) {
             m_lines.overlong.emplace_back(line.number, line.length);
-            m_ofLines->add(line.number, count);
+            m_ofLines->add(line.number, count, 0);
             return;
         }
         const std::uint64_t hash = lineTextHash(line.text);
+        const auto check = static_cast<std::uint8_t>(hash);
         if (!reading.record) {
-            m_ofLines->add(line.number, count);
+            m_ofLines->add(line.number, count, check);
             m_unread.push_back({hash, line.number});
             return;
         }
         const ResourceRecord& record = *reading.record;
         const SpherePosition& at = record.position;
         if (line.number > std::numeric_limits<std::uint32_t>::max()) {
-            m_ofLines->add(line.number, static_cast<std::uint8_t>(count + !m_unindexedNoted));
+            m_ofLines->add(line.number, static_cast<std::uint8_t>(count + !m_unindexedNoted),
+                           check);
             noteUnindexed(line.number);
             return;
         }
-        m_ofLines->add(line.number, count);
+        m_ofLines->add(line.number, count, check);
         std::vector<MapSphere>& spheres = m_map.spheres.fill();
         const std::size_t index = spheres.size();
         if (index >= maxSpheres) {

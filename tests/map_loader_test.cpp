@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
@@ -111,7 +112,29 @@ INSTANTIATE_TEST_SUITE_P(
                    line("Asteroid", 0, 0, 0, 10) + "Resources     Asteroid,1,2\r\n" +
                        line("Asteroid", 0, 0, 0, 10) + "Resources     Asteroid,1,2\r\n" +
                        line("Asteroid", 5, 0, 0, 10)},
-        LoaderCase{"MoreOverlapsThanListed", crowd()}),
+        LoaderCase{"MoreOverlapsThanListed", crowd()},
+        // Findings whose words quote the line: made again from the file, they must read as
+        // check's.
+        LoaderCase{"WordsThatQuoteTheLine",
+                   "Resources     Asteroid,1e3x,0,\"0\",Cube,belt,20,15OO,,a,b,7,x\r\n"
+                   "Resources  Asteroid,0,0,0,Sphere,b.dist.dist,1,5,11,0,0,2048,?\r\n"
+                   "Resources     Asteroid,0,0,0,Sphere,b.dist,1,5,10,0,0,0,9\r\n"
+                   "Resources\tAsteroid,\x01\x7f,0,0\r\n" +
+                       line("Asteroid", 0, 0, 0, 10)},
+        LoaderCase{"OverlongLine", "Resources     Asteroid," + std::string(1 << 21, '7') +
+                                       "\r\n" + line("Asteroid", 0, 0, 0, 10) +
+                                       "Resources     Asteroid," + std::string(1 << 20, '1')},
+        // Far apart, so that lines are found again from the kept line starts.
+        LoaderCase{"ManyBadLinesAmongOtherRecords", [] {
+                       std::string text;
+                       for (int i = 0; i < 3000; ++i) {
+                           text += i % 7 == 0   ? std::string("[Other] ") + std::string(i, 'o') + "\n"
+                                   : i % 3 == 0 ? line("Asteroid", i * 10000, 0, 0, 10)
+                                                : "Resources     Asteroid," + std::to_string(i) +
+                                                      (i % 2 ? "\n" : "\r\n");
+                       }
+                       return text + "Resources";
+                   }()}),
     [](const ::testing::TestParamInfo<LoaderCase>& info) { return std::string(info.param.name); });
 
 TEST(MapLoader, OverlappingSpheresAreMarkedBeyondTheListedPairs) {
@@ -166,5 +189,161 @@ TEST(MapLoader, ACancelledLoadGivesNoMap) {
     EXPECT_TRUE(result.cancelled);
     EXPECT_FALSE(result.map);
 }
+
+} // namespace
+
+namespace {
+
+// The lines of a text, without their line ends, from line 1 at index 0.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+        if (!l.empty() && l.back() == '\r') {
+            l.pop_back();
+        }
+        lines.push_back(l);
+    }
+    return lines;
+}
+
+struct ReadBackCase {
+    const char* name;
+    std::string text;
+};
+
+class MapReadBackTest : public ::testing::TestWithParam<ReadBackCase> {};
+
+// A sphere's line and the line of a finding are read back from the file when shown: the line
+// that was read, whatever the line ends and however far from the kept line starts.
+TEST_P(MapReadBackTest, TheLineShownIsTheLineRead) {
+    const std::string text = GetParam().text;
+    const auto path = std::filesystem::temp_directory_path() /
+                      (std::string("map_read_back_test_") + GetParam().name + ".res");
+    std::ofstream(path, std::ios::binary) << text;
+    talvane::LoadControl control;
+    const talvane::LoadResult result = talvane::loadMap(path.string(), control);
+    ASSERT_TRUE(result.map) << result.error;
+    const std::vector<std::string> lines = linesOf(text);
+    const talvane::MapData& map = *result.map;
+    ASSERT_FALSE(map.spheres.empty());
+    for (const talvane::MapSphere& s : map.spheres) {
+        EXPECT_EQ(map.textOf(s), lines[s.line - 1]) << "line " << s.line;
+    }
+    ASSERT_FALSE(map.findings.empty());
+    for (std::size_t row = 0; row < map.findings.size(); ++row) {
+        const talvane::MapFinding f = map.findings[row];
+        if (f.line > 0) {
+            EXPECT_EQ(map.lineTextOf(f), lines[f.line - 1].substr(0, 4096)) << "line " << f.line;
+        }
+    }
+    std::filesystem::remove(path);
+}
+
+std::string mixedLines(int count, const std::string& end) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += i % 5 == 0   ? "[Other] " + std::string(i % 700, '.') + end
+                : i % 4 == 0 ? "Resources     Asteroid,bad " + std::to_string(i) + end
+                             : "Resources     Asteroid," + std::to_string(i * 5000) +
+                                   ",0,0,Sphere,b.dist,1,10,20,0,0,0,?" + end;
+    }
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MapReadBackTest,
+    ::testing::Values(ReadBackCase{"CrLf", mixedLines(5000, "\r\n")},
+                      ReadBackCase{"Lf", mixedLines(5000, "\n")},
+                      ReadBackCase{"LastLineWithoutEnd",
+                                   mixedLines(9, "\r\n") +
+                                       "Resources     Asteroid,0,9,0,Sphere,b.dist,1,10,20,0,0,"
+                                       "0,?"},
+                      ReadBackCase{"LongLinesBetween",
+                                   [] {
+                                       std::string text;
+                                       for (int i = 0; i < 40; ++i) {
+                                           text += "[Other] " + std::string(300000, 'x') + "\r\n" +
+                                                   mixedLines(7, i % 2 ? "\n" : "\r\n");
+                                       }
+                                       return text;
+                                   }()}),
+    [](const ::testing::TestParamInfo<ReadBackCase>& info) {
+        return std::string(info.param.name);
+    });
+
+struct ChangeCase {
+    const char* name;
+    // Changes the file at the path after it was read.
+    std::function<void(const std::filesystem::path&)> change;
+};
+
+class MapChangedFileTest : public ::testing::TestWithParam<ChangeCase> {};
+
+const std::string changedFileText = line("Asteroid", 0, 0, 0, 10) +
+                                    "Resources     Asteroid,1,2\r\n" +
+                                    line("DustCloud", 500, 0, 0, 10);
+
+// A file changed since it was read gives no line, never a wrong one: the window reads it again.
+TEST_P(MapChangedFileTest, GivesNoLine) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      (std::string("map_changed_test_") + GetParam().name + ".res");
+    std::ofstream(path, std::ios::binary) << changedFileText;
+    talvane::LoadControl control;
+    const talvane::LoadResult result = talvane::loadMap(path.string(), control);
+    ASSERT_TRUE(result.map) << result.error;
+    const talvane::MapData& map = *result.map;
+    ASSERT_EQ(map.spheres.size(), 2u);
+    ASSERT_TRUE(map.textOf(map.spheres[1]));
+    GetParam().change(path);
+    // The first line may stay as it was; if it is shown, it is the line that was read.
+    const auto first = map.textOf(map.spheres[0]);
+    EXPECT_TRUE(!first || *first == linesOf(changedFileText)[0]);
+    EXPECT_FALSE(map.textOf(map.spheres[1]));
+    ASSERT_FALSE(map.findings.empty());
+    EXPECT_EQ(map.findings[0].line, 2u);
+    EXPECT_FALSE(map.findingWords(map.findings[0]));
+    EXPECT_FALSE(map.lineTextOf(map.findings[0]));
+    std::filesystem::remove(path);
+}
+
+// The same size and time as before, other bytes: the lines themselves tell.
+void rewriteKeepingTime(const std::filesystem::path& path, const std::string& text) {
+    const auto time = std::filesystem::last_write_time(path);
+    std::fstream(path, std::ios::binary | std::ios::in | std::ios::out) << text;
+    std::filesystem::last_write_time(path, time);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, MapChangedFileTest,
+    ::testing::Values(ChangeCase{"Appended",
+                                 [](const auto& path) {
+                                     std::ofstream(path, std::ios::binary | std::ios::app)
+                                         << line("Asteroid", 9, 9, 9, 9);
+                                 }},
+                      ChangeCase{"ReplacedByRenaming",
+                                 [](const auto& path) {
+                                     const auto other = path.string() + ".new";
+                                     std::string text = changedFileText;
+                                     text[0] = '#';
+                                     std::ofstream(other, std::ios::binary) << text;
+                                     std::filesystem::rename(other, path);
+                                 }},
+                      ChangeCase{"RewrittenInPlace",
+                                 [](const auto& path) {
+                                     std::string text = changedFileText;
+                                     text[0] = '#'; // the same size
+                                     std::ofstream(path, std::ios::binary) << text;
+                                 }},
+                      ChangeCase{"RewrittenKeepingSizeAndTime",
+                                 [](const auto& path) {
+                                     // Each sphere moves and the bad line reads another way.
+                                     rewriteKeepingTime(path, linesOf(changedFileText)[0] + "\r\n" +
+                                                                  "Resources     Asteroid,1,3\r\n" +
+                                                                  line("DustCloud", 600, 0, 0, 10));
+                                 }},
+                      ChangeCase{"Deleted",
+                                 [](const auto& path) { std::filesystem::remove(path); }}),
+    [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -112,12 +112,16 @@ public:
     // How many findings of its own each line has, a note of unindexed spheres included.
     struct OfLines {
         static constexpr std::uint64_t linesPerBlock = 4096;
-        std::deque<std::uint8_t> counts;   // line n at n - 1
+        std::deque<std::uint8_t> counts; // line n at n - 1
+        // A byte of each line's hash, to tell a line rewritten under the same size and time.
+        std::deque<std::uint8_t> checks;
         std::vector<std::uint64_t> before; // findings before each block of lines
         std::uint64_t total = 0;
         std::uint64_t unindexedLine = 0; // whose last finding is the note, or 0
 
-        void add(std::uint64_t line, std::uint8_t count);
+        void add(std::uint64_t line, std::uint8_t count, std::uint8_t check);
+        // Whether a line read back has the check of the line read.
+        bool matches(std::uint64_t line, std::string_view text) const;
     };
     struct Later {
         std::uint64_t line;
