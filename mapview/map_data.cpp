@@ -84,26 +84,20 @@ std::optional<MapLines::Identity> MapLines::identityOf(int fd) {
         static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
-std::optional<MapLine> MapLines::read(std::uint64_t line,
-                                      std::optional<std::uint64_t> offset) const {
+std::optional<MapLine> MapLines::read(std::uint64_t line) const {
     if (line == 0) {
         return std::nullopt;
     }
     std::uint64_t at = 0;
     std::uint64_t atLine = 1;
-    if (offset) {
-        at = *offset;
-        atLine = line;
-    } else {
-        const auto start =
-            std::upper_bound(starts.begin(), starts.end(), line,
-                             [](std::uint64_t l, const std::pair<std::uint64_t, std::uint64_t>& s) {
-                                 return l < s.first;
-                             });
-        if (start != starts.begin()) {
-            atLine = std::prev(start)->first;
-            at = std::prev(start)->second;
-        }
+    const auto start =
+        std::upper_bound(starts.begin(), starts.end(), line,
+                         [](std::uint64_t l, const std::pair<std::uint64_t, std::uint64_t>& s) {
+                             return l < s.first;
+                         });
+    if (start != starts.begin()) {
+        atLine = std::prev(start)->first;
+        at = std::prev(start)->second;
     }
     Source source(*this);
     // Past the lines before it.
@@ -264,7 +258,7 @@ std::optional<std::size_t> MapFindings::firstRowOf(std::uint64_t line) const {
 }
 
 std::optional<std::string> MapData::textOf(const MapSphere& sphere) const {
-    std::optional<MapLine> read = lines->read(sphere.line, sphere.offset);
+    std::optional<MapLine> read = lines->read(sphere.line);
     if (!read || !isResourceLine(read->text) ||
         !findings.ofLines->matches(sphere.line, read->text)) {
         return std::nullopt;

@@ -158,8 +158,13 @@ public:
         if (!m_index.insert({at.x, at.y, at.z, record.radius}, lineSphereId(index, hash))) {
             return; // a centre that is not finite has no place on a map
         }
-        spheres.push_back({at.x, at.y, at.z, record.radius, line.offset,
-                           static_cast<std::uint32_t>(line.number), record.kind, false});
+        MapSphere& sphere = spheres.emplace_back();
+        sphere.x = at.x;
+        sphere.y = at.y;
+        sphere.z = at.z;
+        sphere.radius = record.radius;
+        sphere.line = static_cast<std::uint32_t>(line.number);
+        sphere.kind = record.kind;
     }
 
     void linesDone() { m_map.bounds = boundsOf(m_map.spheres.all()); }
@@ -168,6 +173,7 @@ public:
     // spheres, the lines and the findings of each line with the map, and takes the first grids.
     std::shared_ptr<const MapData> firstLook() {
         auto first = std::make_shared<MapData>();
+        m_first = first;
         first->path = m_map.path;
         first->spheres = m_map.spheres;
         first->findings.ofLines = m_map.findings.ofLines;
@@ -204,9 +210,16 @@ public:
             summary.warnings += summary.unlistedOverlaps;
             findings.unlistedOverlaps = summary.unlistedOverlaps;
         }
-        // Overlaps change the colours the grids hold.
-        m_map.top.build(m_map.spheres.all(), SphereGrid::Plane::XY);
-        m_map.side.build(m_map.spheres.all(), SphereGrid::Plane::XZ);
+        // Overlaps change the colours the grids hold; those of the first look, still shown, are
+        // copied with the new colours rather than built again.
+        if (m_first) {
+            m_map.top = m_first->top.withLooksOf(m_map.spheres.all());
+            m_map.side = m_first->side.withLooksOf(m_map.spheres.all());
+            m_first.reset();
+        } else {
+            m_map.top.build(m_map.spheres.all(), SphereGrid::Plane::XY);
+            m_map.side.build(m_map.spheres.all(), SphereGrid::Plane::XZ);
+        }
         m_map.complete = true;
     }
 
@@ -308,6 +321,7 @@ private:
     MapData& m_map;
     MapLines& m_lines;
     std::shared_ptr<MapFindings::OfLines> m_ofLines;
+    std::shared_ptr<const MapData> m_first; // the first look, until its grids are copied
     std::pair<std::uint64_t, std::uint64_t> m_lastStart{1, 0}; // line, offset
     SphereIndex m_index{SphereIndex::Sorting::OnSettle};
     std::vector<Unread> m_unread;        // hash and line of each line that does not read

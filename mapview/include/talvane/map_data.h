@@ -21,20 +21,22 @@
 
 namespace talvane {
 
-// One resource line that reads as a sphere: what the views draw and where its line is, so that
-// its text is read back from the file when it is shown rather than kept.
+// One resource line that reads as a sphere: what the views draw and its line, whose text is
+// read back from the file when it is shown rather than kept. Forty bytes: a sphere costs this,
+// its place in the index and in two grids, and no more.
 struct MapSphere {
     double x = 0.0;
     double y = 0.0;
     double z = 0.0;
     double radius = 0.0;
-    std::uint64_t offset = 0; // of its line in the file
-    std::uint32_t line = 0;   // spheres past the lines an id can name are not drawn
-    ResourceKind kind = ResourceKind::Asteroid;
+    std::uint32_t line = 0; // spheres past the lines an id can name are not drawn
+    ResourceKind kind : 8 = ResourceKind::Asteroid;
     // With at least one other sphere, listed or not. Set while the whole-file checks run, on
     // the spheres the first look shares: read only once the map is complete.
     bool overlaps = false;
 };
+static_assert(sizeof(MapSphere) <= 40,
+              "the map window's memory is counted on forty bytes a sphere");
 
 // The spheres of a map in the order of their lines, shared by the first look and the map.
 class MapSpheres {
@@ -94,10 +96,9 @@ public:
     std::vector<std::pair<std::uint64_t, std::uint64_t>> starts;   // line, offset; by line
     std::vector<std::pair<std::uint64_t, std::uint64_t>> overlong; // line, length; by line
 
-    // The line at that number, from the closest start before it or from the offset given (a
-    // sphere's); none if the file changed or cannot be read.
-    std::optional<MapLine> read(std::uint64_t line,
-                                std::optional<std::uint64_t> offset = std::nullopt) const;
+    // The line at that number, read from the closest start before it; none if the file changed
+    // or cannot be read.
+    std::optional<MapLine> read(std::uint64_t line) const;
     // The identity of an open regular file; none for anything else.
     static std::optional<Identity> identityOf(int fd);
     // The whole length of a line longer than the reader keeps.
