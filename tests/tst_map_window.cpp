@@ -207,6 +207,54 @@ private slots:
                  qPrintable(details));
     }
 
+    // A line is read back from the file when shown; a file changed since it was read is read
+    // again rather than showing a line that is no longer there.
+    void aFileChangedBeforeALineIsShownIsReadAgain_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("finding chosen") << QStringLiteral("finding");
+        QTest::newRow("sphere clicked") << QStringLiteral("click");
+        QTest::newRow("tooltip") << QStringLiteral("tooltip");
+    }
+    void aFileChangedBeforeALineIsShownIsReadAgain() {
+        QFETCH(QString, how);
+        const QString file = fixtureFile();
+        MapWindow& window = openShown(file);
+        MapView* top = window.topView();
+        const MapData& map = *window.map();
+        const QPoint at = top->transform().toScreen(map.spheres[2].x, map.spheres[2].y).toPoint();
+        // Line 3 moves a little and line 5 reads otherwise; the watcher has not seen it yet.
+        QByteArray changed = fixture;
+        changed.replace("DustCloud,11000,500", "DustCloud,11001,500");
+        changed.replace("Asteroid,1,2", "Asteroid,7,8");
+        QVERIFY(writeFile(file, changed));
+
+        QSignalSpy shown(&window, &MapWindow::mapShown);
+        auto* details = window.findChild<QPlainTextEdit*>(QStringLiteral("details"));
+        if (how == QStringLiteral("finding")) {
+            window.findChild<QTableView*>(QStringLiteral("findings"))->selectRow(0);
+        } else if (how == QStringLiteral("click")) {
+            QTest::mouseClick(top, Qt::LeftButton, {}, at);
+        } else {
+            QHelpEvent help(QEvent::ToolTip, at, top->mapToGlobal(at));
+            QApplication::sendEvent(top, &help);
+            QVERIFY2(!QToolTip::text().contains(QStringLiteral("11000")),
+                     qPrintable(QToolTip::text()));
+        }
+        QVERIFY2(!details->toPlainText().contains(QStringLiteral("Asteroid,1,2")),
+                 qPrintable(details->toPlainText()));
+        QVERIFY2(!details->toPlainText().contains(QStringLiteral("11000")),
+                 qPrintable(details->toPlainText()));
+        QVERIFY(window.isLoading());
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(window.map()->spheres[2].x, 11001.0);
+        const auto* table = window.findChild<QTableView*>(QStringLiteral("findings"));
+        QCOMPARE(table->model()->index(0, 0).data(FindingsModel::lineRole).toULongLong(), 5ull);
+        table->selectRow(1);
+        table->selectRow(0);
+        QVERIFY2(details->toPlainText().contains(QStringLiteral("Resources     Asteroid,7,8")),
+                 qPrintable(details->toPlainText()));
+    }
+
     void hoverShowsTheLineAndClickSelectsIt() {
         MapWindow& window = openShown(fixtureFile());
         MapView* top = window.topView();
