@@ -247,7 +247,7 @@ private slots:
         QVERIFY(window.isLoading());
         QVERIFY(shown.wait(10000));
         QCOMPARE(window.map()->spheres[2].x, 11001.0);
-        const auto* table = window.findChild<QTableView*>(QStringLiteral("findings"));
+        auto* table = window.findChild<QTableView*>(QStringLiteral("findings"));
         QCOMPARE(table->model()->index(0, 0).data(FindingsModel::lineRole).toULongLong(), 5ull);
         table->selectRow(1);
         table->selectRow(0);
