@@ -24,6 +24,7 @@ class Source {
 public:
     explicit Source(const MapLines& lines) : m_lines(lines) {
         if (!lines.identity) {
+            m_failed = !lines.keptWhole;
             return;
         }
         m_fd = ::open(lines.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

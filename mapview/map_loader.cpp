@@ -30,6 +30,8 @@ public:
         : DescriptorReader(fd, std::size_t{1} << 18), m_control(control), m_keep(keep) {}
 
     bool sawNul() const { return m_sawNul; }
+    // Whether every byte read is kept, when they are.
+    bool keptWhole() const { return m_keep != nullptr; }
 
 protected:
     bool received(std::string_view block) override {
@@ -41,6 +43,11 @@ protected:
             m_sawNul = true;
         }
         m_read += block.size();
+        if (m_keep && m_keep->size() + block.size() > keepLimit) {
+            // An endless source is not kept: its lines are not shown again.
+            std::string().swap(*m_keep);
+            m_keep = nullptr;
+        }
         if (m_keep) {
             m_keep->append(block);
         }
@@ -50,6 +57,7 @@ protected:
 
 private:
     static constexpr std::uint64_t sniffBytes = 1 << 16;
+    static constexpr std::size_t keepLimit = std::size_t{1} << 30;
 
     LoadControl& m_control;
     std::string* m_keep; // the bytes of a source that cannot be read twice, or null
@@ -396,6 +404,10 @@ LoadResult loadMap(const std::string& path, LoadControl& control,
                              : "none of its " + plural(map->summary.lines, "line", "lines") +
                                    " starts with \"Resources\"");
         return result;
+    }
+    if (!lines->identity && !buffer.keptWhole()) {
+        lines->kept.clear();
+        lines->keptWhole = false;
     }
     builder.linesDone();
     if (firstLook) {

@@ -9,6 +9,8 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -345,5 +347,33 @@ INSTANTIATE_TEST_SUITE_P(
                       ChangeCase{"Deleted",
                                  [](const auto& path) { std::filesystem::remove(path); }}),
     [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// A named pipe cannot be read twice: its bytes are kept, and its lines are shown from them.
+TEST(MapReadBack, ThePipesLinesAreShownFromWhatWasRead) {
+    const auto path = std::filesystem::temp_directory_path() / "map_read_back_test_pipe";
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const std::string text = mixedLines(600, "\r\n");
+    std::thread writer([&] { std::ofstream(path, std::ios::binary) << text; });
+    talvane::LoadControl control;
+    const talvane::LoadResult result = talvane::loadMap(path.string(), control);
+    writer.join();
+    std::filesystem::remove(path);
+    ASSERT_TRUE(result.map) << result.error;
+    const talvane::MapData& map = *result.map;
+    const std::vector<std::string> lines = linesOf(text);
+    ASSERT_FALSE(map.spheres.empty());
+    for (const talvane::MapSphere& s : map.spheres) {
+        EXPECT_EQ(map.textOf(s), lines[s.line - 1]) << "line " << s.line;
+    }
+    ASSERT_FALSE(map.findings.empty());
+    const talvane::MapFinding last = map.findings[map.findings.size() - 1];
+    EXPECT_EQ(map.lineTextOf(last), lines[last.line - 1]);
+    EXPECT_TRUE(map.findingWords(last));
+}
 
 } // namespace

@@ -91,8 +91,9 @@ public:
     };
 
     std::string path;
-    std::optional<Identity> identity;                              // of a regular file
-    std::string kept;                                              // the bytes of anything else
+    std::optional<Identity> identity; // of a regular file
+    std::string kept;                 // the bytes of anything else
+    bool keptWhole = true;            // false when there were too many to keep
     std::vector<std::pair<std::uint64_t, std::uint64_t>> starts;   // line, offset; by line
     std::vector<std::pair<std::uint64_t, std::uint64_t>> overlong; // line, length; by line
 
