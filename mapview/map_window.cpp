@@ -650,13 +650,29 @@ void MapWindow::findingChosen(int row) {
 }
 
 void MapWindow::lineUnreadable() {
-    m_details->setPlainText(tr("%1 changed since it was read; it is being read again.")
-                                .arg(QFileInfo(m_path).fileName()));
+    const QString name = QFileInfo(m_path).fileName();
+    const auto& map = m_state->map();
+    if (map && !map->lines->identity) {
+        // Nothing changed: a source read once, too long to keep, cannot be read again.
+        m_details->setPlainText(
+            tr("%1 is not a file but a stream too long to keep: its lines cannot be shown again.")
+                .arg(name));
+        return;
+    }
+    m_details->setPlainText(tr("%1 changed since it was read; it is being read again.").arg(name));
     if (m_load || m_path.isEmpty()) {
         return; // being read already
     }
-    statusBar()->showMessage(
-        tr("%1 changed since it was read; reading it again").arg(QFileInfo(m_path).fileName()));
+    statusBar()->showMessage(tr("%1 changed since it was read; reading it again").arg(name));
+    // A selected sphere is shown again from the new map; nothing else is left saying so.
+    connect(
+        this, &MapWindow::mapShown, this,
+        [this] {
+            if (!m_state->selected()) {
+                m_details->clear();
+            }
+        },
+        Qt::SingleShotConnection);
     startLoad(m_path, m_state->map() != nullptr);
 }
 
