@@ -3,8 +3,9 @@
 # out, 300,000 dust cloud spheres far out), times `check` of it, then opens it in the map window
 # until it is drawn and times zoom steps (mapview_bench, offscreen).
 # Then the map window's peak memory beside each file's size: that million-line map, 37 MB of
-# short lines that are all bad (three findings each), and a map of ten million lines with LF
-# line ends (one finding each; about 800 MB, deleted once measured).
+# short lines that are all bad (three findings each), as much of one bad line repeated and of
+# empty lines, and a map of ten million lines with LF line ends (one finding each; about 800 MB,
+# deleted once measured).
 # Usage: mapview_bench.sh PATH_TO_TALVANE_RESGEN_CLI PATH_TO_MAPVIEW_BENCH [--memory-only]
 set -euo pipefail
 cli=$1 bench=$2 only=${3:-}
@@ -45,6 +46,10 @@ memory "1,000,000 sound lines" "$map"
 rm -f "$map"
 awk 'BEGIN { for (i = 0; i < 2200000; ++i) printf "Resources%07d\n", i }' >"$work/bad.res"
 memory "37 MB of short bad lines" "$work/bad.res"
+awk 'BEGIN { for (i = 0; i < 3700000; ++i) print "Resources" }' >"$work/bad.res"
+memory "37 MB of one bad line, repeated" "$work/bad.res"
+awk 'BEGIN { for (i = 0; i < 37000000; ++i) print ""; print "Resources" }' >"$work/bad.res"
+memory "37 MB of empty lines, one bad line" "$work/bad.res"
 rm -f "$work/bad.res"
 "$cli" --band really-far --per-sphere 20 --radius 1500 --distribution belt --count 10000000 \
     --seed 3 | tr -d '\r' >"$work/ten-million.res"

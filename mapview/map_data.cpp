@@ -163,25 +163,36 @@ std::optional<std::uint64_t> MapLines::overlongLength(std::uint64_t line) const 
     return at->second;
 }
 
-void MapFindings::OfLines::add(std::uint64_t line, std::uint8_t count, std::uint8_t check) {
-    const auto push = [this](std::uint8_t c, std::uint8_t h) {
-        if (counts.size() % linesPerBlock == 0) {
+void MapFindings::OfLines::add(std::uint64_t line, std::uint32_t count, std::uint8_t check) {
+    const auto push = [this](std::uint32_t c, std::uint8_t h) {
+        if (lines.size() % linesPerBlock == 0) {
             before.push_back(total);
         }
-        counts.push_back(c);
-        checks.push_back(h);
+        if (c >= 15) {
+            many.emplace_back(lines.size() + 1, c);
+        }
+        lines.push_back(static_cast<std::uint8_t>(std::min<std::uint32_t>(c, 15) | h << 4));
         total += c;
     };
-    while (counts.size() + 1 < line) {
+    while (lines.size() + 1 < line) {
         push(0, 0);
     }
-    push(count, check);
+    push(count, check & 15);
+}
+
+std::uint32_t MapFindings::OfLines::countAt(std::size_t index) const {
+    const std::uint32_t count = lines[index] & 15;
+    if (count < 15) {
+        return count;
+    }
+    return std::lower_bound(many.begin(), many.end(), std::pair(index + 1, std::uint32_t{0}))
+        ->second;
 }
 
 bool MapFindings::OfLines::matches(std::uint64_t line, std::string_view text) const {
-    return line > 0 && line <= checks.size() &&
+    return line > 0 && line <= lines.size() &&
            (text.size() >= LineReader::defaultMaxLineBytes ||
-            checks[line - 1] == static_cast<std::uint8_t>(lineTextHash(text)));
+            lines[line - 1] >> 4 == (lineTextHash(text) & 15));
 }
 
 std::size_t MapFindings::size() const {
@@ -196,14 +207,15 @@ MapFinding MapFindings::operator[](std::size_t row) const {
         std::size_t i =
             static_cast<std::size_t>(block - of.before.begin()) * OfLines::linesPerBlock;
         std::uint64_t rest = row - *block;
-        while (rest >= of.counts[i]) {
-            rest -= of.counts[i];
+        while (rest >= of.countAt(i)) {
+            rest -= of.countAt(i);
             ++i;
         }
         f.line = i + 1;
         f.place = static_cast<std::uint32_t>(rest);
-        f.kind = f.line == of.unindexedLine && rest + 1 == of.counts[i] ? FindingKind::UnindexedNote
-                                                                        : FindingKind::OfLine;
+        f.kind = f.line == of.unindexedLine && rest + 1 == of.countAt(i)
+                     ? FindingKind::UnindexedNote
+                     : FindingKind::OfLine;
         return f;
     }
     const std::size_t at = row - static_cast<std::size_t>(of.total);
@@ -229,14 +241,14 @@ MapFinding MapFindings::operator[](std::size_t row) const {
 std::vector<std::size_t> MapFindings::rowsOf(std::uint64_t line) const {
     std::vector<std::size_t> rows;
     const OfLines& of = *ofLines;
-    if (line > 0 && line <= of.counts.size() && of.counts[line - 1] > 0) {
+    if (line > 0 && line <= of.lines.size() && of.countAt(line - 1) > 0) {
         const std::size_t index = line - 1;
         const std::size_t blockStart = index / OfLines::linesPerBlock * OfLines::linesPerBlock;
         std::uint64_t row = of.before[index / OfLines::linesPerBlock];
         for (std::size_t i = blockStart; i < index; ++i) {
-            row += of.counts[i];
+            row += of.countAt(i);
         }
-        for (std::uint8_t k = 0; k < of.counts[index]; ++k) {
+        for (std::uint32_t k = 0; k < of.countAt(index); ++k) {
             rows.push_back(static_cast<std::size_t>(row + k));
         }
     }
@@ -306,10 +318,10 @@ MapData::findingWords(const MapFinding& finding) const {
         break;
     }
     const MapFindings::OfLines& of = *findings.ofLines;
-    if (finding.line == 0 || finding.line > of.counts.size()) {
+    if (finding.line == 0 || finding.line > of.lines.size()) {
         return std::nullopt;
     }
-    const std::size_t count = of.counts[finding.line - 1] - (finding.line == of.unindexedLine);
+    const std::size_t count = of.countAt(finding.line - 1) - (finding.line == of.unindexedLine);
     const std::optional<MapLine> read = lines->read(finding.line);
     if (!read || !isResourceLine(read->text) || !of.matches(finding.line, read->text)) {
         return std::nullopt;

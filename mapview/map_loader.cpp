@@ -111,7 +111,8 @@ constexpr std::uint64_t shortestSphereLine = 40;
 
 // The map of a file in memory bounded by the file, whatever its faults: a finding is kept as a
 // count on its line (its words are made again from the line when shown), a repeat as two line
-// numbers, a sphere as what the views draw and where its line is.
+// numbers, a sphere as what the views draw and its line number; line texts are read again from
+// the file when shown.
 class MapBuilder {
 public:
     MapBuilder(MapData& map, MapLines& lines, std::uint64_t fileBytes)
@@ -135,8 +136,7 @@ public:
         for (const Finding& finding : reading.findings) {
             ++(severityOf(finding) == Severity::Error ? summary.errors : summary.warnings);
         }
-        const auto count = static_cast<std::uint8_t>(std::min<std::size_t>(
-            reading.findings.size(), std::numeric_limits<std::uint8_t>::max() - 1));
+        const auto count = static_cast<std::uint32_t>(reading.findings.size());
         if (!line.complete()) {
             m_lines.overlong.emplace_back(line.number, line.length);
             m_ofLines->add(line.number, count, 0);
@@ -152,9 +152,8 @@ public:
         const ResourceRecord& record = *reading.record;
         const SpherePosition& at = record.position;
         if (line.number > std::numeric_limits<std::uint32_t>::max()) {
-            m_ofLines->add(line.number, static_cast<std::uint8_t>(count + !m_unindexedNoted),
-                           check);
-            noteUnindexed(line.number);
+            m_ofLines->add(line.number, count + (m_unindexedNoted ? 0 : 1), check);
+            noteUnindexed();
             return;
         }
         m_ofLines->add(line.number, count, check);
@@ -199,20 +198,9 @@ public:
         findRepeats();
         const std::vector<Pair> listed = findOverlaps();
         m_index = SphereIndex(); // its memory goes before the grids are built again
-        // Both lists by line, as check gives them; a repeat has no overlaps of its own.
-        MapFindings& findings = m_map.findings;
-        findings.later.reserve(m_repeats.size() + listed.size());
-        forEachByLine(
-            m_repeats, listed,
-            [&](const Pair& repeat) {
-                findings.later.push_back({repeat.line, repeat.earlier});
-            },
-            [&](const Pair& pair) {
-                findings.overlaps.push_back({findings.later.size(), pair.distance, pair.radiusSum});
-                findings.later.push_back({pair.line, pair.earlier});
-            });
         m_map.summary.warnings += m_repeats.size() + listed.size();
-        std::vector<Pair>().swap(m_repeats);
+        mergeByLine(listed);
+        MapFindings& findings = m_map.findings;
         CheckSummary& summary = m_map.summary;
         if (summary.unlistedOverlaps > 0) {
             summary.warnings += summary.unlistedOverlaps;
@@ -242,35 +230,68 @@ private:
         }
     }
 
-    void noteUnindexed(std::uint64_t) {
+    void noteUnindexed() {
         if (m_unindexedNoted) {
             return;
         }
         m_unindexedNoted = true;
-        m_ofLines->unindexedLine = m_ofLines->counts.size();
+        m_ofLines->unindexedLine = m_ofLines->lines.size();
     }
 
     std::uint64_t lineOf(SphereIndex::Id id) const { return m_map.spheres[indexOf(id)].line; }
 
     // A line that repeats an earlier one has its centre, radius and hash: the earliest such line
     // is the one it repeats. Among the lines that do not read, the earliest with the same hash.
+    // The repeats take the room of the hashes they are found in: a file of one line repeated
+    // costs no more than one of different lines.
     void findRepeats() {
-        std::sort(m_unread.begin(), m_unread.end());
-        std::size_t first = 0;
-        for (std::size_t i = 1; i < m_unread.size(); ++i) {
-            if (m_unread[i].hash != m_unread[first].hash) {
-                first = i;
+        // By hash (in .line), then by line (in .otherLine).
+        std::sort(m_unread.begin(), m_unread.end(), [](const auto& a, const auto& b) {
+            return a.line != b.line ? a.line < b.line : a.otherLine < b.otherLine;
+        });
+        m_repeats = std::move(m_unread);
+        std::size_t kept = 0;
+        MapFindings::Later first{};
+        for (std::size_t i = 0; i < m_repeats.size(); ++i) {
+            const MapFindings::Later here = m_repeats[i];
+            if (i == 0 || here.line != first.line) {
+                first = here;
             } else {
-                m_repeats.push_back({m_unread[i].line, m_unread[first].line, 0.0, 0.0});
+                m_repeats[kept++] = {here.otherLine, first.otherLine};
             }
         }
-        std::vector<Unread>().swap(m_unread);
+        m_repeats.resize(kept);
         for (const RepeatedSphere& repeat : findRepeatedSpheres(m_index)) {
             m_repeated.push_back(indexOf(repeat.id));
-            m_repeats.push_back({lineOf(repeat.id), lineOf(repeat.first), 0.0, 0.0});
+            m_repeats.push_back({lineOf(repeat.id), lineOf(repeat.first)});
         }
-        std::sort(m_repeats.begin(), m_repeats.end());
+        std::sort(m_repeats.begin(), m_repeats.end(),
+                  [](const auto& a, const auto& b) { return a.line < b.line; });
         std::sort(m_repeated.begin(), m_repeated.end());
+    }
+
+    // The listed overlaps into the repeats, both by line as check gives them, the overlaps first
+    // at one line (a repeat has no overlaps of its own): merged from the back, in place.
+    void mergeByLine(const std::vector<Pair>& listed) {
+        std::vector<MapFindings::Later>& later = m_repeats;
+        std::size_t r = later.size();
+        std::size_t o = listed.size();
+        later.resize(r + o);
+        std::vector<std::size_t> overlapRows(o);
+        for (std::size_t at = later.size(); at-- > 0;) {
+            if (o > 0 && (r == 0 || listed[o - 1].line > later[r - 1].line)) {
+                --o;
+                later[at] = {listed[o].line, listed[o].earlier};
+                overlapRows[o] = at;
+            } else {
+                later[at] = later[--r];
+            }
+        }
+        MapFindings& findings = m_map.findings;
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            findings.overlaps.push_back({overlapRows[i], listed[i].distance, listed[i].radiusSum});
+        }
+        findings.later = std::move(later);
     }
 
     bool isRepeat(std::size_t index) const {
@@ -318,23 +339,17 @@ private:
         return b;
     }
 
-    struct Unread {
-        std::uint64_t hash;
-        std::uint64_t line;
-        bool operator<(const Unread& other) const {
-            return hash != other.hash ? hash < other.hash : line < other.line;
-        }
-    };
-
     MapData& m_map;
     MapLines& m_lines;
     std::shared_ptr<MapFindings::OfLines> m_ofLines;
     std::shared_ptr<const MapData> m_first; // the first look, until its grids are copied
     std::pair<std::uint64_t, std::uint64_t> m_lastStart{1, 0}; // line, offset
     SphereIndex m_index{SphereIndex::Sorting::OnSettle};
-    std::vector<Unread> m_unread;        // hash and line of each line that does not read
-    std::vector<Pair> m_repeats;         // line and the line it repeats
-    std::vector<std::size_t> m_repeated; // sphere indices of repeats
+    // Of each line that does not read, its hash (in .line) and its line (in .otherLine), so
+    // that the repeats found among them take the same room.
+    std::vector<MapFindings::Later> m_unread;
+    std::vector<MapFindings::Later> m_repeats; // line and the line it repeats
+    std::vector<std::size_t> m_repeated;       // sphere indices of repeats
     bool m_unindexedNoted = false;
 };
 

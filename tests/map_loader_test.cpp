@@ -377,3 +377,32 @@ TEST(MapReadBack, ThePipesLinesAreShownFromWhatWasRead) {
 }
 
 } // namespace
+
+namespace {
+
+// Rows are found from the counts on their lines, past lines without findings and across blocks
+// of lines, also for a line with more findings than half a byte holds.
+TEST(MapFindingRows, FollowTheCountsOfTheirLines) {
+    auto of = std::make_shared<talvane::MapFindings::OfLines>();
+    of->add(2, 3, 0);
+    of->add(5000, 20, 7); // past a block of lines without findings
+    of->add(5001, 1, 0);
+    talvane::MapFindings findings;
+    findings.ofLines = of;
+    findings.later = {{6000, 2}};
+    ASSERT_EQ(findings.size(), 25u);
+    EXPECT_EQ(findings[0].line, 2u);
+    EXPECT_EQ(findings[2].place, 2u);
+    EXPECT_EQ(findings[3].line, 5000u);
+    EXPECT_EQ(findings[22].line, 5000u);
+    EXPECT_EQ(findings[22].place, 19u);
+    EXPECT_EQ(findings[23].line, 5001u);
+    EXPECT_EQ(findings[24].kind, talvane::FindingKind::Repeat);
+    EXPECT_EQ(findings[24].otherLine, 2u);
+    EXPECT_EQ(findings.firstRowOf(5000), 3u);
+    EXPECT_EQ(findings.rowsOf(5001), std::vector<std::size_t>{23});
+    EXPECT_EQ(findings.firstRowOf(6000), 24u);
+    EXPECT_FALSE(findings.firstRowOf(3));
+}
+
+} // namespace

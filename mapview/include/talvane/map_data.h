@@ -1,9 +1,12 @@
 #pragma once
 
 // How a map reaches the screen: loadMap (map_loader.h) reads a resource file on a worker thread
-// with the reader and check library into one MapData, which is never changed afterwards. The
-// window hands it to a ViewState that both MapViews draw from, and to the FindingsModel of the
-// findings dock. A reload builds a new MapData and swaps it in whole.
+// with the reader and check library into one MapData, which is never changed afterwards (but
+// for the overlap marks of the spheres it shares with its first look). The window hands it to a
+// ViewState that both MapViews draw from, and to the FindingsModel of the findings dock. A
+// reload builds a new MapData and swaps it in whole. Its memory is bounded by the file, not by
+// its faults: no line's text is kept, findings are counts on their lines and their words are
+// made when shown, from the line read back.
 
 #include "talvane/line_reader.h"
 #include "talvane/resource_check.h"
@@ -108,20 +111,25 @@ public:
 
 // The findings of a map in check's order: those of each line, then the repeats and the listed
 // overlaps by line, then the note of the overlaps not listed. A line's own findings are kept as
-// how many it has, a byte a line; their words come from reading the line again.
+// how many it has, half a byte a line; their words come from reading the line again.
 class MapFindings {
 public:
     // How many findings of its own each line has, a note of unindexed spheres included.
     struct OfLines {
         static constexpr std::uint64_t linesPerBlock = 4096;
-        std::deque<std::uint8_t> counts; // line n at n - 1
-        // A byte of each line's hash, to tell a line rewritten under the same size and time.
-        std::deque<std::uint8_t> checks;
+        // One byte a line, line n at n - 1, so that even a file of empty lines costs no more
+        // than itself: the count below (15 for one of the rare lines with more, kept aside)
+        // and above, four bits of the line's hash, to tell a line rewritten under the same
+        // size and time.
+        std::deque<std::uint8_t> lines;
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> many; // line, count; by line
         std::vector<std::uint64_t> before; // findings before each block of lines
         std::uint64_t total = 0;
         std::uint64_t unindexedLine = 0; // whose last finding is the note, or 0
 
-        void add(std::uint64_t line, std::uint8_t count, std::uint8_t check);
+        void add(std::uint64_t line, std::uint32_t count, std::uint8_t check);
+        // The count of line n - 1 (from 0).
+        std::uint32_t countAt(std::size_t index) const;
         // Whether a line read back has the check of the line read.
         bool matches(std::uint64_t line, std::string_view text) const;
     };
