@@ -82,7 +82,8 @@ struct MapLine {
 // Where the lines of a map are, to read them again when they are shown: a sparse table of line
 // starts (one at least every 256 lines and every 64 KiB, so a line is found reading at most
 // that much) and the identity of the file as it was read. A file changed since gives no line,
-// never a wrong one. What is not a regular file cannot be read twice: its bytes are kept.
+// never a wrong one. What is not a regular file cannot be read twice: its bytes are kept, up to
+// 1 GiB (past that, its lines are not shown again).
 class MapLines {
 public:
     struct Identity {
