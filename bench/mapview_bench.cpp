@@ -1,6 +1,9 @@
 // Opens a resource file in the map window until both views are drawn, then times the frames of
 // zoom steps in and out: the figures a map maker feels. Run offscreen:
 //   QT_QPA_PLATFORM=offscreen mapview_bench FILE
+// With --open-only it stops once the map is complete and the words of its first and last
+// findings are made, for measuring the window's peak memory.
+#include "talvane/findings_model.h"
 #include "talvane/map_view.h"
 #include "talvane/map_window.h"
 #include "talvane/view_state.h"
@@ -8,8 +11,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTableView>
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -37,8 +42,9 @@ void report(const char* what, std::vector<double> ms) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: mapview_bench FILE\n");
+    const bool openOnly = argc == 3 && std::string_view(argv[1]) == "--open-only";
+    if (argc != 2 && !openOnly) {
+        std::fprintf(stderr, "usage: mapview_bench [--open-only] FILE\n");
         return 2;
     }
     talvane::MapWindow window;
@@ -56,7 +62,7 @@ int main(int argc, char* argv[]) {
         frameMs(window);
         firstLookMs = timer.nsecsElapsed() / 1e6;
     });
-    window.openFile(QString::fromLocal8Bit(argv[1]));
+    window.openFile(QString::fromLocal8Bit(argv[argc - 1]));
     if (loop.exec() != 0) {
         std::fprintf(stderr, "the file could not be shown\n");
         return 1;
@@ -67,6 +73,17 @@ int main(int argc, char* argv[]) {
     std::printf("%zu spheres: drawn after %.0f ms; repeats and overlaps found after %.0f ms, drawn "
                 "after %.0f ms\n",
                 window.map()->spheres.size(), firstLookMs, readMs, drawnMs);
+    if (openOnly) {
+        const auto* findings = window.findChild<QTableView*>(QStringLiteral("findings"));
+        const QAbstractItemModel* model = findings->model();
+        const int rows = model->rowCount();
+        for (const int row : {0, rows / 2, rows - 1}) {
+            const QString words =
+                model->index(row, talvane::FindingsModel::TextColumn).data().toString();
+            std::printf("finding %d of %d: %s\n", row + 1, rows, qPrintable(words.left(100)));
+        }
+        return 0;
+    }
 
     talvane::ViewState& state = window.viewState();
     std::vector<double> in, out;

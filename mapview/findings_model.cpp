@@ -13,14 +13,39 @@ FindingsModel::FindingsModel(QObject* parent) : QAbstractTableModel(parent) {}
 void FindingsModel::setMap(std::shared_ptr<const MapData> map) {
     beginResetModel();
     m_map = std::move(map);
+    m_words.clear();
+    m_changeReported = false;
     endResetModel();
 }
 
-const MapFinding* FindingsModel::finding(int row) const {
+std::optional<MapFinding> FindingsModel::finding(int row) const {
     if (!m_map || row < 0 || static_cast<std::size_t>(row) >= m_map->findings.size()) {
-        return nullptr;
+        return std::nullopt;
     }
-    return &m_map->findings[static_cast<std::size_t>(row)];
+    return m_map->findings[static_cast<std::size_t>(row)];
+}
+
+std::optional<std::pair<FindingLevel, QString>> FindingsModel::words(int row) const {
+    if (const Words* known = m_words.object(row)) {
+        return std::pair(known->level, known->text);
+    }
+    const std::optional<MapFinding> f = finding(row);
+    if (!f) {
+        return std::nullopt;
+    }
+    const auto made = m_map->findingWords(*f);
+    if (!made) {
+        if (!m_changeReported) {
+            m_changeReported = true;
+            // Not while a view asks for its rows: the window reads the file again.
+            QMetaObject::invokeMethod(const_cast<FindingsModel*>(this), &FindingsModel::fileChanged,
+                                      Qt::QueuedConnection);
+        }
+        return std::nullopt;
+    }
+    auto* w = new Words{made->first, QString::fromStdString(made->second)};
+    m_words.insert(row, w);
+    return std::pair(w->level, w->text);
 }
 
 int FindingsModel::rowCount(const QModelIndex& parent) const {
@@ -35,10 +60,14 @@ int FindingsModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant FindingsModel::data(const QModelIndex& index, int role) const {
-    const MapFinding* f = finding(index.row());
+    const std::optional<MapFinding> f = finding(index.row());
     if (!f) {
         return {};
     }
+    const bool wordy = role == Qt::DisplayRole || role == Qt::ToolTipRole ||
+                       (role == Qt::ForegroundRole && index.column() == LevelColumn);
+    const auto said = wordy && index.column() != LineColumn ? words(index.row()) : std::nullopt;
+    const QString text = said ? said->second : tr("(the file changed since it was read)");
     if (role == lineRole) {
         return static_cast<qulonglong>(f->line);
     }
@@ -47,23 +76,24 @@ QVariant FindingsModel::data(const QModelIndex& index, int role) const {
         case LineColumn:
             return f->line == 0 ? QString() : QLocale().toString(static_cast<qulonglong>(f->line));
         case LevelColumn:
-            return f->level == FindingLevel::Error     ? tr("error")
-                   : f->level == FindingLevel::Warning ? tr("warning")
-                                                       : tr("note");
+            return !said                                  ? QString()
+                   : said->first == FindingLevel::Error   ? tr("error")
+                   : said->first == FindingLevel::Warning ? tr("warning")
+                                                          : tr("note");
         default:
-            return QString::fromStdString(f->text);
+            return text;
         }
     }
     if (role == Qt::TextAlignmentRole && index.column() == LineColumn) {
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     }
-    if (role == Qt::ForegroundRole && index.column() == LevelColumn) {
-        return f->level == FindingLevel::Error     ? QBrush(QColor(0xc6, 0x28, 0x28))
-               : f->level == FindingLevel::Warning ? QBrush(QColor(0xb3, 0x5c, 0x00))
-                                                   : QVariant();
+    if (role == Qt::ForegroundRole && index.column() == LevelColumn && said) {
+        return said->first == FindingLevel::Error     ? QBrush(QColor(0xc6, 0x28, 0x28))
+               : said->first == FindingLevel::Warning ? QBrush(QColor(0xb3, 0x5c, 0x00))
+                                                      : QVariant();
     }
     if (role == Qt::ToolTipRole && index.column() == TextColumn) {
-        return QString::fromStdString(f->text);
+        return text;
     }
     return {};
 }

@@ -17,7 +17,6 @@
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
 
 namespace talvane {
 
@@ -27,10 +26,12 @@ namespace {
 // binary data in the first bytes: a text file holds no NUL.
 class CountingReader final : public DescriptorReader {
 public:
-    CountingReader(int fd, LoadControl& control)
-        : DescriptorReader(fd, std::size_t{1} << 18), m_control(control) {}
+    CountingReader(int fd, LoadControl& control, std::string* keep)
+        : DescriptorReader(fd, std::size_t{1} << 18), m_control(control), m_keep(keep) {}
 
     bool sawNul() const { return m_sawNul; }
+    // Whether every byte read is kept, when they are.
+    bool keptWhole() const { return m_keep != nullptr; }
 
 protected:
     bool received(std::string_view block) override {
@@ -42,14 +43,24 @@ protected:
             m_sawNul = true;
         }
         m_read += block.size();
+        if (m_keep && m_keep->size() + block.size() > keepLimit) {
+            // An endless source is not kept: its lines are not shown again.
+            std::string().swap(*m_keep);
+            m_keep = nullptr;
+        }
+        if (m_keep) {
+            m_keep->append(block);
+        }
         m_control.bytesRead.store(m_read, std::memory_order_relaxed);
         return true;
     }
 
 private:
     static constexpr std::uint64_t sniffBytes = 1 << 16;
+    static constexpr std::size_t keepLimit = std::size_t{1} << 30;
 
     LoadControl& m_control;
+    std::string* m_keep; // the bytes of a source that cannot be read twice, or null
     bool m_sawNul = false;
     std::uint64_t m_read = 0;
 };
@@ -70,18 +81,12 @@ private:
     int m_fd;
 };
 
-// A line shown beside its finding is cut here: enough to read, never a megabyte per row.
-constexpr std::size_t shownLineBytes = 4096;
 // What a grid's point can name.
 constexpr std::size_t maxSpheres = std::size_t{1} << 30;
 
 // A sphere's id in the index holds its place in the map, so that ids order as the lines do.
 std::size_t indexOf(SphereIndex::Id id) {
     return static_cast<std::size_t>(placeOf(id));
-}
-
-FindingLevel levelOf(const Finding& finding) {
-    return severityOf(finding) == Severity::Error ? FindingLevel::Error : FindingLevel::Warning;
 }
 
 std::string plural(std::uint64_t n, std::string_view one, std::string_view many) {
@@ -98,10 +103,25 @@ struct Pair {
     }
 };
 
+// Line starts are kept at least this often, so that a line is found again reading little.
+constexpr std::uint64_t linesPerStart = 256;
+constexpr std::uint64_t bytesPerStart = 1 << 16;
+// The shortest line that reads as a sphere, to make room for the spheres of a file at once.
+constexpr std::uint64_t shortestSphereLine = 40;
+
+// The map of a file in memory bounded by the file, whatever its faults: a finding is kept as a
+// count on its line (its words are made again from the line when shown), a repeat as two line
+// numbers, a sphere as what the views draw and its line number; line texts are read again from
+// the file when shown.
 class MapBuilder {
 public:
-    MapBuilder(MapData& map, std::uint64_t fileBytes) : m_map(map) {
-        m_texts.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(fileBytes, 1u << 30)));
+    MapBuilder(MapData& map, MapLines& lines, std::uint64_t fileBytes)
+        : m_map(map), m_lines(lines),
+          m_ofLines(std::const_pointer_cast<MapFindings::OfLines>(map.findings.ofLines)) {
+        // Room the file cannot outgrow, so that the spheres are never copied to grow; pages
+        // left unused are never touched.
+        m_map.spheres.fill().reserve(static_cast<std::size_t>(
+            std::min<std::uint64_t>(fileBytes / shortestSphereLine + 1, 1u << 26)));
     }
 
     void line(const FileLine& line, const ResourceLineReading& reading) {
@@ -112,55 +132,64 @@ public:
         } else if (reading.kind == ResourceKind::DustCloud) {
             ++summary.dustClouds;
         }
+        noteStart(line);
         for (const Finding& finding : reading.findings) {
-            add({line.number, levelOf(finding), describeFinding(finding), 0,
-                 reading.record ? std::string()
-                                : std::string(line.text.substr(0, shownLineBytes))});
+            ++(severityOf(finding) == Severity::Error ? summary.errors : summary.warnings);
         }
+        const auto count = static_cast<std::uint32_t>(reading.findings.size());
         if (!line.complete()) {
+            m_lines.overlong.emplace_back(line.number, line.length);
+            m_ofLines->add(line.number, count, 0);
             return;
         }
         const std::uint64_t hash = lineTextHash(line.text);
+        const auto check = static_cast<std::uint8_t>(hash);
         if (!reading.record) {
-            const auto [earlier, fresh] = m_unreadLines.try_emplace(hash, line.number);
-            if (!fresh) {
-                m_repeats.push_back({line.number, earlier->second, 0.0, 0.0});
-                m_repeatTexts.emplace(line.number, line.text.substr(0, shownLineBytes));
-            }
+            m_ofLines->add(line.number, count, check);
+            m_unread.push_back({hash, line.number});
             return;
         }
         const ResourceRecord& record = *reading.record;
         const SpherePosition& at = record.position;
-        MapSphere sphere{at.x,
-                         at.y,
-                         at.z,
-                         record.radius,
-                         line.number,
-                         m_texts.size(),
-                         static_cast<std::uint32_t>(line.text.size()),
-                         record.kind,
-                         false};
-        const std::size_t index = m_map.spheres.size();
         if (line.number > std::numeric_limits<std::uint32_t>::max()) {
-            noteUnindexed(line.number);
+            m_ofLines->add(line.number, count + (m_unindexedNoted ? 0 : 1), check);
+            noteUnindexed();
             return;
         }
+        m_ofLines->add(line.number, count, check);
+        std::vector<MapSphere>& spheres = m_map.spheres.fill();
+        const std::size_t index = spheres.size();
         if (index >= maxSpheres) {
             return;
         }
         if (!m_index.insert({at.x, at.y, at.z, record.radius}, lineSphereId(index, hash))) {
             return; // a centre that is not finite has no place on a map
         }
-        m_texts.append(line.text);
-        m_map.spheres.push_back(sphere);
+        MapSphere& sphere = spheres.emplace_back();
+        sphere.x = at.x;
+        sphere.y = at.y;
+        sphere.z = at.z;
+        sphere.radius = record.radius;
+        sphere.line = static_cast<std::uint32_t>(line.number);
+        sphere.kind = record.kind;
     }
 
-    // The map as the lines alone give it, to draw while the rest is looked for.
-    void linesDone() {
-        m_map.texts = std::make_shared<const std::string>(std::move(m_texts));
-        m_map.bounds = boundsOf(m_map.spheres);
-        m_map.top.build(m_map.spheres, SphereGrid::Plane::XY);
-        m_map.side.build(m_map.spheres, SphereGrid::Plane::XZ);
+    void linesDone() { m_map.bounds = boundsOf(m_map.spheres.all()); }
+
+    // The map as the lines alone give it, to draw while the rest is looked for: it shares the
+    // spheres, the lines and the findings of each line with the map, and takes the first grids.
+    std::shared_ptr<const MapData> firstLook() {
+        auto first = std::make_shared<MapData>();
+        m_first = first;
+        first->path = m_map.path;
+        first->spheres = m_map.spheres;
+        first->findings.ofLines = m_map.findings.ofLines;
+        first->lines = m_map.lines;
+        first->summary = m_map.summary;
+        first->bounds = m_map.bounds;
+        first->top.build(m_map.spheres.all(), SphereGrid::Plane::XY);
+        first->side.build(m_map.spheres.all(), SphereGrid::Plane::XZ);
+        return first;
     }
 
     void finish(LoadControl& control) {
@@ -168,59 +197,101 @@ public:
         m_index.settle();
         findRepeats();
         const std::vector<Pair> listed = findOverlaps();
-        // Both lists by line, as check gives them; a repeat has no overlaps of its own.
-        forEachByLine(
-            m_repeats, listed,
-            [this](const Pair& repeat) {
-                const auto text = m_repeatTexts.find(repeat.line);
-                add({repeat.line, FindingLevel::Warning,
-                     describeFinding(RepeatedLine{repeat.earlier}), repeat.earlier,
-                     text != m_repeatTexts.end() ? text->second : std::string()});
-            },
-            [this](const Pair& pair) {
-                add({pair.line, FindingLevel::Warning,
-                     describeFinding(SphereOverlap{pair.earlier, pair.distance, pair.radiusSum}),
-                     pair.earlier, std::string()});
-            });
+        m_index = SphereIndex(); // its memory goes before the grids are built again
+        m_map.summary.warnings += m_repeats.size() + listed.size();
+        mergeByLine(listed);
+        MapFindings& findings = m_map.findings;
         CheckSummary& summary = m_map.summary;
         if (summary.unlistedOverlaps > 0) {
             summary.warnings += summary.unlistedOverlaps;
-            m_map.findings.push_back({0, FindingLevel::Note,
-                                      unlistedOverlapsNote(summary.unlistedOverlaps), 0,
-                                      std::string()});
+            findings.unlistedOverlaps = summary.unlistedOverlaps;
         }
-        // Overlaps change the colours the grids hold.
-        m_map.top.build(m_map.spheres, SphereGrid::Plane::XY);
-        m_map.side.build(m_map.spheres, SphereGrid::Plane::XZ);
+        // Overlaps change the colours the grids hold; those of the first look, still shown, are
+        // copied with the new colours rather than built again.
+        if (m_first) {
+            m_map.top = m_first->top.withLooksOf(m_map.spheres.all());
+            m_map.side = m_first->side.withLooksOf(m_map.spheres.all());
+            m_first.reset();
+        } else {
+            m_map.top.build(m_map.spheres.all(), SphereGrid::Plane::XY);
+            m_map.side.build(m_map.spheres.all(), SphereGrid::Plane::XZ);
+        }
         m_map.complete = true;
     }
 
 private:
-    void add(MapFinding finding) {
-        ++(finding.level == FindingLevel::Error ? m_map.summary.errors : m_map.summary.warnings);
-        m_map.findings.push_back(std::move(finding));
+    // A line start now and then, for finding a line again without reading the file from its
+    // beginning: every line lies less than 64 KiB and 256 lines after one.
+    void noteStart(const FileLine& line) {
+        if (line.number >= m_lastStart.first + linesPerStart ||
+            line.offset >= m_lastStart.second + bytesPerStart) {
+            m_lastStart = {line.number, line.offset};
+            m_lines.starts.push_back(m_lastStart);
+        }
     }
 
-    void noteUnindexed(std::uint64_t line) {
+    void noteUnindexed() {
         if (m_unindexedNoted) {
             return;
         }
         m_unindexedNoted = true;
-        m_map.findings.push_back(
-            {line, FindingLevel::Note, std::string(unindexedSpheresNote), 0, std::string()});
+        m_ofLines->unindexedLine = m_ofLines->lines.size();
     }
 
     std::uint64_t lineOf(SphereIndex::Id id) const { return m_map.spheres[indexOf(id)].line; }
 
     // A line that repeats an earlier one has its centre, radius and hash: the earliest such line
-    // is the one it repeats.
+    // is the one it repeats. Among the lines that do not read, the earliest with the same hash.
+    // The repeats take the room of the hashes they are found in: a file of one line repeated
+    // costs no more than one of different lines.
     void findRepeats() {
+        // By hash (in .line), then by line (in .otherLine).
+        std::sort(m_unread.begin(), m_unread.end(), [](const auto& a, const auto& b) {
+            return a.line != b.line ? a.line < b.line : a.otherLine < b.otherLine;
+        });
+        m_repeats = std::move(m_unread);
+        std::size_t kept = 0;
+        MapFindings::Later first{};
+        for (std::size_t i = 0; i < m_repeats.size(); ++i) {
+            const MapFindings::Later here = m_repeats[i];
+            if (i == 0 || here.line != first.line) {
+                first = here;
+            } else {
+                m_repeats[kept++] = {here.otherLine, first.otherLine};
+            }
+        }
+        m_repeats.resize(kept);
         for (const RepeatedSphere& repeat : findRepeatedSpheres(m_index)) {
             m_repeated.push_back(indexOf(repeat.id));
-            m_repeats.push_back({lineOf(repeat.id), lineOf(repeat.first), 0.0, 0.0});
+            m_repeats.push_back({lineOf(repeat.id), lineOf(repeat.first)});
         }
-        std::sort(m_repeats.begin(), m_repeats.end());
+        std::sort(m_repeats.begin(), m_repeats.end(),
+                  [](const auto& a, const auto& b) { return a.line < b.line; });
         std::sort(m_repeated.begin(), m_repeated.end());
+    }
+
+    // The listed overlaps into the repeats, both by line as check gives them, the overlaps first
+    // at one line (a repeat has no overlaps of its own): merged from the back, in place.
+    void mergeByLine(const std::vector<Pair>& listed) {
+        std::vector<MapFindings::Later>& later = m_repeats;
+        std::size_t r = later.size();
+        std::size_t o = listed.size();
+        later.resize(r + o);
+        std::vector<std::size_t> overlapRows(o);
+        for (std::size_t at = later.size(); at-- > 0;) {
+            if (o > 0 && (r == 0 || listed[o - 1].line > later[r - 1].line)) {
+                --o;
+                later[at] = {listed[o].line, listed[o].earlier};
+                overlapRows[o] = at;
+            } else {
+                later[at] = later[--r];
+            }
+        }
+        MapFindings& findings = m_map.findings;
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            findings.overlaps.push_back({overlapRows[i], listed[i].distance, listed[i].radiusSum});
+        }
+        findings.later = std::move(later);
     }
 
     bool isRepeat(std::size_t index) const {
@@ -237,7 +308,7 @@ private:
             [this](SphereIndex::Id id) { return isRepeat(indexOf(id)); },
             [this](SphereIndex::Id later, SphereIndex::Id earlier) {
                 for (const SphereIndex::Id id : {later, earlier}) {
-                    std::atomic_ref<bool>(m_map.spheres[indexOf(id)].overlaps)
+                    std::atomic_ref<bool>(m_map.spheres.fill()[indexOf(id)].overlaps)
                         .store(true, std::memory_order_relaxed);
                 }
             });
@@ -269,12 +340,16 @@ private:
     }
 
     MapData& m_map;
-    std::string m_texts;
+    MapLines& m_lines;
+    std::shared_ptr<MapFindings::OfLines> m_ofLines;
+    std::shared_ptr<const MapData> m_first; // the first look, until its grids are copied
+    std::pair<std::uint64_t, std::uint64_t> m_lastStart{1, 0}; // line, offset
     SphereIndex m_index{SphereIndex::Sorting::OnSettle};
-    std::unordered_map<std::uint64_t, std::uint64_t> m_unreadLines;
-    std::unordered_map<std::uint64_t, std::string> m_repeatTexts;
-    std::vector<Pair> m_repeats;         // line and the line it repeats
-    std::vector<std::size_t> m_repeated; // sphere indices of repeats
+    // Of each line that does not read, its hash (in .line) and its line (in .otherLine), so
+    // that the repeats found among them take the same room.
+    std::vector<MapFindings::Later> m_unread;
+    std::vector<MapFindings::Later> m_repeats; // line and the line it repeats
+    std::vector<std::size_t> m_repeated;       // sphere indices of repeats
     bool m_unindexedNoted = false;
 };
 
@@ -312,10 +387,15 @@ LoadResult loadMap(const std::string& path, LoadControl& control,
     }
     auto map = std::make_shared<MapData>();
     map->path = path;
-    CountingReader buffer(fd.get(), control);
+    auto lines = std::make_shared<MapLines>();
+    lines->path = path;
+    // Lines are read again from the file when shown; what cannot be read twice is kept.
+    lines->identity = MapLines::identityOf(fd.get());
+    map->lines = lines;
+    CountingReader buffer(fd.get(), control, lines->identity ? nullptr : &lines->kept);
     std::istream in(&buffer);
     ResourceReader reader(in);
-    MapBuilder builder(*map, control.fileBytes);
+    MapBuilder builder(*map, *lines, control.fileBytes);
     while (reader.next()) {
         builder.line(reader.line(), reader.reading());
     }
@@ -340,9 +420,13 @@ LoadResult loadMap(const std::string& path, LoadControl& control,
                                    " starts with \"Resources\"");
         return result;
     }
+    if (!lines->identity && !buffer.keptWhole()) {
+        lines->kept.clear();
+        lines->keptWhole = false;
+    }
     builder.linesDone();
     if (firstLook) {
-        firstLook(std::make_shared<const MapData>(*map));
+        firstLook(builder.firstLook());
     }
     builder.finish(control);
     if (control.cancelled) {

@@ -94,7 +94,13 @@ bool MapView::event(QEvent* event) {
         const auto* help = static_cast<QHelpEvent*>(event);
         const auto sphere = sphereAt(help->pos());
         if (sphere) {
-            QToolTip::showText(help->globalPos(), sphereSummary(*m_state.map(), *sphere), this);
+            const std::optional<QString> summary = sphereSummary(*m_state.map(), *sphere);
+            QToolTip::showText(help->globalPos(),
+                               summary ? *summary : tr("The file changed since it was read."),
+                               this);
+            if (!summary) {
+                emit fileChanged();
+            }
         } else {
             QToolTip::hideText();
             event->ignore();

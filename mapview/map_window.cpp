@@ -95,7 +95,12 @@ MapWindow::MapWindow(QWidget* parent) : QMainWindow(parent) {
         const auto& map = m_state->map();
         const auto selected = m_state->selected();
         if (map && selected) {
-            m_details->setPlainText(sphereDetails(*map, *selected));
+            const std::optional<QString> details = sphereDetails(*map, *selected);
+            if (!details) {
+                lineUnreadable();
+                return;
+            }
+            m_details->setPlainText(*details);
         }
     });
     resize(1200, 760);
@@ -127,6 +132,7 @@ void MapWindow::createViews() {
             select(sphere, {}, false);
             showFindingOf(sphere);
         });
+        connect(view, &MapView::fileChanged, this, &MapWindow::lineUnreadable);
         connect(view, &MapView::resized, this, [this] {
             if (m_state->fitted()) {
                 fitMap();
@@ -140,6 +146,7 @@ void MapWindow::createDocks() {
     m_findingsView = new QTableView;
     m_findingsView->setObjectName(QStringLiteral("findings"));
     m_findingsView->setModel(m_findings);
+    connect(m_findings, &FindingsModel::fileChanged, this, &MapWindow::lineUnreadable);
     m_findingsView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_findingsView->setSelectionMode(QAbstractItemView::SingleSelection);
     m_findingsView->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -602,22 +609,19 @@ void MapWindow::showFindingOf(std::optional<std::size_t> sphere) {
     m_findingsView->clearSelection();
     const auto& map = m_state->map();
     if (map && sphere) {
-        const std::uint64_t line = map->spheres[*sphere].line;
-        for (std::size_t row = 0; row < map->findings.size(); ++row) {
-            if (map->findings[row].line == line) {
-                const QModelIndex index = m_findings->index(static_cast<int>(row), 0);
-                m_findingsView->selectionModel()->setCurrentIndex(
-                    index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-                m_findingsView->scrollTo(index);
-                break;
-            }
+        const auto row = map->findings.firstRowOf(map->spheres[*sphere].line);
+        if (row && *row <= static_cast<std::size_t>(INT_MAX)) {
+            const QModelIndex index = m_findings->index(static_cast<int>(*row), 0);
+            m_findingsView->selectionModel()->setCurrentIndex(
+                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            m_findingsView->scrollTo(index);
         }
     }
     m_findingsView->viewport()->update();
 }
 
 void MapWindow::findingChosen(int row) {
-    const MapFinding* finding = m_findings->finding(row);
+    const std::optional<MapFinding> finding = m_findings->finding(row);
     const auto& map = m_state->map();
     if (!finding || !map) {
         return;
@@ -630,12 +634,46 @@ void MapWindow::findingChosen(int row) {
         return;
     }
     m_state->select({}, partner);
-    QString text = finding->line == 0
-                       ? QString::fromStdString(finding->text)
-                       : tr("Line %1 is not drawn: it does not read as a sphere.\n\n%2\n\n%3")
-                             .arg(number(finding->line), QString::fromStdString(finding->lineText),
-                                  QString::fromStdString(finding->text));
+    // Both read back from the file, as the row was.
+    const auto words = m_findings->words(row);
+    const std::optional<std::string> line = map->lineTextOf(*finding);
+    if (!words || !line) {
+        lineUnreadable();
+        return;
+    }
+    QString text =
+        finding->line == 0
+            ? words->second
+            : tr("Line %1 is not drawn: it does not read as a sphere.\n\n%2\n\n%3")
+                  .arg(number(finding->line), QString::fromStdString(*line), words->second);
     m_details->setPlainText(text);
+}
+
+void MapWindow::lineUnreadable() {
+    const QString name = QFileInfo(m_path).fileName();
+    const auto& map = m_state->map();
+    if (map && !map->lines->identity) {
+        // Nothing changed: a source read once, too long to keep, cannot be read again.
+        m_details->setPlainText(
+            tr("%1 is not a file but a stream too long to keep: its lines cannot be shown again.")
+                .arg(name));
+        return;
+    }
+    m_details->setPlainText(tr("%1 changed since it was read; it is being read again.").arg(name));
+    if (m_load || m_path.isEmpty()) {
+        return; // being read already
+    }
+    statusBar()->showMessage(tr("%1 changed since it was read; reading it again").arg(name));
+    // A selected sphere is shown again from the new map; nothing else is left saying so.
+    connect(
+        this, &MapWindow::mapShown, this,
+        [this] {
+            if (!m_state->selected()) {
+                m_details->clear();
+            }
+        },
+        Qt::SingleShotConnection);
+    startLoad(m_path, m_state->map() != nullptr);
 }
 
 void MapWindow::showCursor(double a, double b, bool top) {

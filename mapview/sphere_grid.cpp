@@ -12,7 +12,23 @@ namespace {
 constexpr std::size_t spheresPerCell = 4;
 constexpr std::size_t maxCellsPerAxis = 4096;
 
+SphereGrid::Look lookOf(const MapSphere& s) {
+    return s.overlaps                         ? SphereGrid::Look::Overlap
+           : s.kind == ResourceKind::Asteroid ? SphereGrid::Look::Asteroid
+                                              : SphereGrid::Look::DustCloud;
+}
+
 } // namespace
+
+SphereGrid SphereGrid::withLooksOf(const std::vector<MapSphere>& spheres) const {
+    SphereGrid grid = *this;
+    for (std::vector<Point>* points : {&grid.m_points, &grid.m_large}) {
+        for (Point& point : *points) {
+            point.look = static_cast<std::uint32_t>(lookOf(spheres[point.index]));
+        }
+    }
+    return grid;
+}
 
 void SphereGrid::build(const std::vector<MapSphere>& spheres, Plane plane) {
     *this = SphereGrid();
@@ -59,9 +75,7 @@ void SphereGrid::build(const std::vector<MapSphere>& spheres, Plane plane) {
 
     const auto pointOf = [&](std::size_t i) {
         const MapSphere& s = spheres[i];
-        const Look look = s.overlaps                         ? Look::Overlap
-                          : s.kind == ResourceKind::Asteroid ? Look::Asteroid
-                                                             : Look::DustCloud;
+        const Look look = lookOf(s);
         Point point;
         point.a = static_cast<float>(s.x);
         point.b = static_cast<float>(bOf(s));

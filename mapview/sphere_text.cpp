@@ -36,28 +36,38 @@ QString headLine(const MapData& map, std::size_t sphere) {
         .arg(QLocale().toString(static_cast<qulonglong>(s.line)),
              s.kind == ResourceKind::Asteroid ? QStringLiteral("asteroids")
                                               : QStringLiteral("dust clouds"),
-             s.overlaps ? QStringLiteral(", overlaps another sphere") : QString());
+             // Overlaps are marked while the first look is shown: told once they are all found.
+             map.complete && s.overlaps ? QStringLiteral(", overlaps another sphere") : QString());
 }
 
 } // namespace
 
-QString sphereSummary(const MapData& map, std::size_t sphere) {
-    return headLine(map, sphere) + QLatin1Char('\n') + fieldLines(map.textOf(map.spheres[sphere]));
+std::optional<QString> sphereSummary(const MapData& map, std::size_t sphere) {
+    const std::optional<std::string> line = map.textOf(map.spheres[sphere]);
+    if (!line) {
+        return std::nullopt;
+    }
+    return headLine(map, sphere) + QLatin1Char('\n') + fieldLines(*line);
 }
 
-QString sphereDetails(const MapData& map, std::size_t sphere) {
+std::optional<QString> sphereDetails(const MapData& map, std::size_t sphere) {
     const MapSphere& s = map.spheres[sphere];
-    QString text = headLine(map, sphere) + QStringLiteral("\n\n") +
-                   QString::fromUtf8(map.textOf(s)) + QStringLiteral("\n\n") +
-                   fieldLines(map.textOf(s));
+    const std::optional<std::string> line = map.textOf(s);
+    if (!line) {
+        return std::nullopt;
+    }
+    QString text = headLine(map, sphere) + QStringLiteral("\n\n") + QString::fromUtf8(*line) +
+                   QStringLiteral("\n\n") + fieldLines(*line);
     QStringList findings;
-    for (const MapFinding& f : map.findings) {
-        if (f.line == s.line) {
-            findings << QStringLiteral("%1: %2").arg(f.level == FindingLevel::Error
-                                                         ? QStringLiteral("error")
-                                                         : QStringLiteral("warning"),
-                                                     QString::fromStdString(f.text));
+    for (const std::size_t row : map.findings.rowsOf(s.line)) {
+        const auto words = map.findingWords(map.findings[row]);
+        if (!words) {
+            return std::nullopt;
         }
+        findings << QStringLiteral("%1: %2").arg(words->first == FindingLevel::Error
+                                                     ? QStringLiteral("error")
+                                                     : QStringLiteral("warning"),
+                                                 QString::fromStdString(words->second));
     }
     if (!findings.isEmpty()) {
         text += QStringLiteral("\n\nFindings on this line:\n") + findings.join(QLatin1Char('\n'));

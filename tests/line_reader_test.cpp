@@ -24,8 +24,11 @@ std::vector<Got> readAll(const std::string& bytes, std::size_t limit) {
     LineReader reader(in, limit);
     std::vector<Got> lines;
     FileLine line;
+    std::uint64_t offset = 0; // where each line begins, overlong ones passed over whole
     while (reader.next(line)) {
         EXPECT_EQ(line.number, lines.size() + 1);
+        EXPECT_EQ(line.offset, offset) << "line " << line.number;
+        offset += line.length + (line.end == LineEnd::CrLf ? 2 : line.end == LineEnd::Lf ? 1 : 0);
         lines.push_back({std::string(line.text), line.length, line.end});
     }
     EXPECT_FALSE(reader.failed());

@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -57,9 +60,22 @@ TEST_P(MapLoaderTest, FindingsAndCountsAreCheck) {
 
     talvane::LoadControl control;
     const talvane::LoadResult result = talvane::loadMap(path.string(), control);
-    std::filesystem::remove(path);
     ASSERT_TRUE(result.map) << result.error;
     EXPECT_TRUE(result.map->complete);
+    // The words are made from the file when shown.
+    std::vector<Said> listed;
+    const talvane::MapFindings& findings = result.map->findings;
+    for (std::size_t row = 0; row < findings.size(); ++row) {
+        const talvane::MapFinding f = findings[row];
+        const auto words = result.map->findingWords(f);
+        ASSERT_TRUE(words) << "row " << row;
+        listed.push_back({f.line,
+                          words->first == FindingLevel::Error     ? "error"
+                          : words->first == FindingLevel::Warning ? "warning"
+                                                                  : "note",
+                          words->second});
+    }
+    std::filesystem::remove(path);
 
     std::istringstream in(text);
     std::ostringstream out;
@@ -72,14 +88,6 @@ TEST_P(MapLoaderTest, FindingsAndCountsAreCheck) {
         if (std::regex_match(l, m, form)) {
             expected.push_back({m[1].str().empty() ? 0 : std::stoull(m[1].str()), m[2], m[3]});
         }
-    }
-    std::vector<Said> listed;
-    for (const talvane::MapFinding& f : result.map->findings) {
-        listed.push_back({f.line,
-                          f.level == FindingLevel::Error     ? "error"
-                          : f.level == FindingLevel::Warning ? "warning"
-                                                             : "note",
-                          f.text});
     }
     EXPECT_EQ(listed, expected);
     const talvane::CheckSummary& got = result.map->summary;
@@ -109,7 +117,29 @@ INSTANTIATE_TEST_SUITE_P(
         LoaderCase{"MoreOverlapsThanListed", crowd()},
         LoaderCase{"CutOffWithinTheHead", line("Asteroid", 0, 0, 0, 10) + "Resou"},
         LoaderCase{"CutOffInTheFields", line("Asteroid", 0, 0, 0, 10) + "Resources     Asteroid,1"},
-        LoaderCase{"CoordinatesBeyondWholeUnits", line("Asteroid", 1e18, -0x1p53, 0, 10)}),
+        LoaderCase{"CoordinatesBeyondWholeUnits", line("Asteroid", 1e18, -0x1p53, 0, 10)},
+        // Findings whose words quote the line: made again from the file, they must read as
+        // check's.
+        LoaderCase{"WordsThatQuoteTheLine",
+                   "Resources     Asteroid,1e3x,0,\"0\",Cube,belt,20,15OO,,a,b,7,x\r\n"
+                   "Resources  Asteroid,0,0,0,Sphere,b.dist.dist,1,5,11,0,0,2048,?\r\n"
+                   "Resources     Asteroid,0,0,0,Sphere,b.dist,1,5,10,0,0,0,9\r\n"
+                   "Resources\tAsteroid,\x01\x7f,0,0\r\n" +
+                       line("Asteroid", 0, 0, 0, 10)},
+        LoaderCase{"OverlongLine", "Resources     Asteroid," + std::string(1 << 21, '7') +
+                                       "\r\n" + line("Asteroid", 0, 0, 0, 10) +
+                                       "Resources     Asteroid," + std::string(1 << 20, '1')},
+        // Far apart, so that lines are found again from the kept line starts.
+        LoaderCase{"ManyBadLinesAmongOtherRecords", [] {
+                       std::string text;
+                       for (int i = 0; i < 3000; ++i) {
+                           text += i % 7 == 0   ? std::string("[Other] ") + std::string(i, 'o') + "\n"
+                                   : i % 3 == 0 ? line("Asteroid", i * 10000, 0, 0, 10)
+                                                : "Resources     Asteroid," + std::to_string(i) +
+                                                      (i % 2 ? "\n" : "\r\n");
+                       }
+                       return text + "Resources";
+                   }()}),
     [](const ::testing::TestParamInfo<LoaderCase>& info) { return std::string(info.param.name); });
 
 // Findings the window once passed over: a cut-off last line, coordinates beyond whole units.
@@ -118,12 +148,15 @@ TEST(MapLoader, ListsACutOffLastLineAndFarCoordinates) {
     std::ofstream(path, std::ios::binary) << line("Asteroid", 1e18, 0, 0, 10) + "R";
     talvane::LoadControl control;
     const talvane::LoadResult result = talvane::loadMap(path.string(), control);
-    std::filesystem::remove(path);
     ASSERT_TRUE(result.map) << result.error;
     std::vector<std::pair<std::uint64_t, FindingLevel>> listed;
-    for (const talvane::MapFinding& f : result.map->findings) {
-        listed.emplace_back(f.line, f.level);
+    for (std::size_t row = 0; row < result.map->findings.size(); ++row) {
+        const talvane::MapFinding f = result.map->findings[row];
+        const auto words = result.map->findingWords(f);
+        ASSERT_TRUE(words);
+        listed.emplace_back(f.line, words->first);
     }
+    std::filesystem::remove(path);
     const std::vector<std::pair<std::uint64_t, FindingLevel>> expected{{1, FindingLevel::Warning},
                                                                        {2, FindingLevel::Error}};
     EXPECT_EQ(listed, expected);
@@ -160,8 +193,16 @@ TEST(MapLoader, FirstLookComesBeforeTheOverlaps) {
     EXPECT_FALSE(first->complete);
     EXPECT_EQ(first->spheres.size(), result.map->spheres.size());
     EXPECT_TRUE(first->findings.empty());
-    EXPECT_FALSE(first->spheres[0].overlaps);
-    EXPECT_TRUE(result.map->spheres[0].overlaps);
+    // The first look shares its spheres with the map, so it is told by what it draws.
+    const auto overlapsDrawn = [](const talvane::MapData& map) {
+        std::size_t drawn = 0;
+        map.top.forEachNear(-1e9, -1e9, 1e9, 1e9, [&](const talvane::SphereGrid::Point& p) {
+            drawn += p.lookOf() == talvane::SphereGrid::Look::Overlap;
+        });
+        return drawn;
+    };
+    EXPECT_EQ(overlapsDrawn(*first), 0u);
+    EXPECT_EQ(overlapsDrawn(*result.map), 20u);
 }
 
 TEST(MapLoader, ACancelledLoadGivesNoMap) {
@@ -173,6 +214,219 @@ TEST(MapLoader, ACancelledLoadGivesNoMap) {
     std::filesystem::remove(path);
     EXPECT_TRUE(result.cancelled);
     EXPECT_FALSE(result.map);
+}
+
+} // namespace
+
+namespace {
+
+// The lines of a text, without their line ends, from line 1 at index 0.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+        if (!l.empty() && l.back() == '\r') {
+            l.pop_back();
+        }
+        lines.push_back(l);
+    }
+    return lines;
+}
+
+struct ReadBackCase {
+    const char* name;
+    std::string text;
+};
+
+class MapReadBackTest : public ::testing::TestWithParam<ReadBackCase> {};
+
+// A sphere's line and the line of a finding are read back from the file when shown: the line
+// that was read, whatever the line ends and however far from the kept line starts.
+TEST_P(MapReadBackTest, TheLineShownIsTheLineRead) {
+    const std::string text = GetParam().text;
+    const auto path = std::filesystem::temp_directory_path() /
+                      (std::string("map_read_back_test_") + GetParam().name + ".res");
+    std::ofstream(path, std::ios::binary) << text;
+    talvane::LoadControl control;
+    const talvane::LoadResult result = talvane::loadMap(path.string(), control);
+    ASSERT_TRUE(result.map) << result.error;
+    const std::vector<std::string> lines = linesOf(text);
+    const talvane::MapData& map = *result.map;
+    ASSERT_FALSE(map.spheres.empty());
+    for (const talvane::MapSphere& s : map.spheres) {
+        EXPECT_EQ(map.textOf(s), lines[s.line - 1]) << "line " << s.line;
+    }
+    ASSERT_FALSE(map.findings.empty());
+    for (std::size_t row = 0; row < map.findings.size(); ++row) {
+        const talvane::MapFinding f = map.findings[row];
+        if (f.line > 0) {
+            EXPECT_EQ(map.lineTextOf(f), lines[f.line - 1].substr(0, 4096)) << "line " << f.line;
+        }
+    }
+    std::filesystem::remove(path);
+}
+
+std::string mixedLines(int count, const std::string& end) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += i % 5 == 0   ? "[Other] " + std::string(i % 700, '.') + end
+                : i % 4 == 0 ? "Resources     Asteroid,bad " + std::to_string(i) + end
+                             : "Resources     Asteroid," + std::to_string(i * 5000) +
+                                   ",0,0,Sphere,b.dist,1,10,20,0,0,0,?" + end;
+    }
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MapReadBackTest,
+    ::testing::Values(ReadBackCase{"CrLf", mixedLines(5000, "\r\n")},
+                      ReadBackCase{"Lf", mixedLines(5000, "\n")},
+                      ReadBackCase{"LastLineWithoutEnd",
+                                   mixedLines(9, "\r\n") +
+                                       "Resources     Asteroid,0,9,0,Sphere,b.dist,1,10,20,0,0,"
+                                       "0,?"},
+                      ReadBackCase{"LongLinesBetween",
+                                   [] {
+                                       std::string text;
+                                       for (int i = 0; i < 40; ++i) {
+                                           text += "[Other] " + std::string(300000, 'x') + "\r\n" +
+                                                   mixedLines(7, i % 2 ? "\n" : "\r\n");
+                                       }
+                                       return text;
+                                   }()}),
+    [](const ::testing::TestParamInfo<ReadBackCase>& info) {
+        return std::string(info.param.name);
+    });
+
+struct ChangeCase {
+    const char* name;
+    // Changes the file at the path after it was read.
+    std::function<void(const std::filesystem::path&)> change;
+};
+
+class MapChangedFileTest : public ::testing::TestWithParam<ChangeCase> {};
+
+const std::string changedFileText = line("Asteroid", 0, 0, 0, 10) +
+                                    "Resources     Asteroid,1,2\r\n" +
+                                    line("DustCloud", 500, 0, 0, 10);
+
+// A file changed since it was read gives no line, never a wrong one: the window reads it again.
+TEST_P(MapChangedFileTest, GivesNoLine) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      (std::string("map_changed_test_") + GetParam().name + ".res");
+    std::ofstream(path, std::ios::binary) << changedFileText;
+    talvane::LoadControl control;
+    const talvane::LoadResult result = talvane::loadMap(path.string(), control);
+    ASSERT_TRUE(result.map) << result.error;
+    const talvane::MapData& map = *result.map;
+    ASSERT_EQ(map.spheres.size(), 2u);
+    ASSERT_TRUE(map.textOf(map.spheres[1]));
+    GetParam().change(path);
+    // The first line may stay as it was; if it is shown, it is the line that was read.
+    const auto first = map.textOf(map.spheres[0]);
+    EXPECT_TRUE(!first || *first == linesOf(changedFileText)[0]);
+    EXPECT_FALSE(map.textOf(map.spheres[1]));
+    ASSERT_FALSE(map.findings.empty());
+    EXPECT_EQ(map.findings[0].line, 2u);
+    EXPECT_FALSE(map.findingWords(map.findings[0]));
+    EXPECT_FALSE(map.lineTextOf(map.findings[0]));
+    std::filesystem::remove(path);
+}
+
+// The same size and time as before, other bytes: the lines themselves tell.
+void rewriteKeepingTime(const std::filesystem::path& path, const std::string& text) {
+    const auto time = std::filesystem::last_write_time(path);
+    std::fstream(path, std::ios::binary | std::ios::in | std::ios::out) << text;
+    std::filesystem::last_write_time(path, time);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, MapChangedFileTest,
+    ::testing::Values(ChangeCase{"Appended",
+                                 [](const auto& path) {
+                                     std::ofstream(path, std::ios::binary | std::ios::app)
+                                         << line("Asteroid", 9, 9, 9, 9);
+                                 }},
+                      ChangeCase{"ReplacedByRenaming",
+                                 [](const auto& path) {
+                                     const auto other = path.string() + ".new";
+                                     std::string text = changedFileText;
+                                     text[0] = '#';
+                                     std::ofstream(other, std::ios::binary) << text;
+                                     std::filesystem::rename(other, path);
+                                 }},
+                      ChangeCase{"RewrittenInPlace",
+                                 [](const auto& path) {
+                                     std::string text = changedFileText;
+                                     text[0] = '#'; // the same size
+                                     std::ofstream(path, std::ios::binary) << text;
+                                 }},
+                      ChangeCase{"RewrittenKeepingSizeAndTime",
+                                 [](const auto& path) {
+                                     // Each sphere moves and the bad line reads another way.
+                                     rewriteKeepingTime(path, linesOf(changedFileText)[0] + "\r\n" +
+                                                                  "Resources     Asteroid,1,3\r\n" +
+                                                                  line("DustCloud", 600, 0, 0, 10));
+                                 }},
+                      ChangeCase{"Deleted",
+                                 [](const auto& path) { std::filesystem::remove(path); }}),
+    [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// A named pipe cannot be read twice: its bytes are kept, and its lines are shown from them.
+TEST(MapReadBack, ThePipesLinesAreShownFromWhatWasRead) {
+    const auto path = std::filesystem::temp_directory_path() / "map_read_back_test_pipe";
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const std::string text = mixedLines(600, "\r\n");
+    std::thread writer([&] { std::ofstream(path, std::ios::binary) << text; });
+    talvane::LoadControl control;
+    const talvane::LoadResult result = talvane::loadMap(path.string(), control);
+    writer.join();
+    std::filesystem::remove(path);
+    ASSERT_TRUE(result.map) << result.error;
+    const talvane::MapData& map = *result.map;
+    const std::vector<std::string> lines = linesOf(text);
+    ASSERT_FALSE(map.spheres.empty());
+    for (const talvane::MapSphere& s : map.spheres) {
+        EXPECT_EQ(map.textOf(s), lines[s.line - 1]) << "line " << s.line;
+    }
+    ASSERT_FALSE(map.findings.empty());
+    const talvane::MapFinding last = map.findings[map.findings.size() - 1];
+    EXPECT_EQ(map.lineTextOf(last), lines[last.line - 1]);
+    EXPECT_TRUE(map.findingWords(last));
+}
+
+} // namespace
+
+namespace {
+
+// Rows are found from the counts on their lines, past lines without findings and across blocks
+// of lines, also for a line with more findings than half a byte holds.
+TEST(MapFindingRows, FollowTheCountsOfTheirLines) {
+    auto of = std::make_shared<talvane::MapFindings::OfLines>();
+    of->add(2, 3, 0);
+    of->add(5000, 20, 7); // past a block of lines without findings
+    of->add(5001, 1, 0);
+    talvane::MapFindings findings;
+    findings.ofLines = of;
+    findings.later = {{6000, 2}};
+    ASSERT_EQ(findings.size(), 25u);
+    EXPECT_EQ(findings[0].line, 2u);
+    EXPECT_EQ(findings[2].place, 2u);
+    EXPECT_EQ(findings[3].line, 5000u);
+    EXPECT_EQ(findings[22].line, 5000u);
+    EXPECT_EQ(findings[22].place, 19u);
+    EXPECT_EQ(findings[23].line, 5001u);
+    EXPECT_EQ(findings[24].kind, talvane::FindingKind::Repeat);
+    EXPECT_EQ(findings[24].otherLine, 2u);
+    EXPECT_EQ(findings.firstRowOf(5000), 3u);
+    EXPECT_EQ(findings.rowsOf(5001), std::vector<std::size_t>{23});
+    EXPECT_EQ(findings.firstRowOf(6000), 24u);
+    EXPECT_FALSE(findings.firstRowOf(3));
 }
 
 } // namespace

@@ -73,6 +73,12 @@ std::vector<CheckLine> checkFindings(const QByteArray& text) {
     return lines;
 }
 
+// Line n of the fixture, without its line end.
+QString fixtureLine(std::uint64_t n) {
+    return QString::fromUtf8(fixture.split('\n').at(static_cast<qsizetype>(n - 1)))
+        .remove(QLatin1Char('\r'));
+}
+
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
@@ -189,7 +195,7 @@ private slots:
         QCOMPARE(window.sideView()->transform().centreB, s.z);
         const QString details =
             window.findChild<QPlainTextEdit*>(QStringLiteral("details"))->toPlainText();
-        QVERIFY2(details.contains(QString::fromUtf8(map.textOf(s))), qPrintable(details));
+        QVERIFY2(details.contains(fixtureLine(line)), qPrintable(details));
     }
 
     void aFindingOfALineThatDoesNotReadShowsTheLine() {
@@ -202,6 +208,54 @@ private slots:
             window.findChild<QPlainTextEdit*>(QStringLiteral("details"))->toPlainText();
         QVERIFY2(details.contains(QStringLiteral("Resources     Asteroid,1,2")),
                  qPrintable(details));
+    }
+
+    // A line is read back from the file when shown; a file changed since it was read is read
+    // again rather than showing a line that is no longer there.
+    void aFileChangedBeforeALineIsShownIsReadAgain_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("finding chosen") << QStringLiteral("finding");
+        QTest::newRow("sphere clicked") << QStringLiteral("click");
+        QTest::newRow("tooltip") << QStringLiteral("tooltip");
+    }
+    void aFileChangedBeforeALineIsShownIsReadAgain() {
+        QFETCH(QString, how);
+        const QString file = fixtureFile();
+        MapWindow& window = openShown(file);
+        MapView* top = window.topView();
+        const MapData& map = *window.map();
+        const QPoint at = top->transform().toScreen(map.spheres[2].x, map.spheres[2].y).toPoint();
+        // Line 3 moves a little and line 5 reads otherwise; the watcher has not seen it yet.
+        QByteArray changed = fixture;
+        changed.replace("DustCloud,11000,500", "DustCloud,11001,500");
+        changed.replace("Asteroid,1,2", "Asteroid,7,8");
+        QVERIFY(writeFile(file, changed));
+
+        QSignalSpy shown(&window, &MapWindow::mapShown);
+        auto* details = window.findChild<QPlainTextEdit*>(QStringLiteral("details"));
+        if (how == QStringLiteral("finding")) {
+            window.findChild<QTableView*>(QStringLiteral("findings"))->selectRow(0);
+        } else if (how == QStringLiteral("click")) {
+            QTest::mouseClick(top, Qt::LeftButton, {}, at);
+        } else {
+            QHelpEvent help(QEvent::ToolTip, at, top->mapToGlobal(at));
+            QApplication::sendEvent(top, &help);
+            QVERIFY2(!QToolTip::text().contains(QStringLiteral("11000")),
+                     qPrintable(QToolTip::text()));
+        }
+        QVERIFY2(!details->toPlainText().contains(QStringLiteral("Asteroid,1,2")),
+                 qPrintable(details->toPlainText()));
+        QVERIFY2(!details->toPlainText().contains(QStringLiteral("11000")),
+                 qPrintable(details->toPlainText()));
+        QVERIFY(window.isLoading());
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(window.map()->spheres[2].x, 11001.0);
+        auto* table = window.findChild<QTableView*>(QStringLiteral("findings"));
+        QCOMPARE(table->model()->index(0, 0).data(FindingsModel::lineRole).toULongLong(), 5ull);
+        table->selectRow(1);
+        table->selectRow(0);
+        QVERIFY2(details->toPlainText().contains(QStringLiteral("Resources     Asteroid,7,8")),
+                 qPrintable(details->toPlainText()));
     }
 
     void hoverShowsTheLineAndClickSelectsIt() {
@@ -228,7 +282,7 @@ private slots:
         QCOMPARE(window.viewState().selected(), map.sphereOfLine(3));
         const QString details =
             window.findChild<QPlainTextEdit*>(QStringLiteral("details"))->toPlainText();
-        QVERIFY2(details.contains(QString::fromUtf8(map.textOf(s))), qPrintable(details));
+        QVERIFY2(details.contains(fixtureLine(3)), qPrintable(details));
         QVERIFY2(details.contains(QStringLiteral("overlaps the sphere of line 2")),
                  qPrintable(details));
         // Its finding is marked in the list; the views stay where they were.

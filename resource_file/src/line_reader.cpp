@@ -53,7 +53,12 @@ bool LineReader::next(FileLine& line) {
             const std::uint64_t length = dropped + (newline - m_begin) - (cr ? 1 : 0);
             const auto kept = static_cast<std::size_t>(
                 std::min<std::uint64_t>({length, m_maxLineBytes, newline - m_begin}));
-            line = {++m_number, {data + m_begin, kept}, length, cr ? LineEnd::CrLf : LineEnd::Lf};
+            line = {++m_number,
+                    {data + m_begin, kept},
+                    length,
+                    cr ? LineEnd::CrLf : LineEnd::Lf,
+                    m_offset};
+            m_offset += length + (cr ? 2 : 1);
             m_begin = newline + 1;
             return true;
         }
@@ -76,7 +81,9 @@ bool LineReader::next(FileLine& line) {
     line = {++m_number,
             {m_buffer.data() + m_begin, std::min(pending, m_maxLineBytes)},
             dropped + pending,
-            LineEnd::None};
+            LineEnd::None,
+            m_offset};
+    m_offset += dropped + pending;
     m_begin = m_end;
     return true;
 }

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "talvane/map_data.h"
+
 #include <QAbstractTableModel>
+#include <QCache>
+#include <QString>
 #include <memory>
+#include <optional>
 
 namespace talvane {
 
-struct MapData;
-struct MapFinding;
-
-// The findings of a map as a table: line, severity and check's words.
+// The findings of a map as a table: line, severity and check's words, made when a row is shown
+// from the line read back (the rows seen last are remembered).
 class FindingsModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -20,7 +23,9 @@ public:
     explicit FindingsModel(QObject* parent = nullptr);
 
     void setMap(std::shared_ptr<const MapData> map);
-    const MapFinding* finding(int row) const;
+    std::optional<MapFinding> finding(int row) const;
+    // A row's severity and words; none when the file changed since it was read.
+    std::optional<std::pair<FindingLevel, QString>> words(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -28,8 +33,19 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
+signals:
+    // A row's line could not be read back as it was read: the file changed.
+    void fileChanged();
+
 private:
+    struct Words {
+        FindingLevel level;
+        QString text;
+    };
+
     std::shared_ptr<const MapData> m_map;
+    mutable QCache<int, Words> m_words{512};
+    mutable bool m_changeReported = false;
 };
 
 } // namespace talvane

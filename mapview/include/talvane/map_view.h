@@ -34,6 +34,8 @@ signals:
     void cursorLeft();
     void sphereClicked(std::optional<std::size_t> sphere);
     void resized();
+    // A sphere's line could not be read back as it was read: the file changed since.
+    void fileChanged();
 
 protected:
     bool event(QEvent* event) override;

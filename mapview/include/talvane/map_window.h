@@ -87,6 +87,9 @@ private:
     // The first finding of a clicked sphere's line, marked in the list.
     void showFindingOf(std::optional<std::size_t> sphere);
     void showCursor(double a, double b, bool top);
+    // A line to be shown could not be read back as it was read: the file is read again, and
+    // nothing of it is shown from the map that is out of date.
+    void lineUnreadable();
     void updateCounts();
     void updateProgress();
 

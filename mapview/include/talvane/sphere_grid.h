@@ -33,6 +33,9 @@ public:
     };
 
     void build(const std::vector<MapSphere>& spheres, Plane plane);
+    // The same grid of the same spheres, each point's look taken again (their overlaps found
+    // since): a copy, without the room and the time of sorting them into cells again.
+    SphereGrid withLooksOf(const std::vector<MapSphere>& spheres) const;
 
     // Calls found with the Point of every sphere that may reach into the rectangle, some that
     // do not among them.

@@ -19,6 +19,8 @@ struct FileLine {
     // The whole length without the line end, also of a line longer than the reader keeps.
     std::uint64_t length = 0;
     LineEnd end = LineEnd::CrLf;
+    // Where the line begins in the input, in bytes: to find it again without keeping it.
+    std::uint64_t offset = 0;
 
     bool complete() const { return text.size() == length; }
 };
@@ -46,6 +48,7 @@ private:
     std::size_t m_begin = 0; // first byte not yet handed out
     std::size_t m_end = 0;   // end of the bytes read
     std::uint64_t m_number = 0;
+    std::uint64_t m_offset = 0; // of the next line
     bool m_eof = false;
     bool m_failed = false;
 };
