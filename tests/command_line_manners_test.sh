@@ -93,8 +93,25 @@ standard input checked twice|"$cli" check - - <map.res|standard input can be rea
 --clear-of - that is the --output file|"$cli" "${ball[@]}" --output map.res --clear-of - <map.res|--output and --clear-of name the same file
 --preview - into the --output file|"$cli" "${run[@]}" --output map.res --preview - >>map.res|--preview - writes the picture to standard output, which goes to map.res
 map --svg - into the map itself|"$cli" map map.res --svg - >>map.res|--svg - writes the picture to standard output, which goes to the resource file itself
+map - --svg of the file standard input is|"$cli" map - --svg map.res <map.res|--svg names the resource file itself, map.res
 EOF_CASES
 check "the refusals left the map as it was" test "$(wc -l <map.res)" = 5
+
+# A picture that standard output cannot take fails the run before the lines are put in place.
+while IFS='|' read -r name command; do
+    eval "$command" >/dev/full 2>"$work/err"
+    status=$?
+    check "$name: exits 1, not $status" test "$status" = 1
+    check "$name: says so" \
+        grep -qxF "standard output: cannot be written (No space left on device)" "$work/err"
+done <<'EOF_CASES'
+map --svg - onto a full disk|"$cli" map map.res --svg -
+--preview - onto a full disk|"$cli" "${run[@]}" --output new.res --preview -
+--preview - onto a full disk, appending|"$cli" "${run[@]}" --append map.res --preview -
+EOF_CASES
+check "the failed picture made no lines file" test ! -e new.res
+check "the failed picture added no lines" test "$(wc -l <map.res)" = 5
+check "the failed picture left no partial file" test -z "$(find . -name '.*talvane-*')"
 
 # Standard input and output that are one terminal or pipe are no file to protect.
 check "map - --svg - with one pipe each way" \
