@@ -49,7 +49,15 @@ int main(int argc, char* argv[]) {
         nameApplication();
         QCommandLineParser parser;
         describeOptions(parser);
-        // Prints the help or the version and ends the program.
+        // Qt's own options, such as -platform, are no error here: they are for the window.
+        parser.parse(QCoreApplication::arguments());
+        if (parser.isSet(QStringLiteral("version"))) {
+            parser.showVersion();
+        }
+        if (parser.isSet(QStringLiteral("help")) && !parser.isSet(QStringLiteral("help-all"))) {
+            parser.showHelp(0);
+        }
+        // Prints the help with Qt's options too and ends the program.
         parser.process(app);
         return 0;
     }

@@ -33,16 +33,22 @@ check "the examples made their files" test -s map.res -a -s c.res -a -s belt.svg
 cd "$work" || exit 1
 
 # Help and version end the program with 0, whether a display is there or not.
-for program in "$cli" "$mapview"; do
-    for option in --help -h --version; do
-        env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" "$option" \
+# A program | its options, each run alone.
+while IFS='|' read -r program options; do
+    for option in $options; do
+        # Qt's own options are for the window and no hindrance to help.
+        [ "$option" = -platform-help ] && option="-platform offscreen --help"
+        # shellcheck disable=SC2086 # the option may be words
+        env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${!program}" $option \
             >"$work/out" 2>"$work/err"
         status=$?
-        check "$(basename "$program") $option without a display exits 0, not $status" \
-            test "$status" = 0
-        check "$(basename "$program") $option prints" test -s "$work/out"
+        check "$program $option without a display exits 0, not $status" test "$status" = 0
+        check "$program $option prints" test -s "$work/out"
     done
-done
+done <<'EOF_CASES'
+cli|--help -h --version -V
+mapview|--help -h --help-all --version -v -platform-help
+EOF_CASES
 check "talvane-mapview --version" test "$("$mapview" --version)" = "talvane-mapview 1.00"
 check "talvane-mapview --help gives its usage" grep -q "FILE" <<<"$("$mapview" --help)"
 check "talvane-resgen-cli -V is --version" test "$("$cli" -V)" = "$("$cli" --version)"
