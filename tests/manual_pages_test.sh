@@ -9,9 +9,11 @@ root=$1 cli=$(realpath "$2") mapview=$(realpath "$3")
 source "$(dirname "$0")/support/shell_check.sh"
 
 pages=$root/usr/share/man/man1
-# Renders a page to $work/PAGE.txt; groff's warnings land in $work/PAGE.err.
+# Renders a page to $work/PAGE.txt; groff's warnings land in $work/PAGE.err. PAGE.wide is
+# the page with a paragraph a line and no hyphenation, for finding texts in it.
 render() {
     zcat "$pages/$1.1.gz" | groff -man -Tutf8 -ww -P-bou 2>"$work/$1.err" >"$work/$1.txt"
+    zcat "$pages/$1.1.gz" | groff -man -Tutf8 -P-bou -rLL=5000n -rHY=0 >"$work/$1.wide"
 }
 for page in talvane-resgen talvane-resgen-cli talvane-mapview; do
     check "$page.1.gz is installed" test -f "$pages/$page.1.gz"
@@ -33,23 +35,38 @@ for help in "talvane-resgen-cli|$cli --help" "talvane-resgen-cli|$cli check --he
     missing=()
     for option in $($command | grep -oE -- '(^|[ ,])--?[a-zA-Z][a-z-]*' | grep -oE -- '-.*' |
         sort -u); do
-        grep -qe "$option" "$work/$page.txt" || missing+=("$option")
+        grep -qe "$option" "$work/$page.wide" || missing+=("$option")
     done
     check "$page.1 holds every option of $(basename "${command% *}")${command##*/* } (missing: ${missing[*]})" \
         test ${#missing[@]} = 0
 done
-# The subcommands' own help, in the page whole: each description line of theirs.
-for command in check map; do
-    while read -r line; do
-        check "talvane-resgen-cli.1 says of $command: $line" grep -qF -- "$line" "$work/talvane-resgen-cli.txt"
-    done < <("$cli" "$command" --help | grep -E '^  [^ ]' | sed -E 's/^  [^ ].*  +//; s/^ +//')
+# What each option does, as its help says it, is in the page whole.
+descriptions() { # the text of each option and argument a help lists, its lines joined
+    awk 'function flush() { if (text != "") print text; text = "" }
+        /^(Options|Positionals):$/ { on = 1; next }
+        /^$/ || /^[^ ]/ { flush(); on = 0; next }
+        !on { next }
+        /^  [^ ]/ {
+            flush(); line = substr($0, 3)
+            if (match(line, /   +/)) text = substr(line, RSTART + RLENGTH)
+            next
+        }
+        { sub(/^ +/, ""); text = text == "" ? $0 : text " " $0 }
+        END { flush() }'
+}
+for command in "" check map; do
+    # shellcheck disable=SC2086 # no command is no word
+    while read -r text; do
+        check "talvane-resgen-cli.1 says of ${command:-an option}: $text" \
+            grep -qF -- "$text" "$work/talvane-resgen-cli.wide"
+    done < <("$cli" $command --help | descriptions)
 done
 for section in COMMANDS "BANDS AND SHAPES" "EXIT STATUS" FILES EXAMPLES "SEE ALSO"; do
     check "talvane-resgen-cli.1 has $section" grep -qx "$section" "$work/talvane-resgen-cli.txt"
 done
 # The tables of --help, row by row as printed.
 while read -r row; do
-    check "talvane-resgen-cli.1 holds the row '$row'" grep -qF -- "$row" "$work/talvane-resgen-cli.txt"
+    check "talvane-resgen-cli.1 holds the row '$row'" grep -qF -- "$row" "$work/talvane-resgen-cli.wide"
 done < <("$cli" --help | awk 'BEGIN { RS = "" } /^(Bands|Shapes)/' | grep '^  ' | sed 's/^ *//')
 for status in 0 1 2 "128 \\+ N"; do
     check "talvane-resgen-cli.1 explains exit status $status" \
