@@ -1,5 +1,6 @@
 #include "check_command.h"
 
+#include "options.h"
 #include "talvane/descriptor_reader.h"
 #include "talvane/resource_check.h"
 
@@ -14,12 +15,11 @@ namespace talvane::cli {
 
 namespace {
 
-constexpr int fileError = 1;
-constexpr int usageError = 2;
-
 // Checks one file; false when it cannot be read or has an error.
-bool checkFile(const std::string& name) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+bool checkFile(const std::string& path) {
+    const bool standardInput = isStandardStream(path);
+    const std::string name = standardInput ? standardInputName : path;
+    const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         std::cerr << name << ": cannot be read (" << std::strerror(errno) << ")\n";
         return false;
@@ -27,7 +27,9 @@ bool checkFile(const std::string& name) {
     DescriptorReader reader(fd);
     std::istream in(&reader);
     const talvane::CheckSummary summary = talvane::checkResourceFile(in, name, std::cout);
-    ::close(fd);
+    if (!standardInput) {
+        ::close(fd);
+    }
     if (summary.readFailed) {
         std::cout.flush();
         std::cerr << name << ": cannot be read";

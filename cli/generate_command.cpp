@@ -350,9 +350,12 @@ int runGenerate(const GenerateOptions& o) {
         openLines();
         sink.file = file ? &*file : nullptr;
         if (o.preview) {
-            picture.emplace(*o.preview, OutputFile::Mode::Replace);
-            if (!picture->ok()) {
-                throw RunFailure{picture->error(), fileError};
+            // A picture for standard output is written there whole at the end.
+            if (!isStandardStream(*o.preview)) {
+                picture.emplace(*o.preview, OutputFile::Mode::Replace);
+                if (!picture->ok()) {
+                    throw RunFailure{picture->error(), fileError};
+                }
             }
             sink.preview = &preview.emplace(frame);
             if (shape) {
@@ -408,6 +411,13 @@ int runGenerate(const GenerateOptions& o) {
             if (!picture->write(preview->render(titleOf(o, preview->count(sink.layer)))) ||
                 !picture->finish()) {
                 throw RunFailure{picture->error(), fileError};
+            }
+        } else if (preview) {
+            // Standard output cannot be put back, so it is written before the lines are put in
+            // place: a failure here leaves the map as it was.
+            if (!standardOutput.write(preview->render(titleOf(o, preview->count(sink.layer)))) ||
+                !standardOutput.flush()) {
+                throw standardOutputFailure(standardOutput.error());
             }
         }
         // Both files are complete. The picture goes first and keeps its old content aside: if

@@ -1,14 +1,19 @@
 #include "map_command.h"
 
 #include "map_reading.h"
+#include "options.h"
+#include "talvane/buffered_writer.h"
 #include "talvane/interrupt_cleanup.h"
 #include "talvane/output_file.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <numeric>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace talvane::cli {
@@ -37,7 +42,10 @@ private:
 
 std::string titleOf(const std::string& file, const MapPicture& picture) {
     const auto slash = file.rfind('/');
-    std::string title = (slash == std::string::npos ? file : file.substr(slash + 1)) + ": ";
+    std::string title = (isStandardStream(file)       ? std::string(standardInputName)
+                         : slash == std::string::npos ? file
+                                                      : file.substr(slash + 1)) +
+                        ": ";
     const std::size_t asteroids = picture.count(Layer::Asteroid);
     const std::size_t clouds = picture.count(Layer::DustCloud);
     title += readableNumber(static_cast<double>(asteroids)) + " asteroid " +
@@ -52,10 +60,11 @@ std::string titleOf(const std::string& file, const MapPicture& picture) {
 int runMap(const MapOptions& o) {
     installInterruptCleanup();
     // The first reading finds the frame and the lattice, the second draws. A pipe can be read
-    // only once: its spheres are kept for the second reading instead.
+    // only once, and so can standard input: its spheres are kept for the second reading instead.
     struct stat status {};
-    const bool readsOnce = ::stat(o.file.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
-                           !S_ISDIR(status.st_mode);
+    const bool readsOnce =
+        isStandardStream(o.file) || (::stat(o.file.c_str(), &status) == 0 &&
+                                     !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode));
     std::vector<MapSphere> kept;
     MapFrame frame;
     std::array<LatticeGuess, 3> lattice;
@@ -88,6 +97,15 @@ int runMap(const MapOptions& o) {
                    o.file, false, [&](const MapSphere& s) { picture.add(s); }, error)) {
         std::cerr << error << '\n';
         return fileError;
+    }
+    if (isStandardStream(o.svg)) {
+        BufferedWriter out(STDOUT_FILENO);
+        if (!out.write(picture.render(titleOf(o.file, picture))) || !out.flush()) {
+            std::cerr << "standard output: cannot be written (" << std::strerror(out.error())
+                      << ")\n";
+            return fileError;
+        }
+        return 0;
     }
     OutputFile svg(o.svg, OutputFile::Mode::Replace);
     if (!svg.write(picture.render(titleOf(o.file, picture))) || !svg.finish()) {

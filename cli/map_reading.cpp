@@ -1,5 +1,6 @@
 #include "map_reading.h"
 
+#include "options.h"
 #include "talvane/descriptor_reader.h"
 #include "talvane/resource_reader.h"
 
@@ -33,6 +34,17 @@ bool readSpheres(std::istream& in, bool asExisting,
 
 bool forEachSphere(const std::string& path, bool asExisting,
                    const std::function<void(const MapSphere&)>& take, std::string& error) {
+    if (isStandardStream(path)) {
+        DescriptorReader buffer(STDIN_FILENO);
+        std::istream in(&buffer);
+        if (!readSpheres(in, asExisting, take)) {
+            error = std::string(standardInputName) + ": cannot be read" +
+                    (buffer.error() != 0 ? " (" + std::string(std::strerror(buffer.error())) + ")"
+                                         : std::string());
+            return false;
+        }
+        return true;
+    }
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in || !readSpheres(in, asExisting, take)) {

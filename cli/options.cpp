@@ -58,18 +58,20 @@ template <class Enum> CLI::Validator choiceOf(const std::map<std::string, Enum>&
         "");
 }
 
+// Run in this order in an empty folder, they all work: the first makes the map the others use.
 constexpr std::string_view examples =
     "Examples:\n"
-    "  A belt of 400 asteroid spheres added to a map, the same every time:\n"
+    "  A new map with a belt of 400 asteroid spheres, the same every time:\n"
     "    talvane-resgen-cli --band far --distribution belt --per-sphere 20 \\\n"
-    "      --radius 1500 --count 400 --seed 2026 --append map.res\n"
-    "  The same belt kept 500 clear of every sphere already in the map:\n"
+    "      --radius 1500 --count 400 --seed 2026 --output map.res\n"
+    "  A second belt added to the map, kept 500 clear of every sphere in it:\n"
     "    talvane-resgen-cli --band far --distribution belt --per-sphere 20 \\\n"
     "      --radius 1500 --count 400 --min-gap 500 --append map.res \\\n"
     "      --preview belt.svg\n"
     "  A flat disc of dust clouds at Z 250 around a planet at 80000,-20000,0:\n"
-    "    talvane-resgen-cli --kind dustcloud --band close --per-sphere 5 \\\n"
-    "      --radius 800 --count 60 --flat 250 --center 80000,-20000,0 --output c.res\n"
+    "    talvane-resgen-cli --kind dustcloud --band close --distribution dust \\\n"
+    "      --per-sphere 5 --radius 800 --count 60 --flat 250 \\\n"
+    "      --center 80000,-20000,0 --output c.res\n"
     "  Check a map, then picture it:\n"
     "    talvane-resgen-cli check map.res\n"
     "    talvane-resgen-cli map map.res --svg map.svg\n"
@@ -90,7 +92,8 @@ constexpr std::string_view examples =
     "\n"
     "Numbers are written with a point: 20, 1500, 0.5, 1e3. Lines go to standard\n"
     "output unless --output or --append is given. A file is only ever left as it\n"
-    "was or replaced by the complete new one; links are followed.";
+    "was or replaced by the complete new one; links are followed. A FILE of -\n"
+    "is standard input or output (./- is a file named -).";
 
 // Only a whole number from 0 to 2^64 - 1: no sign, no wrapping round, no empty seed.
 std::optional<std::uint64_t> parseSeed(const std::string& text) {
@@ -324,6 +327,23 @@ std::optional<std::string> shapeProblem(Raw& raw) {
     return std::nullopt;
 }
 
+// The file a name means. A name of - means the standard stream of its role, which counts only
+// when it is a regular file: a pipe or a terminal holds no file that a run could replace.
+std::optional<FileIdentity> identityOf(const std::string& name, int standardStream) {
+    if (!isStandardStream(name)) {
+        return FileIdentity::ofName(name);
+    }
+    struct stat status {};
+    if (::fstat(standardStream, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    return FileIdentity::ofDescriptor(standardStream);
+}
+
+bool same(const std::optional<FileIdentity>& a, const std::optional<FileIdentity>& b) {
+    return a && b && *a == *b;
+}
+
 // One file in two roles, found by identity before anything is read or written: the picture or
 // the lines would replace a file the run reads or writes. A --clear-of file that is the --append
 // target is the map, kept clear of anyway: it is dropped, so that it is read once, under the
@@ -335,8 +355,18 @@ std::optional<std::string> sameFileProblem(GenerateOptions& o) {
         lines ? std::optional(FileIdentity::ofName(*lines)) : std::nullopt;
     std::optional<FileIdentity> picture;
     if (o.preview) {
-        picture = FileIdentity::ofName(*o.preview);
-        if (linesFile == picture) {
+        // Lines and picture in one stream would make neither a resource file nor a picture.
+        if (isStandardStream(*o.preview) && !lines) {
+            return std::string("--preview - and the lines would both go to standard output: give "
+                               "the lines a file with --output or --append, or the picture a "
+                               "file of its own.");
+        }
+        picture = identityOf(*o.preview, STDOUT_FILENO);
+        if (same(linesFile, picture) && isStandardStream(*o.preview)) {
+            return "--preview - writes the picture to standard output, which goes to " + *lines +
+                   ", the " + linesOption + " file; the picture and the lines would share it.";
+        }
+        if (same(linesFile, picture)) {
             return std::string(linesOption) + " and --preview name the same file, " + *o.preview +
                    "; the picture would replace the lines.";
         }
@@ -350,30 +380,32 @@ std::optional<std::string> sameFileProblem(GenerateOptions& o) {
     const bool outReplaces = !lines && ::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode) &&
                              (::fcntl(STDOUT_FILENO, F_GETFL) & O_APPEND) == 0;
     std::vector<std::string> kept;
-    std::vector<FileIdentity> seen;
+    std::vector<std::optional<FileIdentity>> seen;
     for (const std::string& name : o.clearOf) {
-        const FileIdentity other = FileIdentity::ofName(name);
-        if (linesFile == other && o.append) {
+        const std::optional<FileIdentity> other = identityOf(name, STDIN_FILENO);
+        if (same(linesFile, other) && o.append) {
             continue;
         }
-        if (linesFile == other) {
+        if (same(linesFile, other)) {
             return "--output and --clear-of name the same file, " + name +
                    "; the new lines would replace the map they keep clear of (--append adds them "
                    "to it).";
         }
-        if (picture == other) {
+        if (same(picture, other)) {
             return "--preview and --clear-of name the same file, " + name +
                    "; the picture would replace the map.";
         }
-        if (outReplaces && FileIdentity::ofDescriptor(STDOUT_FILENO) == other) {
+        if (outReplaces && same(FileIdentity::ofDescriptor(STDOUT_FILENO), other)) {
             return "--clear-of names the file that standard output goes to, " + name +
                    "; the new lines would replace the map they keep clear of (--append adds them "
                    "to it).";
         }
-        if (const auto earlier = std::ranges::find(seen, other); earlier != seen.end()) {
-            return "--clear-of names the same file twice, " +
-                   kept[static_cast<std::size_t>(earlier - seen.begin())] + " and " + name +
-                   "; give each file once.";
+        // Standard input can be read only once, whatever it is.
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            if (same(seen[k], other) || (isStandardStream(name) && isStandardStream(kept[k]))) {
+                return "--clear-of names the same file twice, " + kept[k] + " and " + name +
+                       "; give each file once.";
+            }
         }
         seen.push_back(other);
         kept.push_back(name);
@@ -400,6 +432,14 @@ std::optional<std::string> problemOf(Raw& raw) {
         if (name.empty()) {
             return std::string("--clear-of needs a file name.");
         }
+    }
+    // Standard output is where the lines go without --output anyway.
+    if (o.output && isStandardStream(*o.output)) {
+        o.output.reset();
+    }
+    if (o.append && isStandardStream(*o.append)) {
+        return std::string("--append - cannot add to standard output: without --output and "
+                           "--append the lines go there; a file named - is ./-.");
     }
     const std::pair<const std::string*, const char*> values[] = {
         {&o.inputs.distributionName, "--distribution"},
@@ -567,7 +607,7 @@ std::variant<Command, int> parseCommandLine(int argc, char** argv) {
                  "window does; checks resource files and draws maps.",
                  "talvane-resgen-cli"};
     app.formatter(std::make_shared<HelpFormatter>());
-    app.set_version_flag("--version", "talvane-resgen-cli " TALVANE_VERSION);
+    app.set_version_flag("-V,--version", "talvane-resgen-cli " TALVANE_VERSION);
     // A script may add to a common set of options: the last of each counts.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.require_subcommand(0, 1);
@@ -581,8 +621,8 @@ std::variant<Command, int> parseCommandLine(int argc, char** argv) {
         "check", "check resource files: one finding a line, as FILE:LINE: error: ... or "
                  "warning: ..., then a summary of each file; exit 1 if a file has an error");
     checkCommand->formatter(app.get_formatter());
-    checkCommand->footer("Example: talvane-resgen-cli check map.res belt.res");
-    checkCommand->add_option("FILE", check.files, "resource files to check")
+    checkCommand->footer("Example: talvane-resgen-cli check map.res c.res");
+    checkCommand->add_option("FILE", check.files, "resource files to check; - reads standard input")
         ->required()
         ->type_name("FILE");
 
@@ -592,8 +632,12 @@ std::variant<Command, int> parseCommandLine(int argc, char** argv) {
                "against Y) and a side view (X against Z)");
     mapCommand->formatter(app.get_formatter());
     mapCommand->footer("Example: talvane-resgen-cli map map.res --svg map.svg");
-    mapCommand->add_option("FILE", map.file, "the resource file")->required()->type_name("FILE");
-    mapCommand->add_option("--svg", map.svg, "the picture to write")->required()->type_name("FILE");
+    mapCommand->add_option("FILE", map.file, "the resource file; - reads standard input")
+        ->required()
+        ->type_name("FILE");
+    mapCommand->add_option("--svg", map.svg, "the picture to write; - writes standard output")
+        ->required()
+        ->type_name("FILE");
 
     if (const auto problem = missingValue(app, {checkCommand, mapCommand}, argc, argv)) {
         std::cerr << *problem << '\n';
@@ -618,6 +662,10 @@ std::variant<Command, int> parseCommandLine(int argc, char** argv) {
         return usageError;
     }
     if (checkCommand->parsed()) {
+        if (std::ranges::count_if(check.files, isStandardStream) > 1) {
+            std::cerr << "check names - more than once; standard input can be read only once.\n";
+            return usageError;
+        }
         return Command{check};
     }
     if (mapCommand->parsed()) {
@@ -625,7 +673,14 @@ std::variant<Command, int> parseCommandLine(int argc, char** argv) {
             std::cerr << "--svg needs a file name.\n";
             return usageError;
         }
-        if (FileIdentity::ofName(map.file) == FileIdentity::ofName(map.svg)) {
+        const auto picture = identityOf(map.svg, STDOUT_FILENO);
+        const bool sameFile = same(identityOf(map.file, STDIN_FILENO), picture);
+        if (sameFile && isStandardStream(map.svg)) {
+            std::cerr << "--svg - writes the picture to standard output, which goes to the "
+                         "resource file itself; the picture would replace the map.\n";
+            return usageError;
+        }
+        if (sameFile) {
             std::cerr << "--svg names the resource file itself, " << map.svg
                       << "; the picture would replace the map.\n";
             return usageError;

@@ -45,6 +45,13 @@ using Command = std::variant<GenerateOptions, CheckOptions, MapOptions>;
 // help and version (0), usage errors (2, with the message on standard error).
 std::variant<Command, int> parseCommandLine(int argc, char** argv);
 
+// A file name of - stands for standard input or output, as in most tools; ./- is a file so named.
+inline bool isStandardStream(const std::string& name) {
+    return name == "-";
+}
+// What findings and messages call standard input.
+constexpr const char* standardInputName = "standard input";
+
 std::string bandName(DistanceBand band);
 std::string shapeName(ShapeKind shape);
 

@@ -3,16 +3,12 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstring>
 
-int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Talvane Map Tools"));
-    QApplication::setApplicationName(QStringLiteral("talvane-mapview"));
-    QApplication::setApplicationDisplayName(QString::fromUtf8(talvane::mapViewTitle));
-    QApplication::setApplicationVersion(QStringLiteral(TALVANE_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral(TALVANE_APP_ID ".MapView"));
+namespace {
 
-    QCommandLineParser parser;
+void describeOptions(QCommandLineParser& parser) {
     parser.setApplicationDescription(
         QStringLiteral("Shows the spheres of a Talvane resource file."));
     parser.addHelpOption();
@@ -20,6 +16,58 @@ int main(int argc, char* argv[]) {
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("the resource file to open"),
                                  QStringLiteral("[FILE]"));
+}
+
+// Help and version need no window: they must work where no display is, as over ssh or in a
+// build, where making a QApplication would abort for want of a platform.
+bool asksForHelpOrVersion(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const char* word = argv[i];
+        if (std::strcmp(word, "--") == 0) {
+            return false;
+        }
+        for (const char* option : {"-h", "--help", "-?", "--help-all", "-v", "--version"}) {
+            if (std::strcmp(word, option) == 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void nameApplication() {
+    QCoreApplication::setOrganizationName(QStringLiteral("Talvane Map Tools"));
+    QCoreApplication::setApplicationName(QStringLiteral("talvane-mapview"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TALVANE_VERSION));
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (asksForHelpOrVersion(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        nameApplication();
+        QCommandLineParser parser;
+        describeOptions(parser);
+        // Qt's own options, such as -platform, are no error here: they are for the window.
+        parser.parse(QCoreApplication::arguments());
+        if (parser.isSet(QStringLiteral("version"))) {
+            parser.showVersion();
+        }
+        if (parser.isSet(QStringLiteral("help")) && !parser.isSet(QStringLiteral("help-all"))) {
+            parser.showHelp(0);
+        }
+        // Prints the help with Qt's options too and ends the program.
+        parser.process(app);
+        return 0;
+    }
+    QApplication app(argc, argv);
+    nameApplication();
+    QApplication::setApplicationDisplayName(QString::fromUtf8(talvane::mapViewTitle));
+    QGuiApplication::setDesktopFileName(QStringLiteral(TALVANE_APP_ID ".MapView"));
+
+    QCommandLineParser parser;
+    describeOptions(parser);
     parser.process(app);
 
     talvane::MapWindow window;

@@ -73,7 +73,7 @@ for command in "" check map; do
     offers=" $(offered "$command${command:+ }--") "
     missing=()
     # The options listed, each at the start of its line; examples and prose are left out.
-    for option in $(grep -oE -- '^ +(-[a-z],)?--[a-z][a-z-]+' <<<"$help" | grep -oE -- '--.*' |
+    for option in $(grep -oE -- '^ +(-[a-zA-Z],)?--[a-z][a-z-]+' <<<"$help" | grep -oE -- '--.*' |
         sort -u); do
         [[ $offers == *" $option "* ]] || missing+=("$option")
     done
