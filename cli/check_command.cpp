@@ -18,7 +18,7 @@ constexpr int fileError = 1;
 constexpr int usageError = 2;
 
 // Checks one file; false when it cannot be read or has an error.
-bool checkFile(const std::string& name) {
+bool checkFile(const std::string& name, const talvane::CheckLimits& limits) {
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         std::cerr << name << ": cannot be read (" << std::strerror(errno) << ")\n";
@@ -26,7 +26,7 @@ bool checkFile(const std::string& name) {
     }
     DescriptorReader reader(fd);
     std::istream in(&reader);
-    const talvane::CheckSummary summary = talvane::checkResourceFile(in, name, std::cout);
+    const talvane::CheckSummary summary = talvane::checkResourceFile(in, name, std::cout, limits);
     ::close(fd);
     if (summary.readFailed) {
         std::cout.flush();
@@ -42,16 +42,18 @@ bool checkFile(const std::string& name) {
 
 } // namespace
 
-int runCheck(const std::vector<std::string>& files) {
+int runCheck(const std::vector<std::string>& files, std::size_t maxOverlaps) {
     if (files.empty()) {
         std::cerr << "check needs at least one resource file: talvane-resgen-cli check FILE...\n";
         return usageError;
     }
     // Findings can run to a line per line of a file: let the stream buffer them.
     std::ios::sync_with_stdio(false);
+    talvane::CheckLimits limits;
+    limits.listedOverlaps = maxOverlaps;
     bool ok = true;
     for (const std::string& name : files) {
-        ok = checkFile(name) && ok;
+        ok = checkFile(name, limits) && ok;
     }
     std::cout.flush();
     if (!std::cout) {

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <unistd.h>
 
@@ -452,6 +453,12 @@ std::variant<Command, int> parseCommandLine(int argc, char** argv) {
     checkCommand->add_option("FILE", check.files, "resource files to check")
         ->required()
         ->type_name("FILE");
+    std::optional<std::string> maxOverlaps;
+    checkCommand
+        ->add_option("--max-overlaps", maxOverlaps,
+                     "list at most this many pairs of overlapping spheres a file, the first by "
+                     "line (100 without it); the rest are counted")
+        ->type_name("NUMBER");
 
     MapOptions map;
     auto* mapCommand = app.add_subcommand(
@@ -473,6 +480,16 @@ std::variant<Command, int> parseCommandLine(int argc, char** argv) {
         return usageError;
     }
     if (checkCommand->parsed()) {
+        if (maxOverlaps) {
+            const auto most = parseSeed(*maxOverlaps);
+            if (!most || *most > std::numeric_limits<std::size_t>::max()) {
+                std::cerr << "--max-overlaps must be a whole number from 0 to "
+                          << std::numeric_limits<std::size_t>::max() << ", not \"" << *maxOverlaps
+                          << "\".\n";
+                return usageError;
+            }
+            check.maxOverlaps = static_cast<std::size_t>(*most);
+        }
         return Command{check};
     }
     if (mapCommand->parsed()) {

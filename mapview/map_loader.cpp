@@ -186,7 +186,7 @@ public:
         if (summary.unlistedOverlaps > 0) {
             summary.warnings += summary.unlistedOverlaps;
             m_map.findings.push_back({0, FindingLevel::Note,
-                                      unlistedOverlapsNote(summary.unlistedOverlaps), 0,
+                                      unlistedOverlapsNote(summary, maxListedOverlaps), 0,
                                       std::string()});
         }
         // Overlaps change the colours the grids hold.
@@ -213,35 +213,27 @@ private:
     std::uint64_t lineOf(SphereIndex::Id id) const { return m_map.spheres[indexOf(id)].line; }
 
     // A line that repeats an earlier one has its centre, radius and hash: the earliest such line
-    // is the one it repeats.
+    // is the one it repeats. Repeats leave the index: they have no overlaps of their own.
     void findRepeats() {
-        for (const RepeatedSphere& repeat : findRepeatedSpheres(m_index)) {
-            m_repeated.push_back(indexOf(repeat.id));
+        for (const RepeatedSphere& repeat : takeRepeatedSpheres(m_index)) {
             m_repeats.push_back({lineOf(repeat.id), lineOf(repeat.first), 0.0, 0.0});
         }
         std::sort(m_repeats.begin(), m_repeats.end());
-        std::sort(m_repeated.begin(), m_repeated.end());
     }
 
-    bool isRepeat(std::size_t index) const {
-        return !m_repeated.empty() &&
-               std::binary_search(m_repeated.begin(), m_repeated.end(), index);
-    }
-
-    // Every pair once, from its later line, repeats left out. Each sphere of a pair is marked
-    // (from the search's threads, hence atomically); the first pairs in the order of the lines
-    // are listed, the rest counted.
+    // Every pair once, from its later line. Every sphere that overlaps another is marked (from
+    // the search's threads, hence atomically); the first pairs in the order of the lines are
+    // listed, the rest counted as far as check counts them.
     std::vector<Pair> findOverlaps() {
         const OverlapSearch search = findOverlappingPairs(
-            m_index, maxListedOverlaps,
-            [this](SphereIndex::Id id) { return isRepeat(indexOf(id)); },
-            [this](SphereIndex::Id later, SphereIndex::Id earlier) {
-                for (const SphereIndex::Id id : {later, earlier}) {
-                    std::atomic_ref<bool>(m_map.spheres[indexOf(id)].overlaps)
-                        .store(true, std::memory_order_relaxed);
-                }
+            m_index, maxListedOverlaps, pairsToCount(CheckLimits{}), [this](SphereIndex::Id id) {
+                std::atomic_ref<bool>(m_map.spheres[indexOf(id)].overlaps)
+                    .store(true, std::memory_order_relaxed);
             });
-        m_map.summary.unlistedOverlaps += search.rest;
+        CheckSummary& summary = m_map.summary;
+        summary.unlistedOverlaps += search.pairs - search.first.size();
+        summary.overlapsCounted = search.counted;
+        summary.overlappingSpheres = search.overlapping;
         std::vector<Pair> listed;
         for (const OverlappingPair& pair : search.first) {
             listed.push_back(
@@ -273,8 +265,7 @@ private:
     SphereIndex m_index{SphereIndex::Sorting::OnSettle};
     std::unordered_map<std::uint64_t, std::uint64_t> m_unreadLines;
     std::unordered_map<std::uint64_t, std::string> m_repeatTexts;
-    std::vector<Pair> m_repeats;         // line and the line it repeats
-    std::vector<std::size_t> m_repeated; // sphere indices of repeats
+    std::vector<Pair> m_repeats; // line and the line it repeats
     bool m_unindexedNoted = false;
 };
 

@@ -273,10 +273,57 @@ void SphereIndex::sortLevel(Level& level) {
             }
         }
     }
+    // Within a slot by id, so that a search among the ids below one stops at the first above.
+    std::vector<Stored> run;
+    for (std::size_t s = 0; s < slots; ++s) {
+        const std::uint32_t begin = offsets[s];
+        const std::uint32_t end = offsets[s + 1];
+        bool ordered = true;
+        for (std::uint32_t i = begin + 1; i < end && ordered; ++i) {
+            ordered = level.at(i - 1).id <= level.at(i).id;
+        }
+        if (ordered) {
+            continue;
+        }
+        run.clear();
+        for (std::uint32_t i = begin; i < end; ++i) {
+            run.push_back(level.at(i));
+        }
+        std::sort(run.begin(), run.end(),
+                  [](const Stored& a, const Stored& b) { return a.id < b.id; });
+        for (std::uint32_t i = begin; i < end; ++i) {
+            level.at(i) = run[i - begin];
+        }
+    }
     level.offsets = std::move(offsets);
     level.sorted = level.count;
     if (m_sorting == Sorting::WhenDoubled) {
         level.next.reserve(std::max(level.sorted, fewestToSort));
+    }
+}
+
+void SphereIndex::eraseIf(const std::function<bool(Id)>& drop) {
+    for (Level& level : m_levels) {
+        if (level.sorted < level.count) {
+            sortLevel(level);
+        }
+        // Each slot's kept spheres move down in their order, so slots stay sorted by id.
+        std::uint32_t kept = 0;
+        const std::size_t slots = level.offsets.size() - 1;
+        for (std::size_t s = 0; s < slots; ++s) {
+            const std::uint32_t begin = level.offsets[s];
+            const std::uint32_t end = level.offsets[s + 1];
+            level.offsets[s] = kept;
+            for (std::uint32_t i = begin; i < end; ++i) {
+                if (!drop(level.at(i).id)) {
+                    level.at(kept++) = level.at(i);
+                }
+            }
+        }
+        level.offsets[slots] = kept;
+        level.count = kept;
+        level.sorted = kept;
+        level.chunks.resize((std::size_t{kept} + chunkSize - 1) / chunkSize);
     }
 }
 
@@ -333,25 +380,41 @@ bool SphereIndex::visitLevel(const Level& level, const Sphere& query, double gap
     };
     const std::size_t sortedMask = level.offsets.empty() ? 0 : level.offsets.size() - 2;
     const std::size_t linkedMask = level.heads.empty() ? 0 : level.heads.size() - 1;
+    const auto inCell = [&](const Cell& cell) {
+        if (level.sorted > 0) {
+            const std::size_t slot = slotOf(cell, sortedMask);
+            for (std::uint32_t i = level.offsets[slot]; i < level.offsets[slot + 1]; ++i) {
+                const Stored& s = level.at(i);
+                if (before != nullptr && s.id >= *before) {
+                    break; // a slot lies by id: the rest are later still
+                }
+                if (testIn(s, cell)) {
+                    return true;
+                }
+            }
+        }
+        if (!level.heads.empty()) {
+            for (std::uint32_t n = level.heads[slotOf(cell, linkedMask)]; n != none;
+                 n = level.next[n - level.sorted]) {
+                if (testIn(level.at(n), cell)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    // The query's own cell first: in a crowded one, a search that stops at the first sphere
+    // found most likely finds it there.
+    const Cell home = cellOf(query, inverse);
+    if (inCell(home)) {
+        return true;
+    }
     Cell cell{};
     for (cell.z = lo.z; cell.z <= hi.z; ++cell.z) {
         for (cell.y = lo.y; cell.y <= hi.y; ++cell.y) {
             for (cell.x = lo.x; cell.x <= hi.x; ++cell.x) {
-                if (level.sorted > 0) {
-                    const std::size_t slot = slotOf(cell, sortedMask);
-                    for (std::uint32_t i = level.offsets[slot]; i < level.offsets[slot + 1]; ++i) {
-                        if (testIn(level.at(i), cell)) {
-                            return true;
-                        }
-                    }
-                }
-                if (!level.heads.empty()) {
-                    for (std::uint32_t n = level.heads[slotOf(cell, linkedMask)]; n != none;
-                         n = level.next[n - level.sorted]) {
-                        if (testIn(level.at(n), cell)) {
-                            return true;
-                        }
-                    }
+                if (cell != home && inCell(cell)) {
+                    return true;
                 }
             }
         }
@@ -388,40 +451,21 @@ void SphereIndex::forEachOverlappingBefore(
     });
 }
 
-bool SphereIndex::anyWithin(double x, double y, double z, double radius, double gap) const {
-    return visit(Sphere{x, y, z, radius}, gap, nullptr, [](Id, const Sphere&) { return true; });
+bool SphereIndex::overlapsAnother(const Sphere& sphere, Id self) const {
+    return visit(sphere, 0.0, nullptr, [self](Id id, const Sphere&) { return id != self; });
 }
 
-void SphereIndex::forEachAt(const Sphere& sphere, const std::function<void(Id)>& found) const {
-    if (!isFinite(sphere)) {
-        return;
+std::uint64_t SphereIndex::countOverlappingBefore(const Sphere& sphere, Id before,
+                                                  std::uint64_t most) const {
+    std::uint64_t found = 0;
+    if (most > 0) {
+        visit(sphere, 0.0, &before, [&](Id, const Sphere&) { return ++found == most; });
     }
-    const auto same = [&](const Stored& s) {
-        const Sphere other = sphereOf(s);
-        if (other.x == sphere.x && other.y == sphere.y && other.z == sphere.z &&
-            other.radius == sphere.radius) {
-            found(s.id);
-        }
-    };
-    for (const Level& level : m_levels) {
-        const Cell cell = cellOf(sphere, level.inverse);
-        if (level.sorted > 0) {
-            const std::size_t slot = slotOf(cell, level.offsets.size() - 2);
-            for (std::uint32_t i = level.offsets[slot]; i < level.offsets[slot + 1]; ++i) {
-                same(level.at(i));
-            }
-        }
-        if (!level.heads.empty()) {
-            for (std::uint32_t n = level.heads[slotOf(cell, level.heads.size() - 1)]; n != none;
-                 n = level.next[n - level.sorted]) {
-                same(level.at(n));
-            }
-        } else {
-            for (std::uint32_t i = level.sorted; i < level.count; ++i) {
-                same(level.at(i));
-            }
-        }
-    }
+    return found;
+}
+
+bool SphereIndex::anyWithin(double x, double y, double z, double radius, double gap) const {
+    return visit(Sphere{x, y, z, radius}, gap, nullptr, [](Id, const Sphere&) { return true; });
 }
 
 void SphereIndex::forEachStored(const std::function<void(Id, const Sphere&)>& found) const {

@@ -17,8 +17,9 @@ struct Sphere {
 // Spheres in space, found by how close they come. Each radius class (radii above 2^(k-1) up to
 // 2^k) has a grid of cells twice its largest radius, so that a few giant spheres cost a few
 // cells rather than stretching the cells of every small one. Within a class the spheres lie
-// sorted by cell in one array, so that a search reads a few runs of memory instead of chasing a
-// link per sphere; spheres inserted since the last sort are linked until the next one, which
+// sorted by cell, and within a cell by id, in one array, so that a search reads a few runs of
+// memory instead of chasing a link per sphere, and one among the ids below a given one stops
+// where they end; spheres inserted since the last sort are linked until the next one, which
 // comes when a class has doubled or on settle(). A sphere takes 24 bytes and one slot of its
 // class's table (4 to 8 bytes). Values that a float does not hold exactly are kept aside as
 // doubles, so every answer is that of the exact values.
@@ -56,13 +57,17 @@ public:
     void forEachOverlappingBefore(const Sphere& sphere, Id before,
                                   const std::function<void(Id, const Sphere&)>& found) const;
 
+    // Whether a stored sphere other than the one of this id overlaps this sphere; the search
+    // stops at the first found, so it costs little however crowded the space around.
+    bool overlapsAnother(const Sphere& sphere, Id self) const;
+    // How many stored spheres with an id below the given one overlap this sphere, counted up
+    // to most and no further.
+    std::uint64_t countOverlappingBefore(const Sphere& sphere, Id before, std::uint64_t most) const;
+
     // Whether a stored sphere comes closer than gap to this one, surface to surface: the
     // distance between the centres is less than the two radii and the gap. False for a centre
     // that is not finite or a NaN radius or gap.
     bool anyWithin(double x, double y, double z, double radius, double gap) const;
-
-    // Calls found for each stored sphere with exactly this centre and radius.
-    void forEachAt(const Sphere& sphere, const std::function<void(Id)>& found) const;
 
     // Calls found for every stored sphere, in the order they lie in memory: neighbours in space
     // follow each other, so that searching around each in turn reads memory that is at hand.
@@ -71,6 +76,9 @@ public:
     // searches are const, so slices may be searched around on threads of their own.
     void forEachStoredIn(std::size_t part, std::size_t parts,
                          const std::function<void(Id, const Sphere&)>& found) const;
+
+    // Takes out every stored sphere for which drop holds; the rest stay sorted.
+    void eraseIf(const std::function<bool(Id)>& drop);
 
     std::size_t size() const;
 
