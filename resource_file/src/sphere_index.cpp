@@ -147,7 +147,20 @@ struct SphereIndex::Level {
     std::vector<std::uint32_t> heads;
     std::vector<std::uint32_t> next;
 
+    std::uint32_t points = 0; // spheres of the point class, which join the smallest class
+
     Stored& at(std::uint32_t i) const { return chunks[i >> chunkBits][i & (chunkSize - 1)]; }
+    std::uint32_t append(const Stored& s) {
+        if (count >> chunkBits == chunks.size()) {
+            chunks.push_back(std::make_unique<Stored[]>(chunkSize));
+        }
+        at(count) = s;
+        return count++;
+    }
+    void keepFirst(std::uint32_t kept) {
+        count = kept;
+        chunks.resize((std::size_t{kept} + chunkSize - 1) / chunkSize);
+    }
 };
 
 SphereIndex::SphereIndex(Sorting sorting) : m_sorting(sorting) {}
@@ -208,12 +221,9 @@ bool SphereIndex::insert(const Sphere& sphere, Id id) {
         std::memcpy(&s.y, &index, sizeof index);
         s.id = id;
     }
-    if ((level.count & (chunkSize - 1)) == 0) {
-        level.chunks.push_back(std::make_unique<Stored[]>(chunkSize));
-    }
-    const std::uint32_t number = level.count++;
-    level.at(number) = s;
+    const std::uint32_t number = level.append(s);
     level.maxRadius = std::max(level.maxRadius, sphere.radius);
+    level.points += radiusClass(sphere.radius) == pointClass;
 
     if (m_sorting == Sorting::OnSettle) {
         return true;
@@ -321,13 +331,46 @@ void SphereIndex::eraseIf(const std::function<bool(Id)>& drop) {
             }
         }
         level.offsets[slots] = kept;
-        level.count = kept;
+        level.keepFirst(kept);
         level.sorted = kept;
-        level.chunks.resize((std::size_t{kept} + chunkSize - 1) / chunkSize);
+    }
+}
+
+// Points join the smallest class in use when they come, which a smaller one may follow: on
+// settle() they all move to the smallest, so that one sphere's copies share a cell. The levels
+// they leave, and the smallest, are sorted afresh by settle().
+void SphereIndex::gatherPoints() {
+    if (m_levels.size() < 2) {
+        return;
+    }
+    Level& smallest = m_levels.front();
+    for (auto level = m_levels.begin() + 1; level != m_levels.end(); ++level) {
+        if (level->points == 0) {
+            continue;
+        }
+        std::uint32_t kept = 0;
+        for (std::uint32_t i = 0; i < level->count; ++i) {
+            const Stored s = level->at(i);
+            const double radius = sphereOf(s).radius;
+            if (radiusClass(radius) == pointClass && smallest.count < mostPerLevel) {
+                smallest.append(s);
+                smallest.maxRadius = std::max(smallest.maxRadius, radius);
+                ++smallest.points;
+            } else {
+                level->at(kept++) = s;
+            }
+        }
+        level->keepFirst(kept);
+        level->points = 0;
+        level->sorted = 0;
+        std::vector<std::uint32_t>().swap(level->heads);
+        std::vector<std::uint32_t>().swap(level->next);
+        std::vector<std::uint32_t>().swap(level->offsets);
     }
 }
 
 void SphereIndex::settle() {
+    gatherPoints();
     for (Level& level : m_levels) {
         if (level.sorted < level.count) {
             sortLevel(level);
@@ -466,6 +509,31 @@ std::uint64_t SphereIndex::countOverlappingBefore(const Sphere& sphere, Id befor
 
 bool SphereIndex::anyWithin(double x, double y, double z, double radius, double gap) const {
     return visit(Sphere{x, y, z, radius}, gap, nullptr, [](Id, const Sphere&) { return true; });
+}
+
+void SphereIndex::forEachCellIn(
+    std::size_t part, std::size_t parts,
+    const std::function<void(std::vector<std::pair<Id, Sphere>>&)>& found) const {
+    std::vector<std::pair<Id, Sphere>> group;
+    for (const Level& level : m_levels) {
+        if (level.offsets.empty()) {
+            continue;
+        }
+        const std::size_t slots = level.offsets.size() - 1;
+        for (std::size_t slot = slots * part / parts; slot < slots * (part + 1) / parts; ++slot) {
+            const std::uint32_t begin = level.offsets[slot];
+            const std::uint32_t end = level.offsets[slot + 1];
+            if (begin == end) {
+                continue;
+            }
+            group.clear();
+            for (std::uint32_t i = begin; i < end; ++i) {
+                const Stored& s = level.at(i);
+                group.emplace_back(s.id, sphereOf(s));
+            }
+            found(group);
+        }
+    }
 }
 
 void SphereIndex::forEachStored(const std::function<void(Id, const Sphere&)>& found) const {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <thread>
-#include <unordered_map>
+#include <tuple>
 
 namespace talvane {
 
@@ -38,9 +38,12 @@ using Id = SphereIndex::Id;
 // Below this many spheres a thread costs more than it saves.
 constexpr std::size_t fewestForThreads = 100'000;
 
+std::size_t cores() {
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+}
+
 std::size_t partsFor(std::size_t spheres) {
-    return spheres < fewestForThreads ? 1
-                                      : std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+    return spheres < fewestForThreads ? 1 : cores();
 }
 
 // Runs job(0) ... job(parts - 1), each on a thread of its own but the first.
@@ -52,81 +55,58 @@ template <class Job> void onParts(std::size_t parts, const Job& job) {
     job(0);
 }
 
-std::uint64_t mix(std::uint64_t h, std::uint64_t value) {
-    h = (h ^ value) * 0x9E3779B97F4A7C15ull;
-    return h ^ (h >> 29);
+using Member = std::pair<Id, Sphere>;
+
+// Two spheres are one line when the centre, radius and text hash agree.
+bool sameLine(const Member& a, const Member& b) {
+    return a.second.x == b.second.x && a.second.y == b.second.y && a.second.z == b.second.z &&
+           a.second.radius == b.second.radius &&
+           (a.first & 0xFFFF'FFFFu) == (b.first & 0xFFFF'FFFFu);
 }
 
-std::uint64_t bitsOf(double value) {
-    return std::bit_cast<std::uint64_t>(value + 0.0); // -0 and +0 are one value
+// An order in which one line's spheres follow each other, earliest first.
+bool lineBefore(const Member& a, const Member& b) {
+    const auto key = [](const Member& m) {
+        return std::tuple(m.second.x, m.second.y, m.second.z, m.second.radius,
+                          m.first & 0xFFFF'FFFFu, m.first);
+    };
+    return key(a) < key(b);
 }
-
-// A sphere with its id: two are one line when the centre, radius and text hash agree.
-struct Keyed {
-    Sphere sphere;
-    Id id;
-
-    bool sameLine(const Keyed& other) const {
-        return sphere.x == other.sphere.x && sphere.y == other.sphere.y &&
-               sphere.z == other.sphere.z && sphere.radius == other.sphere.radius &&
-               (id & 0xFFFF'FFFFu) == (other.id & 0xFFFF'FFFFu);
-    }
-    std::uint64_t hash() const {
-        std::uint64_t h = mix(0x243F6A8885A308D3ull, id & 0xFFFF'FFFFu);
-        for (const double value : {sphere.x, sphere.y, sphere.z, sphere.radius}) {
-            h = mix(h, bitsOf(value));
-        }
-        return h * 0xBF58476D1CE4E5B9ull;
-    }
-};
-
-struct LineOf {
-    std::size_t operator()(const Keyed& k) const { return static_cast<std::size_t>(k.hash()); }
-};
-struct SameLine {
-    bool operator()(const Keyed& a, const Keyed& b) const { return a.sameLine(b); }
-};
 
 } // namespace
 
 std::vector<RepeatedSphere> takeRepeatedSpheres(SphereIndex& index) {
-    // Each part hashes its slice of the spheres into one bucket for each part; each part then
-    // finds the earliest of every line among its bucket's spheres.
+    // One line's spheres share a cell, so each cell is sorted by line on its own: on every
+    // core, and never a search around each sphere.
     const std::size_t parts = partsFor(index.size());
-    std::vector<std::vector<std::vector<Keyed>>> buckets(parts,
-                                                         std::vector<std::vector<Keyed>>(parts));
-    onParts(parts, [&](std::size_t part) {
-        index.forEachStoredIn(part, parts, [&](Id id, const Sphere& sphere) {
-            const Keyed keyed{sphere, id};
-            buckets[part][(keyed.hash() >> 32) * parts >> 32].push_back(keyed);
-        });
-    });
     std::vector<std::vector<RepeatedSphere>> found(parts);
-    onParts(parts, [&](std::size_t bucket) {
-        std::unordered_map<Keyed, Id, LineOf, SameLine> earliest;
-        for (const auto& from : buckets) {
-            for (const Keyed& keyed : from[bucket]) {
-                const auto [at, fresh] = earliest.try_emplace(keyed, keyed.id);
-                if (!fresh) {
-                    at->second = std::min(at->second, keyed.id);
+    onParts(parts, [&](std::size_t part) {
+        index.forEachCellIn(part, parts, [&](std::vector<Member>& cell) {
+            if (cell.size() < 2) {
+                return;
+            }
+            // Many copies of one line, and nothing else, cost one pass.
+            const bool oneLine = std::all_of(cell.begin() + 1, cell.end(),
+                                             [&](const Member& m) { return sameLine(m, cell[0]); });
+            if (!oneLine) {
+                std::sort(cell.begin(), cell.end(), lineBefore);
+            }
+            for (std::size_t first = 0, i = 1; i < cell.size(); ++i) {
+                if (sameLine(cell[i], cell[first])) {
+                    found[part].push_back({cell[i].first, cell[first].first});
+                } else {
+                    first = i;
                 }
             }
-        }
-        for (auto& from : buckets) {
-            for (const Keyed& keyed : from[bucket]) {
-                const Id first = earliest.find(keyed)->second;
-                if (first != keyed.id) {
-                    found[bucket].push_back({keyed.id, first});
-                }
-            }
-            std::vector<Keyed>().swap(from[bucket]);
-        }
+        });
     });
     std::vector<RepeatedSphere> repeats;
     for (const auto& part : found) {
         repeats.insert(repeats.end(), part.begin(), part.end());
     }
-    std::sort(repeats.begin(), repeats.end());
+    if (!std::is_sorted(repeats.begin(), repeats.end())) {
+        std::sort(repeats.begin(), repeats.end());
+    }
     if (!repeats.empty()) {
         std::vector<bool> repeated(placeOf(repeats.back().id) + 1);
         for (const RepeatedSphere& repeat : repeats) {
@@ -148,44 +128,62 @@ struct Overlapping {
 };
 constexpr std::uint64_t notCounted = std::numeric_limits<std::uint64_t>::max();
 
-// Counts every earlier overlapping sphere of each sphere, in runs of a fixed size a few at a
-// time on every core, until the count passes the budget. Where it stops depends only on the
-// spheres, so the same map gives the same count on any machine.
-void countPairs(const SphereIndex& index, std::vector<Overlapping>& spheres, std::uint64_t budget,
-                OverlapSearch& search) {
-    constexpr std::size_t run = 1024;
-    constexpr std::size_t runsAtOnce = 16;
-    const std::size_t parts = partsFor(spheres.size());
-    std::uint64_t total = 0;
-    for (std::size_t from = 0; from < spheres.size(); from += run * runsAtOnce) {
-        // Each run may count as far as the whole budget left: no run stops another.
-        const std::uint64_t left = budget - total;
-        const std::uint64_t most =
-            left == std::numeric_limits<std::uint64_t>::max() ? left : left + 1;
-        std::array<std::uint64_t, runsAtOnce> counts{};
-        std::atomic<std::size_t> next{0};
-        onParts(std::min(parts, runsAtOnce), [&](std::size_t) {
-            for (std::size_t r; (r = next.fetch_add(1)) < runsAtOnce;) {
-                const std::size_t begin = std::min(spheres.size(), from + r * run);
-                const std::size_t end = std::min(spheres.size(), begin + run);
-                for (std::size_t i = begin; i < end && counts[r] < most; ++i) {
-                    Overlapping& s = spheres[i];
-                    const std::uint64_t n =
-                        index.countOverlappingBefore(s.sphere, s.id, most - counts[r]);
-                    counts[r] += n;
-                    s.earlier = counts[r] < most ? n : notCounted;
-                }
+// The spheres are counted and listed a window at a time: runs of a fixed size, a few at once.
+constexpr std::size_t run = 1024;
+constexpr std::size_t runsAtOnce = 16;
+constexpr std::size_t window = run * runsAtOnce;
+
+// The spheres of ids (sorted), found in one pass over the index on every core: only the ids of
+// the spheres that overlap another are kept meanwhile, a few bytes each.
+std::vector<Overlapping> fetch(const SphereIndex& index, std::span<const Id> ids) {
+    std::vector<Overlapping> spheres(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        spheres[i] = {ids[i], {}, notCounted};
+    }
+    const std::size_t parts = partsFor(index.size());
+    onParts(parts, [&](std::size_t part) {
+        index.forEachStoredIn(part, parts, [&](Id id, const Sphere& sphere) {
+            if (id < ids.front() || id > ids.back()) {
+                return;
+            }
+            const auto at = std::lower_bound(ids.begin(), ids.end(), id);
+            if (at != ids.end() && *at == id) {
+                spheres[static_cast<std::size_t>(at - ids.begin())].sphere = sphere;
             }
         });
-        for (const std::uint64_t count : counts) {
-            total += count;
+    });
+    return spheres;
+}
+
+// Counts every earlier overlapping sphere of each sphere of a window, its runs on every core,
+// and adds them to total; false once it passes the budget. Each run counts as far as the whole
+// budget left, so that where the count stops depends only on the spheres: the same map gives
+// the same count on any machine.
+bool countPairs(const SphereIndex& index, std::vector<Overlapping>& spheres, std::uint64_t budget,
+                std::uint64_t& total) {
+    // A search here does not stop at the first sphere found: threads pay off sooner.
+    const std::size_t parts = spheres.size() <= run ? 1 : std::min(cores(), runsAtOnce);
+    const std::uint64_t left = budget - total;
+    const std::uint64_t most = left == std::numeric_limits<std::uint64_t>::max() ? left : left + 1;
+    std::array<std::uint64_t, runsAtOnce> counts{};
+    std::atomic<std::size_t> next{0};
+    onParts(parts, [&](std::size_t) {
+        for (std::size_t r; (r = next.fetch_add(1)) < runsAtOnce;) {
+            const std::size_t begin = std::min(spheres.size(), r * run);
+            const std::size_t end = std::min(spheres.size(), begin + run);
+            for (std::size_t i = begin; i < end && counts[r] < most; ++i) {
+                Overlapping& s = spheres[i];
+                const std::uint64_t n =
+                    index.countOverlappingBefore(s.sphere, s.id, most - counts[r]);
+                counts[r] += n;
+                s.earlier = counts[r] < most ? n : notCounted;
+            }
         }
-        if (total > budget) {
-            search.counted = false;
-            break;
-        }
+    });
+    for (const std::uint64_t count : counts) {
+        total += count;
     }
-    search.pairs = total;
+    return total <= budget;
 }
 
 // The first pairs by id: the spheres in order, each with its earlier spheres in order, until
@@ -193,6 +191,7 @@ void countPairs(const SphereIndex& index, std::vector<Overlapping>& spheres, std
 void listPairs(const SphereIndex& index, const std::vector<Overlapping>& spheres,
                std::size_t listed, OverlapSearch& search) {
     std::vector<std::pair<Id, Sphere>> kept; // a max-heap by id: the last on top
+    const auto later = [](const auto& a, const auto& b) { return a.first < b.first; };
     for (const Overlapping& s : spheres) {
         const std::size_t wanted = listed - search.first.size();
         if (wanted == 0) {
@@ -202,7 +201,6 @@ void listPairs(const SphereIndex& index, const std::vector<Overlapping>& spheres
             continue;
         }
         kept.clear();
-        const auto later = [](const auto& a, const auto& b) { return a.first < b.first; };
         index.forEachOverlappingBefore(s.sphere, s.id, [&](Id other, const Sphere& sphere) {
             if (kept.size() == wanted) {
                 if (!(other < kept.front().first)) {
@@ -232,29 +230,40 @@ OverlapSearch findOverlappingPairs(const SphereIndex& index, std::size_t listed,
     // Only a sphere that overlaps another can be in a pair: those first, each search stopping
     // at the first other sphere met.
     const std::size_t parts = partsFor(index.size());
-    std::vector<std::vector<Overlapping>> found(parts);
+    std::vector<std::vector<Id>> found(parts);
     onParts(parts, [&](std::size_t part) {
         index.forEachStoredIn(part, parts, [&](Id id, const Sphere& sphere) {
             if (index.overlapsAnother(sphere, id)) {
-                found[part].push_back({id, sphere, notCounted});
+                found[part].push_back(id);
                 if (overlapping) {
                     overlapping(id);
                 }
             }
         });
     });
-    std::vector<Overlapping> spheres;
+    std::vector<Id> ids;
     for (auto& part : found) {
-        spheres.insert(spheres.end(), part.begin(), part.end());
-        std::vector<Overlapping>().swap(part);
+        ids.insert(ids.end(), part.begin(), part.end());
+        std::vector<Id>().swap(part);
     }
-    std::sort(spheres.begin(), spheres.end(),
-              [](const Overlapping& a, const Overlapping& b) { return a.id < b.id; });
+    std::sort(ids.begin(), ids.end());
     OverlapSearch search;
-    search.overlapping = spheres.size();
-    countPairs(index, spheres, countBudget, search);
-    listPairs(index, spheres, listed, search);
-    search.pairs = std::max<std::uint64_t>(search.pairs, search.first.size());
+    search.overlapping = ids.size();
+    // Then, a window at a time in the order of the ids, their pairs counted until the budget is
+    // spent and listed until there are enough.
+    std::uint64_t total = 0;
+    for (std::size_t from = 0;
+         from < ids.size() && (search.counted || search.first.size() < listed); from += window) {
+        std::vector<Overlapping> spheres =
+            fetch(index, std::span(ids).subspan(from, std::min(window, ids.size() - from)));
+        if (search.counted) {
+            search.counted = countPairs(index, spheres, countBudget, total);
+        }
+        if (search.first.size() < listed) {
+            listPairs(index, spheres, listed, search);
+        }
+    }
+    search.pairs = std::max<std::uint64_t>(total, search.first.size());
     return search;
 }
 

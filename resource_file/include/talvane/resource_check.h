@@ -28,7 +28,7 @@ struct CheckSummary {
 inline constexpr std::size_t maxListedOverlaps = 100;
 // Pairs counted beyond the listed ones: past that a crowded map would take hours, and the count
 // is given as a least one.
-inline constexpr std::uint64_t countedOverlapsBudget = 10'000'000;
+inline constexpr std::uint64_t countedOverlapsBudget = 1'000'000;
 
 struct CheckLimits {
     std::size_t listedOverlaps = maxListedOverlaps;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace talvane {
@@ -77,6 +78,12 @@ public:
     void forEachStoredIn(std::size_t part, std::size_t parts,
                          const std::function<void(Id, const Sphere&)>& found) const;
 
+    // Calls found with the spheres of each cell, by id (found may reorder them), for one of parts
+    // slices of the cells (a few cells may come as one): spheres with one centre and radius
+    // always come together. For a settled index only.
+    void forEachCellIn(std::size_t part, std::size_t parts,
+                       const std::function<void(std::vector<std::pair<Id, Sphere>>&)>& found) const;
+
     // Takes out every stored sphere for which drop holds; the rest stay sorted.
     void eraseIf(const std::function<bool(Id)>& drop);
 
@@ -89,6 +96,7 @@ private:
     Sphere sphereOf(const Stored& stored) const;
     Level& levelFor(double radius);
     void sortLevel(Level& level);
+    void gatherPoints();
     // Ids at or above *before are passed over; all are searched without it.
     template <class Hit>
     bool visit(const Sphere& query, double gap, const Id* before, Hit&& hit) const;
