@@ -314,7 +314,7 @@ void SphereIndex::sortLevel(Level& level) {
 
 void SphereIndex::eraseIf(const std::function<bool(Id)>& drop) {
     for (Level& level : m_levels) {
-        if (level.sorted < level.count) {
+        if (level.sorted < level.count || level.offsets.empty()) {
             sortLevel(level);
         }
         // Each slot's kept spheres move down in their order, so slots stay sorted by id.
@@ -338,7 +338,7 @@ void SphereIndex::eraseIf(const std::function<bool(Id)>& drop) {
 
 // Points join the smallest class in use when they come, which a smaller one may follow: on
 // settle() they all move to the smallest, so that one sphere's copies share a cell. The levels
-// they leave, and the smallest, are sorted afresh by settle().
+// they leave are sorted afresh, the smallest by settle().
 void SphereIndex::gatherPoints() {
     if (m_levels.size() < 2) {
         return;
@@ -362,10 +362,7 @@ void SphereIndex::gatherPoints() {
         }
         level->keepFirst(kept);
         level->points = 0;
-        level->sorted = 0;
-        std::vector<std::uint32_t>().swap(level->heads);
-        std::vector<std::uint32_t>().swap(level->next);
-        std::vector<std::uint32_t>().swap(level->offsets);
+        sortLevel(*level);
     }
 }
 
