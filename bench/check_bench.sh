@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Checks crowded maps beside a sparse map of the same size: a million spheres in a ball where
+# each overlaps about a fifth of the others, a million copies of one line, and the smaller
+# maps of the same kinds. Reports the wall time, the CPU time (user and system, every core)
+# and the peak memory (GNU time) of `check`, the median of RUNS runs (3 unless given), and
+# each crowded map's wall time as a multiple of the sparse map's.
+# Usage: check_bench.sh PATH_TO_TALVANE_RESGEN_CLI [RUNS]
+set -euo pipefail
+cli=$1 runs=${2:-3}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+common=(--per-sphere 20 --radius 1500 --distribution belt --seed 1)
+"$cli" "${common[@]}" --band really-far --count 1000000 --output "$work/sparse.res"
+"$cli" "${common[@]}" --shape ball --outer 5000 --count 1000000 --output "$work/ball.res"
+"$cli" "${common[@]}" --shape ball --outer 5000 --count 300000 --output "$work/ball300k.res"
+copies() { # count, file: the first line of the ball that many times
+    awk -v n="$1" 'NR == 1 { for (i = 0; i < n; i++) print; exit }' "$work/ball.res" >"$2"
+}
+copies 1000000 "$work/same.res"
+copies 100000 "$work/same100k.res"
+
+sparse_wall=
+measure() { # label, file
+    local label=$1 file=$2
+    for ((run = 0; run < runs; run++)); do
+        /usr/bin/time -f '%e %U %S %M' -o "$work/report" "$cli" check "$file" >/dev/null || true
+        tail -n 1 "$work/report"
+    done | sort -n | sed -n "$(((runs + 1) / 2))p" >"$work/median"
+    read -r wall user sys kib <"$work/median"
+    [ -z "$sparse_wall" ] && sparse_wall=$wall
+    awk -v l="$label" -v w="$wall" -v u="$user" -v s="$sys" -v k="$kib" -v b="$sparse_wall" \
+        'BEGIN { printf "%-44s %6.2f s wall, %6.2f s CPU, peak memory %6.1f MiB, %4.2fx sparse\n", l, w, u + s, k / 1024, w / b }'
+}
+echo "check, the median of $runs runs, on $(nproc) cores:"
+measure "sparse, 1,000,000 spheres (--band really-far)" "$work/sparse.res"
+measure "ball, 1,000,000 spheres (--outer 5000)" "$work/ball.res"
+measure "1,000,000 copies of one line" "$work/same.res"
+measure "ball, 300,000 spheres" "$work/ball300k.res"
+measure "100,000 copies of one line" "$work/same100k.res"
