@@ -447,7 +447,9 @@ std::variant<Command, int> parseCommandLine(int argc, char** argv) {
     CheckOptions check;
     auto* checkCommand = app.add_subcommand(
         "check", "check resource files: one finding a line, as FILE:LINE: error: ... or "
-                 "warning: ..., then a summary of each file; exit 1 if a file has an error");
+                 "warning: ..., then a summary of each file; exit 1 if a file has an error; "
+                 "at most 100 overlapping pairs a file are listed, or as many as check "
+                 "--max-overlaps N asks");
     checkCommand->formatter(app.get_formatter());
     checkCommand->footer("Example: talvane-resgen-cli check map.res belt.res");
     checkCommand->add_option("FILE", check.files, "resource files to check")
