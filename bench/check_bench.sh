@@ -2,11 +2,12 @@
 # Checks crowded maps beside a sparse map of the same size: a million spheres in a ball where
 # each overlaps about a fifth of the others, a million copies of one line, and the smaller
 # maps of the same kinds. Reports the wall time, the CPU time (user and system, every core)
-# and the peak memory (GNU time) of `check`, the median of RUNS runs (3 unless given), and
-# each crowded map's wall time as a multiple of the sparse map's.
-# Usage: check_bench.sh PATH_TO_TALVANE_RESGEN_CLI [RUNS]
+# and the peak memory (GNU time) of `check`, the median of RUNS runs (3 unless set), and
+# each crowded map's wall time as a multiple of the sparse map's; then, given map_loader_bench,
+# the same files loaded as the map window loads them.
+# Usage: [RUNS=5] check_bench.sh PATH_TO_TALVANE_RESGEN_CLI [PATH_TO_MAP_LOADER_BENCH]
 set -euo pipefail
-cli=$1 runs=${2:-3}
+cli=$1 loader=${2:-} runs=${RUNS:-3}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 common=(--per-sphere 20 --radius 1500 --distribution belt --seed 1)
@@ -20,8 +21,10 @@ copies 1000000 "$work/same.res"
 copies 100000 "$work/same100k.res"
 
 sparse_wall=
+files=()
 measure() { # label, file
     local label=$1 file=$2
+    files+=("$file")
     for ((run = 0; run < runs; run++)); do
         /usr/bin/time -f '%e %U %S %M' -o "$work/report" "$cli" check "$file" >/dev/null || true
         tail -n 1 "$work/report"
@@ -37,3 +40,13 @@ measure "ball, 1,000,000 spheres (--outer 5000)" "$work/ball.res"
 measure "1,000,000 copies of one line" "$work/same.res"
 measure "ball, 300,000 spheres" "$work/ball300k.res"
 measure "100,000 copies of one line" "$work/same100k.res"
+if [ -n "$loader" ]; then
+    echo "The map window's loader, once each (until the lines are read; until all is found):"
+    for file in "${files[@]}"; do
+        /usr/bin/time -f '%e %U %S %M' -o "$work/report" "$loader" "$file" |
+            sed "s|^$work/||"
+        read -r wall user sys kib < <(tail -n 1 "$work/report")
+        awk -v w="$wall" -v u="$user" -v s="$sys" -v k="$kib" \
+            'BEGIN { printf "  %6.2f s wall, %6.2f s CPU, peak memory %6.1f MiB\n", w, u + s, k / 1024 }'
+    done
+fi
