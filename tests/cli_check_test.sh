@@ -122,21 +122,21 @@ TABLE
 
 # Beyond a million pairs more than are listed, the count stops: the note and the summary say
 # "at least", and still how many spheres overlap another, exactly.
-for x in $(seq 0 1 1499); do
+for x in $(seq 0 1 2047); do
     printf 'Resources     Asteroid,%s,0,0,Sphere,belt.dist,20,1500,3000,0,0,0,?\r\n' "$x"
-done >"$work/throng.res" # 1500 spheres, each overlapping every other: 1,124,250 pairs
+done >"$work/throng.res" # 2048 spheres, each overlapping every other: 2,096,128 pairs
 "$cli" check "$work/throng.res" >"$work/out"
 check "past the budget: exit 0" test $? = 0
 check "past the budget: a hundred listed" \
     test "$(grep -c ": warning: this sphere overlaps" "$work/out")" = 100
 check "past the budget: the note says at least" grep -qE \
-    "throng.res: note: at least [0-9]+ more pairs of overlapping spheres are not listed; the first 100 are; 1500 spheres overlap at least one other\$" \
+    "throng.res: note: at least [0-9]+ more pairs of overlapping spheres are not listed; the first 100 are; 2048 spheres overlap at least one other\$" \
     "$work/out"
 check "past the budget: the summary says at least" \
-    grep -qE "throng.res: 1500 lines read, .*, 0 errors, at least [0-9]+ warnings\$" "$work/out"
+    grep -qE "throng.res: 2048 lines read, .*, 0 errors, at least [0-9]+ warnings\$" "$work/out"
 least=$(grep -oE "at least [0-9]+ warnings" "$work/out" | grep -oE "[0-9]+")
 check "past the budget: at least more than the budget" test "$least" -gt 1000100
-check "past the budget: at most what there is" test "$least" -le 1124250
+check "past the budget: at most what there is" test "$least" -le 2096128
 
 # A file without a resource line is pointed out, yet not an error.
 head -c 3000 /dev/zero >"$work/zeros.bin"

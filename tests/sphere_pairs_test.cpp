@@ -350,14 +350,13 @@ TEST(SearchAgrees, AlongAChainOfManyWindows) {
         ASSERT_EQ(all.first[i].later, chain[i + 1]);
         ASSERT_EQ(all.first[i].earlier, chain[i]);
     }
-    // Counted to the last of the budget, then one fewer.
-    const talvane::OverlapSearch exact = talvane::findOverlappingPairs(index, 10, pairs);
-    EXPECT_TRUE(exact.counted);
-    EXPECT_EQ(exact.pairs, pairs);
-    const talvane::OverlapSearch short1 = talvane::findOverlappingPairs(index, 10, pairs - 1);
-    EXPECT_FALSE(short1.counted);
-    EXPECT_EQ(short1.pairs, pairs);
-    EXPECT_EQ(short1.first.size(), 10u);
+    // Counted to the last of the budget; a count that ran to the end past it is whole too.
+    for (const std::uint64_t budget : {pairs, pairs - 1}) {
+        const talvane::OverlapSearch exact = talvane::findOverlappingPairs(index, 10, budget);
+        EXPECT_TRUE(exact.counted) << budget;
+        EXPECT_EQ(exact.pairs, pairs);
+        EXPECT_EQ(exact.first.size(), 10u);
+    }
     // A small budget stops the count early, the same on every run.
     const talvane::OverlapSearch small = talvane::findOverlappingPairs(index, 10, 5000);
     EXPECT_FALSE(small.counted);

@@ -156,9 +156,9 @@ std::vector<Overlapping> fetch(const SphereIndex& index, std::span<const Id> ids
 }
 
 // Counts every earlier overlapping sphere of each sphere of a window, its runs on every core,
-// and adds them to total; false once it passes the budget. Each run counts as far as the whole
-// budget left, so that where the count stops depends only on the spheres: the same map gives
-// the same count on any machine.
+// and adds them to total; false when a run stopped short, past the budget. Each run counts as
+// far as the whole budget left, so that where the count stops depends only on the spheres: the
+// same map gives the same count on any machine.
 bool countPairs(const SphereIndex& index, std::vector<Overlapping>& spheres, std::uint64_t budget,
                 std::uint64_t& total) {
     // A search here does not stop at the first sphere found: threads pay off sooner.
@@ -180,10 +180,12 @@ bool countPairs(const SphereIndex& index, std::vector<Overlapping>& spheres, std
             }
         }
     });
+    bool whole = true;
     for (const std::uint64_t count : counts) {
         total += count;
+        whole = whole && count < most;
     }
-    return total <= budget;
+    return whole;
 }
 
 // The first pairs by id: the spheres in order, each with its earlier spheres in order, until
@@ -250,14 +252,18 @@ OverlapSearch findOverlappingPairs(const SphereIndex& index, std::size_t listed,
     OverlapSearch search;
     search.overlapping = ids.size();
     // Then, a window at a time in the order of the ids, their pairs counted until the budget is
-    // spent and listed until there are enough.
+    // spent (a count that ran to the end is whole all the same) and listed until there are
+    // enough.
     std::uint64_t total = 0;
-    for (std::size_t from = 0;
-         from < ids.size() && (search.counted || search.first.size() < listed); from += window) {
-        std::vector<Overlapping> spheres =
-            fetch(index, std::span(ids).subspan(from, std::min(window, ids.size() - from)));
-        if (search.counted) {
-            search.counted = countPairs(index, spheres, countBudget, total);
+    bool counting = true;
+    for (std::size_t from = 0; from < ids.size() && (counting || search.first.size() < listed);
+         from += window) {
+        const std::size_t size = std::min(window, ids.size() - from);
+        std::vector<Overlapping> spheres = fetch(index, std::span(ids).subspan(from, size));
+        if (counting) {
+            const bool whole = countPairs(index, spheres, countBudget, total);
+            counting = whole && total <= countBudget;
+            search.counted = whole && (counting || from + size == ids.size());
         }
         if (search.first.size() < listed) {
             listPairs(index, spheres, listed, search);

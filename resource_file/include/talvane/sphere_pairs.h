@@ -56,7 +56,7 @@ struct OverlapSearch {
 // by what is asked rather than by how crowded the map is: each sphere is searched around only
 // until it meets another (overlapping is called with it, from several threads at once); the
 // pairs are listed in order only as far as the first `listed`, and counted only until the
-// count passes countBudget.
+// count passes countBudget (the count is whole all the same if it got to the end).
 OverlapSearch findOverlappingPairs(const SphereIndex& index, std::size_t listed,
                                    std::uint64_t countBudget,
                                    const std::function<void(SphereIndex::Id)>& overlapping = {});
