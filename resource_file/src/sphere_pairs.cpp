@@ -159,7 +159,7 @@ std::vector<Overlapping> fetch(const SphereIndex& index, std::span<const Id> ids
 // and adds them to total; false when a run stopped short, past the budget. Each run counts as
 // far as the whole budget left, so that where the count stops depends only on the spheres: the
 // same map gives the same count on any machine.
-bool countPairs(const SphereIndex& index, std::vector<Overlapping>& spheres, std::uint64_t budget,
+bool countPairs(const SphereIndex& index, std::span<Overlapping> spheres, std::uint64_t budget,
                 std::uint64_t& total) {
     // A search here does not stop at the first sphere found: threads pay off sooner.
     const std::size_t parts = spheres.size() <= run ? 1 : std::min(cores(), runsAtOnce);
@@ -190,8 +190,8 @@ bool countPairs(const SphereIndex& index, std::vector<Overlapping>& spheres, std
 
 // The first pairs by id: the spheres in order, each with its earlier spheres in order, until
 // there are enough.
-void listPairs(const SphereIndex& index, const std::vector<Overlapping>& spheres,
-               std::size_t listed, OverlapSearch& search) {
+void listPairs(const SphereIndex& index, std::span<const Overlapping> spheres, std::size_t listed,
+               OverlapSearch& search) {
     std::vector<std::pair<Id, Sphere>> kept; // a max-heap by id: the last on top
     const auto later = [](const auto& a, const auto& b) { return a.first < b.first; };
     for (const Overlapping& s : spheres) {
@@ -244,6 +244,11 @@ OverlapSearch findOverlappingPairs(const SphereIndex& index, std::size_t listed,
         });
     });
     std::vector<Id> ids;
+    std::size_t flagged = 0;
+    for (const auto& part : found) {
+        flagged += part.size();
+    }
+    ids.reserve(flagged);
     for (auto& part : found) {
         ids.insert(ids.end(), part.begin(), part.end());
         std::vector<Id>().swap(part);
@@ -256,17 +261,22 @@ OverlapSearch findOverlappingPairs(const SphereIndex& index, std::size_t listed,
     // enough.
     std::uint64_t total = 0;
     bool counting = true;
-    for (std::size_t from = 0; from < ids.size() && (counting || search.first.size() < listed);
-         from += window) {
-        const std::size_t size = std::min(window, ids.size() - from);
-        std::vector<Overlapping> spheres = fetch(index, std::span(ids).subspan(from, size));
-        if (counting) {
-            const bool whole = countPairs(index, spheres, countBudget, total);
-            counting = whole && total <= countBudget;
-            search.counted = whole && (counting || from + size == ids.size());
-        }
-        if (search.first.size() < listed) {
-            listPairs(index, spheres, listed, search);
+    const auto wanted = [&] { return counting || search.first.size() < listed; };
+    // A few windows' spheres are fetched at once: each fetch is a pass over the whole index.
+    constexpr std::size_t windowsAtOnce = 4;
+    for (std::size_t from = 0; from < ids.size() && wanted(); from += window * windowsAtOnce) {
+        const std::size_t size = std::min(window * windowsAtOnce, ids.size() - from);
+        std::vector<Overlapping> fetched = fetch(index, std::span(ids).subspan(from, size));
+        for (std::size_t at = 0; at < size && wanted(); at += window) {
+            const auto spheres = std::span(fetched).subspan(at, std::min(window, size - at));
+            if (counting) {
+                const bool whole = countPairs(index, spheres, countBudget, total);
+                counting = whole && total <= countBudget;
+                search.counted = whole && (counting || from + at + spheres.size() == ids.size());
+            }
+            if (search.first.size() < listed) {
+                listPairs(index, spheres, listed, search);
+            }
         }
     }
     search.pairs = std::max<std::uint64_t>(total, search.first.size());
