@@ -30,9 +30,11 @@ struct RepeatedSphere {
     bool operator<(const RepeatedSphere& other) const { return id < other.id; }
 };
 
-// The spheres of an index that repeat an earlier one, by id, taken out of the index: a repeat
-// is the same sphere, never one more overlapping it. Found by hashing each sphere whole, on
-// every core, so a thousand copies of one line cost what a thousand different lines do.
+// The spheres of a settled index that repeat an earlier one, by id, taken out of the index: a
+// repeat is the same sphere, never one more overlapping it. One line's copies share a cell, so
+// each cell is sorted by centre, radius and the hash of the whole line on its own, the cells
+// shared out among every core: a thousand copies of one line cost what a thousand different
+// lines do.
 std::vector<RepeatedSphere> takeRepeatedSpheres(SphereIndex& index);
 
 struct OverlappingPair {
