@@ -43,7 +43,8 @@ struct CheckLimits {
 //
 // A line that repeats an earlier one is named after the first; it is the same sphere, so it is
 // not checked for overlaps again. Overlaps are found among the lines that read, each pair once,
-// at the later line. Memory grows by about 32 bytes for each line that reads.
+// at the later line. Memory grows by about 32 bytes for each line that reads, and for a
+// moment by about twice that for each sphere in a crowded cell or repeated line.
 CheckSummary checkResourceFile(std::istream& in, std::string_view fileName, std::ostream& out,
                                const CheckLimits& limits = {});
 
