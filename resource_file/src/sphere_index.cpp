@@ -463,12 +463,21 @@ bool SphereIndex::visitLevel(const Level& level, const Sphere& query, double gap
 }
 
 template <class Hit>
-bool SphereIndex::visit(const Sphere& query, double gap, const Id* before, Hit&& hit) const {
+bool SphereIndex::visit(const Sphere& query, double gap, const Id* before, Hit&& hit,
+                        Among among) const {
     if (!isFinite(query) || std::isnan(query.radius) || std::isnan(gap)) {
         return false;
     }
+    int own = radiusClass(query.radius);
+    if (own == pointClass) {
+        own = m_levels.empty() ? 0 : m_levels.front().radiusClass;
+    }
     for (const Level& level : m_levels) {
-        if (visitLevel(level, query, gap, before, hit)) {
+        const int k = level.radiusClass;
+        const bool searched = among == Among::All || (among == Among::OwnClass && k == own) ||
+                              (among == Among::OwnClassAndLarger && k >= own) ||
+                              (among == Among::LargerClasses && k > own);
+        if (searched && visitLevel(level, query, gap, before, hit)) {
             return true;
         }
     }
@@ -476,30 +485,40 @@ bool SphereIndex::visit(const Sphere& query, double gap, const Id* before, Hit&&
 }
 
 void SphereIndex::forEachOverlapping(const Sphere& sphere,
-                                     const std::function<void(Id, const Sphere&)>& found) const {
-    visit(sphere, 0.0, nullptr, [&](Id id, const Sphere& other) {
-        found(id, other);
-        return false;
-    });
+                                     const std::function<void(Id, const Sphere&)>& found,
+                                     Among among) const {
+    visit(
+        sphere, 0.0, nullptr,
+        [&](Id id, const Sphere& other) {
+            found(id, other);
+            return false;
+        },
+        among);
 }
 
-void SphereIndex::forEachOverlappingBefore(
-    const Sphere& sphere, Id before, const std::function<void(Id, const Sphere&)>& found) const {
-    visit(sphere, 0.0, &before, [&](Id id, const Sphere& other) {
-        found(id, other);
-        return false;
-    });
+void SphereIndex::forEachOverlappingBefore(const Sphere& sphere, Id before,
+                                           const std::function<void(Id, const Sphere&)>& found,
+                                           Among among) const {
+    visit(
+        sphere, 0.0, &before,
+        [&](Id id, const Sphere& other) {
+            found(id, other);
+            return false;
+        },
+        among);
 }
 
-bool SphereIndex::overlapsAnother(const Sphere& sphere, Id self) const {
-    return visit(sphere, 0.0, nullptr, [self](Id id, const Sphere&) { return id != self; });
+bool SphereIndex::overlapsAnother(const Sphere& sphere, Id self, Among among) const {
+    return visit(
+        sphere, 0.0, nullptr, [self](Id id, const Sphere&) { return id != self; }, among);
 }
 
-std::uint64_t SphereIndex::countOverlappingBefore(const Sphere& sphere, Id before,
-                                                  std::uint64_t most) const {
+std::uint64_t SphereIndex::countOverlapping(const Sphere& sphere, const Id* before,
+                                            std::uint64_t most, Among among) const {
     std::uint64_t found = 0;
     if (most > 0) {
-        visit(sphere, 0.0, &before, [&](Id, const Sphere&) { return ++found == most; });
+        visit(
+            sphere, 0.0, before, [&](Id, const Sphere&) { return ++found == most; }, among);
     }
     return found;
 }

@@ -120,11 +120,11 @@ std::vector<RepeatedSphere> takeRepeatedSpheres(SphereIndex& index) {
 
 namespace {
 
-// A sphere that overlaps another, and how many earlier ones it overlaps once counted.
+// A sphere that overlaps another, and how many pairs it is counted in once counted.
 struct Overlapping {
     Id id;
     Sphere sphere;
-    std::uint64_t earlier;
+    std::uint64_t pairs;
 };
 constexpr std::uint64_t notCounted = std::numeric_limits<std::uint64_t>::max();
 
@@ -155,10 +155,20 @@ std::vector<Overlapping> fetch(const SphereIndex& index, std::span<const Id> ids
     return spheres;
 }
 
-// Counts every earlier overlapping sphere of each sphere of a window, its runs on every core,
-// and adds them to total; false when a run stopped short, past the budget. Each run counts as
-// far as the whole budget left, so that where the count stops depends only on the spheres: the
-// same map gives the same count on any machine.
+using Among = SphereIndex::Among;
+
+// How many pairs a sphere is counted in: with the earlier spheres of its own class, and with
+// every sphere of a larger class (a pair of two classes is counted from its smaller sphere,
+// whose search among the larger costs a few of their cells), up to most.
+std::uint64_t pairsOf(const SphereIndex& index, const Overlapping& s, std::uint64_t most) {
+    const std::uint64_t own = index.countOverlapping(s.sphere, &s.id, most, Among::OwnClass);
+    return own + index.countOverlapping(s.sphere, nullptr, most - own, Among::LargerClasses);
+}
+
+// Counts the pairs of each sphere of a window, its runs on every core, and adds them to total;
+// false when a run stopped short, past the budget. Each run counts as far as the whole budget
+// left, so that where the count stops depends only on the spheres: the same map gives the
+// same count on any machine.
 bool countPairs(const SphereIndex& index, std::span<Overlapping> spheres, std::uint64_t budget,
                 std::uint64_t& total) {
     // A search here does not stop at the first sphere found: threads pay off sooner.
@@ -173,10 +183,9 @@ bool countPairs(const SphereIndex& index, std::span<Overlapping> spheres, std::u
             const std::size_t end = std::min(spheres.size(), begin + run);
             for (std::size_t i = begin; i < end && counts[r] < most; ++i) {
                 Overlapping& s = spheres[i];
-                const std::uint64_t n =
-                    index.countOverlappingBefore(s.sphere, s.id, most - counts[r]);
+                const std::uint64_t n = pairsOf(index, s, most - counts[r]);
                 counts[r] += n;
-                s.earlier = counts[r] < most ? n : notCounted;
+                s.pairs = counts[r] < most ? n : notCounted;
             }
         }
     });
@@ -188,54 +197,108 @@ bool countPairs(const SphereIndex& index, std::span<Overlapping> spheres, std::u
     return whole;
 }
 
-// The first pairs by id: the spheres in order, each with its earlier spheres in order, until
-// there are enough.
-void listPairs(const SphereIndex& index, std::span<const Overlapping> spheres, std::size_t listed,
-               OverlapSearch& search) {
-    std::vector<std::pair<Id, Sphere>> kept; // a max-heap by id: the last on top
-    const auto later = [](const auto& a, const auto& b) { return a.first < b.first; };
-    for (const Overlapping& s : spheres) {
-        const std::size_t wanted = listed - search.first.size();
-        if (wanted == 0) {
-            break;
-        }
-        if (s.earlier == 0) {
-            continue;
-        }
-        kept.clear();
-        index.forEachOverlappingBefore(s.sphere, s.id, [&](Id other, const Sphere& sphere) {
-            if (kept.size() == wanted) {
-                if (!(other < kept.front().first)) {
-                    return;
-                }
-                std::pop_heap(kept.begin(), kept.end(), later);
-                kept.pop_back();
+// The first pairs by their later and then their earlier id, kept in a max-heap. Every pair
+// whose later sphere comes up to a sphere's id is found once the spheres up to it are
+// searched: from its later sphere within one class, from its smaller sphere across two.
+class FirstPairs {
+public:
+    explicit FirstPairs(std::size_t listed) : m_listed(listed) {}
+
+    bool done() const { return m_done; }
+
+    void search(const SphereIndex& index, std::span<const Overlapping> spheres) {
+        for (const Overlapping& s : spheres) {
+            if (m_done) {
+                return;
             }
-            kept.emplace_back(other, sphere);
-            std::push_heap(kept.begin(), kept.end(), later);
-        });
-        std::sort_heap(kept.begin(), kept.end(), later);
-        for (const auto& [other, sphere] : kept) {
-            search.first.push_back(
-                {s.id, other,
-                 std::hypot(s.sphere.x - sphere.x, s.sphere.y - sphere.y, s.sphere.z - sphere.z),
-                 s.sphere.radius + sphere.radius});
+            if (s.pairs != 0) {
+                index.forEachOverlappingBefore(
+                    s.sphere, s.id,
+                    [&](Id other, const Sphere& sphere) { offer(s.id, s.sphere, other, sphere); },
+                    Among::OwnClass);
+                index.forEachOverlapping(
+                    s.sphere,
+                    [&](Id other, const Sphere& sphere) {
+                        if (other < s.id) {
+                            offer(s.id, s.sphere, other, sphere);
+                        } else {
+                            offer(other, sphere, s.id, s.sphere);
+                        }
+                    },
+                    Among::LargerClasses);
+            }
+            m_done = m_kept.size() == m_listed && m_kept.front().later <= s.id;
         }
     }
-}
+
+    std::vector<OverlappingPair> take() {
+        std::sort_heap(m_kept.begin(), m_kept.end());
+        return std::move(m_kept);
+    }
+
+private:
+    void offer(Id later, const Sphere& a, Id earlier, const Sphere& b) {
+        OverlappingPair pair{later, earlier, 0.0, 0.0};
+        if (m_kept.size() == m_listed) {
+            if (!(pair < m_kept.front())) {
+                return;
+            }
+            std::pop_heap(m_kept.begin(), m_kept.end());
+            m_kept.pop_back();
+        }
+        // The distance only for the pairs kept: most are passed over.
+        pair.distance = std::hypot(a.x - b.x, a.y - b.y, a.z - b.z);
+        pair.radiusSum = a.radius + b.radius;
+        m_kept.push_back(pair);
+        std::push_heap(m_kept.begin(), m_kept.end());
+    }
+
+    std::size_t m_listed;
+    std::vector<OverlappingPair> m_kept;
+    bool m_done = false;
+};
 
 } // namespace
 
 OverlapSearch findOverlappingPairs(const SphereIndex& index, std::size_t listed,
                                    std::uint64_t countBudget,
                                    const std::function<void(Id)>& overlapping) {
-    // Only a sphere that overlaps another can be in a pair: those first, each search stopping
-    // at the first other sphere met.
+    // Only a sphere that overlaps another can be in a pair: those are marked first, by place.
+    // Each sphere looks among its own class and the larger ones, stopping at the first other
+    // sphere met; those overlapped only by smaller ones are marked from the smaller.
     const std::size_t parts = partsFor(index.size());
-    std::vector<std::vector<Id>> found(parts);
+    std::vector<std::uint64_t> largest(parts, 0);
+    onParts(parts, [&](std::size_t part) {
+        index.forEachStoredIn(part, parts, [&](Id id, const Sphere&) {
+            largest[part] = std::max(largest[part], placeOf(id));
+        });
+    });
+    std::vector<std::uint64_t> marks((*std::max_element(largest.begin(), largest.end()) >> 6) + 1);
+    const auto bitOf = [](Id id) { return std::uint64_t{1} << (placeOf(id) & 63); };
+    const auto marked = [&](Id id) { return (marks[placeOf(id) >> 6] & bitOf(id)) != 0; };
+    const auto mark = [&](Id id) {
+        std::atomic_ref<std::uint64_t> word(marks[placeOf(id) >> 6]);
+        if ((word.load(std::memory_order_relaxed) & bitOf(id)) == 0) {
+            word.fetch_or(bitOf(id), std::memory_order_relaxed);
+        }
+    };
     onParts(parts, [&](std::size_t part) {
         index.forEachStoredIn(part, parts, [&](Id id, const Sphere& sphere) {
-            if (index.overlapsAnother(sphere, id)) {
+            if (index.overlapsAnother(sphere, id, Among::OwnClassAndLarger)) {
+                mark(id);
+            }
+        });
+    });
+    onParts(parts, [&](std::size_t part) {
+        index.forEachStoredIn(part, parts, [&](Id, const Sphere& sphere) {
+            index.forEachOverlapping(
+                sphere, [&](Id other, const Sphere&) { mark(other); }, Among::LargerClasses);
+        });
+    });
+    std::vector<std::vector<Id>> found(parts);
+    onParts(parts, [&](std::size_t part) {
+        index.forEachStoredIn(part, parts, [&](Id id, const Sphere&) {
+            if (marked(id)) {
                 found[part].push_back(id);
                 if (overlapping) {
                     overlapping(id);
@@ -243,6 +306,7 @@ OverlapSearch findOverlappingPairs(const SphereIndex& index, std::size_t listed,
             }
         });
     });
+    std::vector<std::uint64_t>().swap(marks);
     std::vector<Id> ids;
     std::size_t flagged = 0;
     for (const auto& part : found) {
@@ -257,11 +321,12 @@ OverlapSearch findOverlappingPairs(const SphereIndex& index, std::size_t listed,
     OverlapSearch search;
     search.overlapping = ids.size();
     // Then, a window at a time in the order of the ids, their pairs counted until the budget is
-    // spent (a count that ran to the end is whole all the same) and listed until there are
-    // enough.
+    // spent (a count that ran to the end is whole all the same) and listed until the first are
+    // known.
     std::uint64_t total = 0;
     bool counting = true;
-    const auto wanted = [&] { return counting || search.first.size() < listed; };
+    FirstPairs first(listed);
+    const auto wanted = [&] { return counting || (listed > 0 && !first.done()); };
     // A few windows' spheres are fetched at once: each fetch is a pass over the whole index.
     constexpr std::size_t windowsAtOnce = 4;
     for (std::size_t from = 0; from < ids.size() && wanted(); from += window * windowsAtOnce) {
@@ -274,11 +339,12 @@ OverlapSearch findOverlappingPairs(const SphereIndex& index, std::size_t listed,
                 counting = whole && total <= countBudget;
                 search.counted = whole && (counting || from + at + spheres.size() == ids.size());
             }
-            if (search.first.size() < listed) {
-                listPairs(index, spheres, listed, search);
+            if (listed > 0 && !first.done()) {
+                first.search(index, spheres);
             }
         }
     }
+    search.first = first.take();
     search.pairs = std::max<std::uint64_t>(total, search.first.size());
     return search;
 }

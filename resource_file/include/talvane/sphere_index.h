@@ -49,21 +49,29 @@ public:
     // many insertions followed by many searches.
     void settle();
 
+    // Which stored spheres a search looks among, by their radius class against the query's:
+    // a large sphere's search among much smaller ones costs a cell of theirs for every few
+    // units of its radius, so pairs of two classes are best found from the smaller sphere.
+    enum class Among { All, OwnClass, OwnClassAndLarger, LargerClasses };
+
     // Calls found for each stored sphere that overlaps this one: the distance between the
     // centres is less than the sum of the radii. Each once, in no particular order.
     void forEachOverlapping(const Sphere& sphere,
-                            const std::function<void(Id, const Sphere&)>& found) const;
+                            const std::function<void(Id, const Sphere&)>& found,
+                            Among among = Among::All) const;
     // The same among the stored spheres whose id is below the given one: with ids in the order
     // of insertion, the earlier spheres, so that each overlapping pair is found once.
     void forEachOverlappingBefore(const Sphere& sphere, Id before,
-                                  const std::function<void(Id, const Sphere&)>& found) const;
+                                  const std::function<void(Id, const Sphere&)>& found,
+                                  Among among = Among::All) const;
 
     // Whether a stored sphere other than the one of this id overlaps this sphere; the search
     // stops at the first found, so it costs little however crowded the space around.
-    bool overlapsAnother(const Sphere& sphere, Id self) const;
-    // How many stored spheres with an id below the given one overlap this sphere, counted up
-    // to most and no further.
-    std::uint64_t countOverlappingBefore(const Sphere& sphere, Id before, std::uint64_t most) const;
+    bool overlapsAnother(const Sphere& sphere, Id self, Among among = Among::All) const;
+    // How many stored spheres overlap this sphere (those with an id below *before, if given),
+    // counted up to most and no further.
+    std::uint64_t countOverlapping(const Sphere& sphere, const Id* before, std::uint64_t most,
+                                   Among among = Among::All) const;
 
     // Whether a stored sphere comes closer than gap to this one, surface to surface: the
     // distance between the centres is less than the two radii and the gap. False for a centre
@@ -99,7 +107,8 @@ private:
     void gatherPoints();
     // Ids at or above *before are passed over; all are searched without it.
     template <class Hit>
-    bool visit(const Sphere& query, double gap, const Id* before, Hit&& hit) const;
+    bool visit(const Sphere& query, double gap, const Id* before, Hit&& hit,
+               Among among = Among::All) const;
     template <class Hit>
     bool visitLevel(const Level& level, const Sphere& query, double gap, const Id* before,
                     Hit& hit) const;
