@@ -210,6 +210,7 @@ struct Crowd {
     double spread;        // centres within +-spread
     double radius;        // radii up to this
     std::size_t copyEach; // every this many-th line is a copy of an earlier one (0: none)
+    bool twoSizes;        // every third sphere that large, the rest a hundredth of it
 };
 
 struct Expected {
@@ -234,9 +235,12 @@ TEST_P(SearchAgrees, WithEveryPairSearched) {
                                earlier.second);
             continue;
         }
-        lines.emplace_back(talvane::lineSphereId(place, random()),
-                           Sphere{std::round(at(random)), std::round(at(random)),
-                                  std::round(at(random)), std::round(size(random))});
+        const double radius = !crowd.twoSizes  ? std::round(size(random))
+                              : place % 3 == 0 ? crowd.radius
+                                               : crowd.radius / 100;
+        lines.emplace_back(
+            talvane::lineSphereId(place, random()),
+            Sphere{std::round(at(random)), std::round(at(random)), std::round(at(random)), radius});
     }
     Expected expected;
     std::vector<bool> repeated(lines.size());
@@ -302,10 +306,13 @@ TEST_P(SearchAgrees, WithEveryPairSearched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Crowds, SearchAgrees,
-                         testing::Values(Crowd{"sparse", 2000, 1e6, 1000, 0},
-                                         Crowd{"crowded", 1500, 2000, 1500, 0},
-                                         Crowd{"crowded with copies", 1500, 2000, 1500, 5},
-                                         Crowd{"tight with copies", 3000, 200, 3, 3}),
+                         testing::Values(Crowd{"sparse", 2000, 1e6, 1000, 0, false},
+                                         Crowd{"crowded", 1500, 2000, 1500, 0, false},
+                                         Crowd{"crowded with copies", 1500, 2000, 1500, 5, false},
+                                         Crowd{"tight with copies", 3000, 200, 3, 3, false},
+                                         Crowd{"two sizes", 3000, 30000, 1500, 0, true},
+                                         Crowd{"two sizes with copies", 3000, 30000, 1500, 4,
+                                               true}),
                          [](const testing::TestParamInfo<Crowd>& info) {
                              std::string name = info.param.name;
                              for (char& c : name) {
