@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Checks crowded maps beside a sparse map of the same size: a million spheres in a ball where
-# each overlaps about a fifth of the others, a million copies of one line, and the smaller
-# maps of the same kinds. Reports the wall time, the CPU time (user and system, every core)
-# and the peak memory (GNU time) of `check`, the median of RUNS runs (3 unless set), and
-# each crowded map's wall time as a multiple of the sparse map's; then, given map_loader_bench,
-# the same files loaded as the map window loads them.
+# each overlaps about a fifth of the others, a million copies of one line, the smaller maps of
+# the same kinds, and a map of two sizes of sphere. Reports the wall time, the CPU time (user
+# and system, every core) and the peak memory (GNU time) of `check`, the median of RUNS runs
+# (3 unless set), and each map's wall time as a multiple of the sparse map's; then, given
+# map_loader_bench, the same files loaded as the map window loads them.
 # Usage: [RUNS=5] check_bench.sh PATH_TO_TALVANE_RESGEN_CLI [PATH_TO_MAP_LOADER_BENCH]
 set -euo pipefail
 cli=$1 loader=${2:-} runs=${RUNS:-3}
@@ -14,6 +14,10 @@ common=(--per-sphere 20 --radius 1500 --distribution belt --seed 1)
 "$cli" "${common[@]}" --band really-far --count 1000000 --output "$work/sparse.res"
 "$cli" "${common[@]}" --shape ball --outer 5000 --count 1000000 --output "$work/ball.res"
 "$cli" "${common[@]}" --shape ball --outer 5000 --count 300000 --output "$work/ball300k.res"
+# Two sizes far apart: the large spheres' search among the small ones' cells is the costly one.
+"$cli" "${common[@]}" --band really-far --count 500000 --output "$work/sizes.res"
+"$cli" --per-sphere 5 --radius 10 --distribution dust --seed 2 --band really-far --count 500000 \
+    --append "$work/sizes.res"
 copies() { # count, file: the first line of the ball that many times
     awk -v n="$1" 'NR == 1 { for (i = 0; i < n; i++) print; exit }' "$work/ball.res" >"$2"
 }
@@ -40,6 +44,7 @@ measure "ball, 1,000,000 spheres (--outer 5000)" "$work/ball.res"
 measure "1,000,000 copies of one line" "$work/same.res"
 measure "ball, 300,000 spheres" "$work/ball300k.res"
 measure "100,000 copies of one line" "$work/same100k.res"
+measure "two sizes: 500,000 of radius 1500 and of 10" "$work/sizes.res"
 if [ -n "$loader" ]; then
     echo "The map window's loader, once each (until the lines are read; until all is found):"
     for file in "${files[@]}"; do
