@@ -54,11 +54,12 @@ struct OverlapSearch {
     std::uint64_t overlapping = 0;      // spheres that overlap at least one other
 };
 
-// The overlapping pairs of a settled index, each once, from its later sphere, with work bound
-// by what is asked rather than by how crowded the map is: each sphere is searched around only
-// until it meets another (overlapping is called with it, from several threads at once); the
-// pairs are listed in order only as far as the first `listed`, and counted only until the
-// count passes countBudget (the count is whole all the same if it got to the end).
+// The overlapping pairs of a settled index whose ids are lineSphereId()s of distinct places,
+// each once, with work bound by what is asked rather than by how crowded the map is: each
+// sphere is searched around only until it meets another (overlapping is called with it, from
+// several threads at once); the pairs are listed in order of their later and earlier ids only
+// as far as the first `listed`, and counted only until the count passes countBudget (the count
+// is whole all the same if it got to the end).
 OverlapSearch findOverlappingPairs(const SphereIndex& index, std::size_t listed,
                                    std::uint64_t countBudget,
                                    const std::function<void(SphereIndex::Id)>& overlapping = {});
