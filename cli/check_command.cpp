@@ -16,7 +16,7 @@ namespace talvane::cli {
 namespace {
 
 // Checks one file; false when it cannot be read or has an error.
-bool checkFile(const std::string& path) {
+bool checkFile(const std::string& path, const talvane::CheckLimits& limits) {
     const bool standardInput = isStandardStream(path);
     const std::string name = standardInput ? standardInputName : path;
     const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -26,7 +26,7 @@ bool checkFile(const std::string& path) {
     }
     DescriptorReader reader(fd);
     std::istream in(&reader);
-    const talvane::CheckSummary summary = talvane::checkResourceFile(in, name, std::cout);
+    const talvane::CheckSummary summary = talvane::checkResourceFile(in, name, std::cout, limits);
     if (!standardInput) {
         ::close(fd);
     }
@@ -44,16 +44,18 @@ bool checkFile(const std::string& path) {
 
 } // namespace
 
-int runCheck(const std::vector<std::string>& files) {
+int runCheck(const std::vector<std::string>& files, std::size_t maxOverlaps) {
     if (files.empty()) {
         std::cerr << "check needs at least one resource file: talvane-resgen-cli check FILE...\n";
         return usageError;
     }
     // Findings can run to a line per line of a file: let the stream buffer them.
     std::ios::sync_with_stdio(false);
+    talvane::CheckLimits limits;
+    limits.listedOverlaps = maxOverlaps;
     bool ok = true;
     for (const std::string& name : files) {
-        ok = checkFile(name) && ok;
+        ok = checkFile(name, limits) && ok;
     }
     std::cout.flush();
     if (!std::cout) {

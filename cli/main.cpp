@@ -15,7 +15,7 @@ int main(int argc, char* argv[]) {
     }
     struct Run {
         int operator()(const GenerateOptions& o) const { return runGenerate(o); }
-        int operator()(const CheckOptions& o) const { return runCheck(o.files); }
+        int operator()(const CheckOptions& o) const { return runCheck(o.files, o.maxOverlaps); }
         int operator()(const MapOptions& o) const { return runMap(o); }
     };
     return std::visit(Run{}, std::get<Command>(parsed));

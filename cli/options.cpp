@@ -619,12 +619,20 @@ std::variant<Command, int> parseCommandLine(int argc, char** argv) {
     CheckOptions check;
     auto* checkCommand = app.add_subcommand(
         "check", "check resource files: one finding a line, as FILE:LINE: error: ... or "
-                 "warning: ..., then a summary of each file; exit 1 if a file has an error");
+                 "warning: ..., then a summary of each file; exit 1 if a file has an error; "
+                 "at most 100 overlapping pairs a file are listed, or as many as check "
+                 "--max-overlaps N asks");
     checkCommand->formatter(app.get_formatter());
     checkCommand->footer("Example: talvane-resgen-cli check map.res c.res");
     checkCommand->add_option("FILE", check.files, "resource files to check; - reads standard input")
         ->required()
         ->type_name("FILE");
+    std::optional<std::string> maxOverlaps;
+    checkCommand
+        ->add_option("--max-overlaps", maxOverlaps,
+                     "list at most this many pairs of overlapping spheres a file, the first by "
+                     "line (100 without it); the rest are counted")
+        ->type_name("NUMBER");
 
     MapOptions map;
     auto* mapCommand = app.add_subcommand(
@@ -665,6 +673,16 @@ std::variant<Command, int> parseCommandLine(int argc, char** argv) {
         if (std::ranges::count_if(check.files, isStandardStream) > 1) {
             std::cerr << "check names - more than once; standard input can be read only once.\n";
             return usageError;
+        }
+        if (maxOverlaps) {
+            const auto most = parseSeed(*maxOverlaps);
+            if (!most || *most > std::numeric_limits<std::size_t>::max()) {
+                std::cerr << "--max-overlaps must be a whole number from 0 to "
+                          << std::numeric_limits<std::size_t>::max() << ", not \"" << *maxOverlaps
+                          << "\".\n";
+                return usageError;
+            }
+            check.maxOverlaps = static_cast<std::size_t>(*most);
         }
         return Command{check};
     }

@@ -3,6 +3,7 @@
 #include "talvane/generator.h"
 #include "talvane/shape.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,7 @@ struct GenerateOptions {
 
 struct CheckOptions {
     std::vector<std::string> files;
+    std::size_t maxOverlaps = 100; // overlapping pairs listed a file
 };
 
 struct MapOptions {

@@ -313,7 +313,7 @@ MapData::findingWords(const MapFinding& finding) const {
     case FindingKind::UnindexedNote:
         return std::pair(FindingLevel::Note, std::string(unindexedSpheresNote));
     case FindingKind::UnlistedNote:
-        return std::pair(FindingLevel::Note, unlistedOverlapsNote(findings.unlistedOverlaps));
+        return std::pair(FindingLevel::Note, unlistedOverlapsNote(summary, maxListedOverlaps));
     case FindingKind::OfLine:
         break;
     }

@@ -261,13 +261,12 @@ private:
             }
         }
         m_repeats.resize(kept);
-        for (const RepeatedSphere& repeat : findRepeatedSpheres(m_index)) {
-            m_repeated.push_back(indexOf(repeat.id));
+        // Repeats leave the index: they have no overlaps of their own.
+        for (const RepeatedSphere& repeat : takeRepeatedSpheres(m_index)) {
             m_repeats.push_back({lineOf(repeat.id), lineOf(repeat.first)});
         }
         std::sort(m_repeats.begin(), m_repeats.end(),
                   [](const auto& a, const auto& b) { return a.line < b.line; });
-        std::sort(m_repeated.begin(), m_repeated.end());
     }
 
     // The listed overlaps into the repeats, both by line as check gives them, the overlaps first
@@ -294,25 +293,19 @@ private:
         findings.later = std::move(later);
     }
 
-    bool isRepeat(std::size_t index) const {
-        return !m_repeated.empty() &&
-               std::binary_search(m_repeated.begin(), m_repeated.end(), index);
-    }
-
-    // Every pair once, from its later line, repeats left out. Each sphere of a pair is marked
-    // (from the search's threads, hence atomically); the first pairs in the order of the lines
-    // are listed, the rest counted.
+    // Every pair once, from its later line. Every sphere that overlaps another is marked (from
+    // the search's threads, hence atomically); the first pairs in the order of the lines are
+    // listed, the rest counted as far as check counts them.
     std::vector<Pair> findOverlaps() {
         const OverlapSearch search = findOverlappingPairs(
-            m_index, maxListedOverlaps,
-            [this](SphereIndex::Id id) { return isRepeat(indexOf(id)); },
-            [this](SphereIndex::Id later, SphereIndex::Id earlier) {
-                for (const SphereIndex::Id id : {later, earlier}) {
-                    std::atomic_ref<bool>(m_map.spheres.fill()[indexOf(id)].overlaps)
-                        .store(true, std::memory_order_relaxed);
-                }
+            m_index, maxListedOverlaps, pairsToCount(CheckLimits{}), [this](SphereIndex::Id id) {
+                std::atomic_ref<bool>(m_map.spheres.fill()[indexOf(id)].overlaps)
+                    .store(true, std::memory_order_relaxed);
             });
-        m_map.summary.unlistedOverlaps += search.rest;
+        CheckSummary& summary = m_map.summary;
+        summary.unlistedOverlaps += search.pairs - search.first.size();
+        summary.overlapsCounted = search.counted;
+        summary.overlappingSpheres = search.overlapping;
         std::vector<Pair> listed;
         for (const OverlappingPair& pair : search.first) {
             listed.push_back(
@@ -349,7 +342,6 @@ private:
     // that the repeats found among them take the same room.
     std::vector<MapFindings::Later> m_unread;
     std::vector<MapFindings::Later> m_repeats; // line and the line it repeats
-    std::vector<std::size_t> m_repeated;       // sphere indices of repeats
     bool m_unindexedNoted = false;
 };
 

@@ -697,7 +697,9 @@ void MapWindow::updateCounts() {
                                plural(s.asteroids, tr("asteroid"), tr("asteroids")),
                                plural(s.dustClouds, tr("dust cloud"), tr("dust clouds")),
                                plural(s.errors, tr("error"), tr("errors")),
-                               plural(s.warnings, tr("warning"), tr("warnings"))) +
+                               // As check says it when the pairs were not all counted.
+                               (s.overlapsCounted ? QString() : tr("at least ")) +
+                                   plural(s.warnings, tr("warning"), tr("warnings"))) +
                       (map->complete ? QString() : tr("; looking for repeats and overlaps…")));
 }
 

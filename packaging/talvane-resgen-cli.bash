@@ -40,7 +40,7 @@ _talvane_resgen_cli()
             return
             ;;
         --distribution | --per-sphere | --count | --radius | --flat | --center | --seed | \
-            --min-gap | --inner | --outer | --thickness | --to | --width)
+            --min-gap | --inner | --outer | --thickness | --to | --width | --max-overlaps)
             # Numbers and names of the user's own choosing.
             return
             ;;
@@ -50,7 +50,7 @@ _talvane_resgen_cli()
     case $command in
         check)
             if [[ $cur == -* ]]; then
-                COMPREPLY=($(compgen -W '--help' -- "$cur"))
+                COMPREPLY=($(compgen -W '--max-overlaps --help' -- "$cur"))
             else
                 _filedir
             fi

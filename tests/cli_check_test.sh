@@ -103,6 +103,65 @@ check "the first hundred in the order of the lines" \
     grep -qF "crowd.res:15: warning: this sphere overlaps the sphere of line 9:" "$work/out"
 check "the rest are counted" grep -qF "crowd.res: note: 11075 more pairs of overlapping spheres" "$work/out"
 check "every pair counts as a warning" grep -qF "0 errors, 11175 warnings" "$work/out"
+check "the note says how many spheres overlap another" grep -qxF \
+    "$work/crowd.res: note: 11075 more pairs of overlapping spheres are not listed; the first 100 are; 150 spheres overlap at least one other" \
+    "$work/out"
+
+# --max-overlaps: how many pairs are listed, the first by line; the note and the summary count
+# the rest. Each row: the value, the overlaps listed, the last listed, then the note.
+while IFS='|' read -r most count last note; do
+    "$cli" check --max-overlaps "$most" "$work/crowd.res" >"$work/out" 2>"$work/err"
+    check "--max-overlaps $most: exit 0" test $? = 0
+    check "--max-overlaps $most: $count listed" \
+        test "$(grep -c ": warning: this sphere overlaps" "$work/out")" = "$count"
+    if [ -n "$last" ]; then
+        check "--max-overlaps $most: the last listed is $last" \
+            test "$(grep ": warning: this sphere overlaps" "$work/out" | tail -n 1 | cut -d: -f2-4)" = "$last"
+    fi
+    if [ -n "$note" ]; then
+        check "--max-overlaps $most: the note" grep -qxF "$work/crowd.res: note: $note" "$work/out"
+    else
+        check "--max-overlaps $most: no note" test "$(grep -c ": note:" "$work/out")" = 0
+    fi
+    check "--max-overlaps $most: every pair a warning" grep -qF "0 errors, 11175 warnings" "$work/out"
+done <<'TABLE'
+0|0||11175 pairs of overlapping spheres are not listed; 150 spheres overlap at least one other
+1|1|2: warning: this sphere overlaps the sphere of line 1|11174 more pairs of overlapping spheres are not listed; the first is; 150 spheres overlap at least one other
+7|7|5: warning: this sphere overlaps the sphere of line 1|11168 more pairs of overlapping spheres are not listed; the first 7 are; 150 spheres overlap at least one other
+11174|11174|150: warning: this sphere overlaps the sphere of line 148|1 more pair of overlapping spheres is not listed; the first 11174 are; 150 spheres overlap at least one other
+11175|11175|150: warning: this sphere overlaps the sphere of line 149|
+18446744073709551615|11175|150: warning: this sphere overlaps the sphere of line 149|
+TABLE
+while IFS='|' read -r name value; do
+    "$cli" check --max-overlaps "$value" "$work/crowd.res" >"$work/out" 2>"$work/err"
+    check "--max-overlaps $name: exit 2" test $? = 2
+    check "--max-overlaps $name: said" grep -qF -- "--max-overlaps must be a whole number from 0 to" "$work/err"
+    check "--max-overlaps $name: nothing checked" test ! -s "$work/out"
+done <<'TABLE'
+negative|-1
+not a number|many
+with a point|2.5
+beyond 2^64|18446744073709551616
+empty|
+TABLE
+
+# Beyond a million pairs more than are listed, the count stops: the note and the summary say
+# "at least", and still how many spheres overlap another, exactly.
+for x in $(seq 0 1 2047); do
+    printf 'Resources     Asteroid,%s,0,0,Sphere,belt.dist,20,1500,3000,0,0,0,?\r\n' "$x"
+done >"$work/throng.res" # 2048 spheres, each overlapping every other: 2,096,128 pairs
+"$cli" check "$work/throng.res" >"$work/out"
+check "past the budget: exit 0" test $? = 0
+check "past the budget: a hundred listed" \
+    test "$(grep -c ": warning: this sphere overlaps" "$work/out")" = 100
+check "past the budget: the note says at least" grep -qE \
+    "throng.res: note: at least [0-9]+ more pairs of overlapping spheres are not listed; the first 100 are; 2048 spheres overlap at least one other\$" \
+    "$work/out"
+check "past the budget: the summary says at least" \
+    grep -qE "throng.res: 2048 lines read, .*, 0 errors, at least [0-9]+ warnings\$" "$work/out"
+least=$(grep -oE "at least [0-9]+ warnings" "$work/out" | grep -oE "[0-9]+")
+check "past the budget: at least more than the budget" test "$least" -gt 1000100
+check "past the budget: at most what there is" test "$least" -le 2096128
 
 # A file without a resource line is pointed out, yet not an error.
 head -c 3000 /dev/zero >"$work/zeros.bin"

@@ -55,7 +55,9 @@ ch|check
 --preview |map.svg pictures
 --distribution check --cl|--clear-of
 check |belt.res map.res map.svg pictures
-check map.res --|--help
+check map.res --|--help --max-overlaps
+check --max-overlaps |
+check --m|--max-overlaps
 map |belt.res map.res map.svg pictures
 map map.res --s|--svg
 map map.res --svg |map.svg pictures

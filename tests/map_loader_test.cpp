@@ -98,6 +98,8 @@ TEST_P(MapLoaderTest, FindingsAndCountsAreCheck) {
     EXPECT_EQ(got.errors, summary.errors);
     EXPECT_EQ(got.warnings, summary.warnings);
     EXPECT_EQ(got.unlistedOverlaps, summary.unlistedOverlaps);
+    EXPECT_EQ(got.overlapsCounted, summary.overlapsCounted);
+    EXPECT_EQ(got.overlappingSpheres, summary.overlappingSpheres);
 }
 
 INSTANTIATE_TEST_SUITE_P(

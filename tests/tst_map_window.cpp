@@ -25,8 +25,10 @@
 #include <QToolTip>
 #include <QXmlStreamReader>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 #include <sstream>
+#include <string>
 
 using namespace talvane;
 
@@ -125,6 +127,29 @@ private slots:
     }
 
     void cleanup() { m_window.reset(); }
+
+    // 2,048 spheres each overlapping every other: more pairs than are counted. Every sphere is
+    // marked all the same, and the counts say "at least" as check does.
+    void aThrongPastTheCountIsMarkedWhole() {
+        std::string text;
+        for (int x = 0; x < 2048; ++x) {
+            text += "Resources     Asteroid," + std::to_string(x) +
+                    ",0,0,Sphere,belt.dist,20,1500,3000,0,0,0,?\r\n";
+        }
+        const QString file = path(QStringLiteral("throng.res"));
+        QVERIFY(writeFile(file, QByteArray::fromStdString(text)));
+        MapWindow& window = openShown(file);
+        const auto& spheres = window.map()->spheres;
+        QCOMPARE(spheres.size(), std::size_t{2048});
+        QVERIFY(std::all_of(spheres.begin(), spheres.end(),
+                            [](const talvane::MapSphere& s) { return s.overlaps; }));
+        QCOMPARE(window.map()->summary.overlappingSpheres, std::uint64_t{2048});
+        const QString counts = window.findChild<QLabel*>(QStringLiteral("counts"))->text();
+        QVERIFY2(QRegularExpression(QStringLiteral("0 errors, at least [\\d,]+ warnings$"))
+                     .match(counts)
+                     .hasMatch(),
+                 qPrintable(counts));
+    }
 
     void openingShowsTitleCountsAndCheckFindings() {
         MapWindow& window = openShown(fixtureFile());

@@ -37,7 +37,8 @@ struct Overlap {
 // the whole file, once it is read.
 class FileCheck {
 public:
-    FileCheck(std::string_view fileName, std::ostream& out) : m_name(fileName), m_out(out) {}
+    FileCheck(std::string_view fileName, std::ostream& out, const CheckLimits& limits)
+        : m_name(fileName), m_out(out), m_limits(limits) {}
 
     void line(const FileLine& line, const ResourceLineReading& reading) {
         ++m_summary.resourceLines;
@@ -85,8 +86,8 @@ public:
             });
         if (m_summary.unlistedOverlaps > 0) {
             m_summary.warnings += m_summary.unlistedOverlaps;
-            m_out << m_name << ": note: " << unlistedOverlapsNote(m_summary.unlistedOverlaps)
-                  << '\n';
+            m_out << m_name
+                  << ": note: " << unlistedOverlapsNote(m_summary, m_limits.listedOverlaps) << '\n';
         }
         if (m_summary.resourceLines == 0 && lines > 0) {
             // Other records are never judged, but lines without one resource line are more
@@ -107,26 +108,22 @@ private:
     }
 
     // A line that repeats an earlier one has its centre, radius and hash: the earliest such
-    // line is the one it repeats.
+    // line is the one it repeats. Repeats leave the index: they have no overlaps of their own.
     void findRepeats() {
-        for (const RepeatedSphere& repeat : findRepeatedSpheres(m_spheres)) {
+        for (const RepeatedSphere& repeat : takeRepeatedSpheres(m_spheres)) {
             m_repeats.push_back({placeOf(repeat.id), placeOf(repeat.first)});
         }
         std::sort(m_repeats.begin(), m_repeats.end());
     }
 
-    bool isRepeat(std::uint64_t line) const {
-        return !m_repeats.empty() &&
-               std::binary_search(m_repeats.begin(), m_repeats.end(), Repeat{line, 0});
-    }
-
-    // Every pair once, from its later line, repeats left out; the first pairs in the order of
-    // the lines are listed, the rest counted.
+    // Every pair once, from its later line; the first pairs in the order of the lines are
+    // listed, the rest counted as far as the budget goes.
     std::vector<Overlap> findOverlaps() {
         const OverlapSearch search =
-            findOverlappingPairs(m_spheres, maxListedOverlaps,
-                                 [this](SphereIndex::Id id) { return isRepeat(placeOf(id)); });
-        m_summary.unlistedOverlaps += search.rest;
+            findOverlappingPairs(m_spheres, m_limits.listedOverlaps, pairsToCount(m_limits));
+        m_summary.unlistedOverlaps += search.pairs - search.first.size();
+        m_summary.overlapsCounted = search.counted;
+        m_summary.overlappingSpheres = search.overlapping;
         std::vector<Overlap> listed;
         for (const OverlappingPair& pair : search.first) {
             listed.push_back(
@@ -145,6 +142,7 @@ private:
 
     std::string_view m_name;
     std::ostream& m_out;
+    CheckLimits m_limits;
     CheckSummary m_summary;
     SphereIndex m_spheres{SphereIndex::Sorting::OnSettle};
     std::unordered_map<std::uint64_t, std::uint64_t> m_unreadLines;
@@ -154,10 +152,28 @@ private:
 
 } // namespace
 
-std::string unlistedOverlapsNote(std::uint64_t unlisted) {
-    return plural(unlisted, "more pair", "more pairs") + " of overlapping spheres " +
-           (unlisted == 1 ? "is" : "are") + " not listed; the first " +
-           std::to_string(maxListedOverlaps) + " are";
+std::string unlistedOverlapsNote(const CheckSummary& s, std::size_t listed) {
+    const std::uint64_t unlisted = s.unlistedOverlaps;
+    std::string note = s.overlapsCounted ? std::string() : "at least ";
+    note += listed == 0 ? plural(unlisted, "pair", "pairs")
+                        : plural(unlisted, "more pair", "more pairs");
+    note += " of overlapping spheres ";
+    note += unlisted == 1 && s.overlapsCounted ? "is" : "are";
+    note += " not listed";
+    if (listed == 1) {
+        note += "; the first is";
+    } else if (listed > 1) {
+        note += "; the first " + std::to_string(listed) + " are";
+    }
+    return note + "; " + plural(s.overlappingSpheres, "sphere overlaps", "spheres overlap") +
+           " at least one other";
+}
+
+std::uint64_t pairsToCount(const CheckLimits& limits) {
+    const std::uint64_t listed = limits.listedOverlaps;
+    return limits.countedOverlaps > std::numeric_limits<std::uint64_t>::max() - listed
+               ? std::numeric_limits<std::uint64_t>::max()
+               : listed + limits.countedOverlaps;
 }
 
 std::string summaryLine(std::string_view fileName, const CheckSummary& s) {
@@ -166,13 +182,15 @@ std::string summaryLine(std::string_view fileName, const CheckSummary& s) {
             plural(s.resourceLines, "resource line", "resource lines") + " (" +
             plural(s.asteroids, "asteroid", "asteroids") + ", " +
             plural(s.dustClouds, "dust cloud", "dust clouds") + "), " +
-            plural(s.errors, "error", "errors") + ", " + plural(s.warnings, "warning", "warnings");
+            plural(s.errors, "error", "errors") + ", " + (s.overlapsCounted ? "" : "at least ") +
+            plural(s.warnings, "warning", "warnings");
     return line;
 }
 
-CheckSummary checkResourceFile(std::istream& in, std::string_view fileName, std::ostream& out) {
+CheckSummary checkResourceFile(std::istream& in, std::string_view fileName, std::ostream& out,
+                               const CheckLimits& limits) {
     ResourceReader reader(in);
-    FileCheck check(fileName, out);
+    FileCheck check(fileName, out, limits);
     while (reader.next()) {
         check.line(reader.line(), reader.reading());
     }

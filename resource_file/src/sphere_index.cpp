@@ -147,7 +147,20 @@ struct SphereIndex::Level {
     std::vector<std::uint32_t> heads;
     std::vector<std::uint32_t> next;
 
+    std::uint32_t points = 0; // spheres of the point class, which join the smallest class
+
     Stored& at(std::uint32_t i) const { return chunks[i >> chunkBits][i & (chunkSize - 1)]; }
+    std::uint32_t append(const Stored& s) {
+        if (count >> chunkBits == chunks.size()) {
+            chunks.push_back(std::make_unique<Stored[]>(chunkSize));
+        }
+        at(count) = s;
+        return count++;
+    }
+    void keepFirst(std::uint32_t kept) {
+        count = kept;
+        chunks.resize((std::size_t{kept} + chunkSize - 1) / chunkSize);
+    }
 };
 
 SphereIndex::SphereIndex(Sorting sorting) : m_sorting(sorting) {}
@@ -208,12 +221,9 @@ bool SphereIndex::insert(const Sphere& sphere, Id id) {
         std::memcpy(&s.y, &index, sizeof index);
         s.id = id;
     }
-    if ((level.count & (chunkSize - 1)) == 0) {
-        level.chunks.push_back(std::make_unique<Stored[]>(chunkSize));
-    }
-    const std::uint32_t number = level.count++;
-    level.at(number) = s;
+    const std::uint32_t number = level.append(s);
     level.maxRadius = std::max(level.maxRadius, sphere.radius);
+    level.points += radiusClass(sphere.radius) == pointClass;
 
     if (m_sorting == Sorting::OnSettle) {
         return true;
@@ -273,6 +283,28 @@ void SphereIndex::sortLevel(Level& level) {
             }
         }
     }
+    // Within a slot by id, so that a search among the ids below one stops at the first above.
+    std::vector<Stored> run;
+    for (std::size_t s = 0; s < slots; ++s) {
+        const std::uint32_t begin = offsets[s];
+        const std::uint32_t end = offsets[s + 1];
+        bool ordered = true;
+        for (std::uint32_t i = begin + 1; i < end && ordered; ++i) {
+            ordered = level.at(i - 1).id <= level.at(i).id;
+        }
+        if (ordered) {
+            continue;
+        }
+        run.clear();
+        for (std::uint32_t i = begin; i < end; ++i) {
+            run.push_back(level.at(i));
+        }
+        std::sort(run.begin(), run.end(),
+                  [](const Stored& a, const Stored& b) { return a.id < b.id; });
+        for (std::uint32_t i = begin; i < end; ++i) {
+            level.at(i) = run[i - begin];
+        }
+    }
     level.offsets = std::move(offsets);
     level.sorted = level.count;
     if (m_sorting == Sorting::WhenDoubled) {
@@ -280,7 +312,62 @@ void SphereIndex::sortLevel(Level& level) {
     }
 }
 
+void SphereIndex::eraseIf(const std::function<bool(Id)>& drop) {
+    for (Level& level : m_levels) {
+        if (level.sorted < level.count || level.offsets.empty()) {
+            sortLevel(level);
+        }
+        // Each slot's kept spheres move down in their order, so slots stay sorted by id.
+        std::uint32_t kept = 0;
+        const std::size_t slots = level.offsets.size() - 1;
+        for (std::size_t s = 0; s < slots; ++s) {
+            const std::uint32_t begin = level.offsets[s];
+            const std::uint32_t end = level.offsets[s + 1];
+            level.offsets[s] = kept;
+            for (std::uint32_t i = begin; i < end; ++i) {
+                if (!drop(level.at(i).id)) {
+                    level.at(kept++) = level.at(i);
+                }
+            }
+        }
+        level.offsets[slots] = kept;
+        level.keepFirst(kept);
+        level.sorted = kept;
+    }
+}
+
+// Points join the smallest class in use when they come, which a smaller one may follow: on
+// settle() they all move to the smallest, so that one sphere's copies share a cell. The levels
+// they leave are sorted afresh, the smallest by settle().
+void SphereIndex::gatherPoints() {
+    if (m_levels.size() < 2) {
+        return;
+    }
+    Level& smallest = m_levels.front();
+    for (auto level = m_levels.begin() + 1; level != m_levels.end(); ++level) {
+        if (level->points == 0) {
+            continue;
+        }
+        std::uint32_t kept = 0;
+        for (std::uint32_t i = 0; i < level->count; ++i) {
+            const Stored s = level->at(i);
+            const double radius = sphereOf(s).radius;
+            if (radiusClass(radius) == pointClass && smallest.count < mostPerLevel) {
+                smallest.append(s);
+                smallest.maxRadius = std::max(smallest.maxRadius, radius);
+                ++smallest.points;
+            } else {
+                level->at(kept++) = s;
+            }
+        }
+        level->keepFirst(kept);
+        level->points = 0;
+        sortLevel(*level);
+    }
+}
+
 void SphereIndex::settle() {
+    gatherPoints();
     for (Level& level : m_levels) {
         if (level.sorted < level.count) {
             sortLevel(level);
@@ -333,25 +420,41 @@ bool SphereIndex::visitLevel(const Level& level, const Sphere& query, double gap
     };
     const std::size_t sortedMask = level.offsets.empty() ? 0 : level.offsets.size() - 2;
     const std::size_t linkedMask = level.heads.empty() ? 0 : level.heads.size() - 1;
+    const auto inCell = [&](const Cell& cell) {
+        if (level.sorted > 0) {
+            const std::size_t slot = slotOf(cell, sortedMask);
+            for (std::uint32_t i = level.offsets[slot]; i < level.offsets[slot + 1]; ++i) {
+                const Stored& s = level.at(i);
+                if (before != nullptr && s.id >= *before) {
+                    break; // a slot lies by id: the rest are later still
+                }
+                if (testIn(s, cell)) {
+                    return true;
+                }
+            }
+        }
+        if (!level.heads.empty()) {
+            for (std::uint32_t n = level.heads[slotOf(cell, linkedMask)]; n != none;
+                 n = level.next[n - level.sorted]) {
+                if (testIn(level.at(n), cell)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    // The query's own cell first: in a crowded one, a search that stops at the first sphere
+    // found most likely finds it there.
+    const Cell home = cellOf(query, inverse);
+    if (inCell(home)) {
+        return true;
+    }
     Cell cell{};
     for (cell.z = lo.z; cell.z <= hi.z; ++cell.z) {
         for (cell.y = lo.y; cell.y <= hi.y; ++cell.y) {
             for (cell.x = lo.x; cell.x <= hi.x; ++cell.x) {
-                if (level.sorted > 0) {
-                    const std::size_t slot = slotOf(cell, sortedMask);
-                    for (std::uint32_t i = level.offsets[slot]; i < level.offsets[slot + 1]; ++i) {
-                        if (testIn(level.at(i), cell)) {
-                            return true;
-                        }
-                    }
-                }
-                if (!level.heads.empty()) {
-                    for (std::uint32_t n = level.heads[slotOf(cell, linkedMask)]; n != none;
-                         n = level.next[n - level.sorted]) {
-                        if (testIn(level.at(n), cell)) {
-                            return true;
-                        }
-                    }
+                if (cell != home && inCell(cell)) {
+                    return true;
                 }
             }
         }
@@ -360,12 +463,21 @@ bool SphereIndex::visitLevel(const Level& level, const Sphere& query, double gap
 }
 
 template <class Hit>
-bool SphereIndex::visit(const Sphere& query, double gap, const Id* before, Hit&& hit) const {
+bool SphereIndex::visit(const Sphere& query, double gap, const Id* before, Hit&& hit,
+                        Among among) const {
     if (!isFinite(query) || std::isnan(query.radius) || std::isnan(gap)) {
         return false;
     }
+    int own = radiusClass(query.radius);
+    if (own == pointClass) {
+        own = m_levels.empty() ? 0 : m_levels.front().radiusClass;
+    }
     for (const Level& level : m_levels) {
-        if (visitLevel(level, query, gap, before, hit)) {
+        const int k = level.radiusClass;
+        const bool searched = among == Among::All || (among == Among::OwnClass && k == own) ||
+                              (among == Among::OwnClassAndLarger && k >= own) ||
+                              (among == Among::LargerClasses && k > own);
+        if (searched && visitLevel(level, query, gap, before, hit)) {
             return true;
         }
     }
@@ -373,53 +485,69 @@ bool SphereIndex::visit(const Sphere& query, double gap, const Id* before, Hit&&
 }
 
 void SphereIndex::forEachOverlapping(const Sphere& sphere,
-                                     const std::function<void(Id, const Sphere&)>& found) const {
-    visit(sphere, 0.0, nullptr, [&](Id id, const Sphere& other) {
-        found(id, other);
-        return false;
-    });
+                                     const std::function<void(Id, const Sphere&)>& found,
+                                     Among among) const {
+    visit(
+        sphere, 0.0, nullptr,
+        [&](Id id, const Sphere& other) {
+            found(id, other);
+            return false;
+        },
+        among);
 }
 
-void SphereIndex::forEachOverlappingBefore(
-    const Sphere& sphere, Id before, const std::function<void(Id, const Sphere&)>& found) const {
-    visit(sphere, 0.0, &before, [&](Id id, const Sphere& other) {
-        found(id, other);
-        return false;
-    });
+void SphereIndex::forEachOverlappingBefore(const Sphere& sphere, Id before,
+                                           const std::function<void(Id, const Sphere&)>& found,
+                                           Among among) const {
+    visit(
+        sphere, 0.0, &before,
+        [&](Id id, const Sphere& other) {
+            found(id, other);
+            return false;
+        },
+        among);
+}
+
+bool SphereIndex::overlapsAnother(const Sphere& sphere, Id self, Among among) const {
+    return visit(
+        sphere, 0.0, nullptr, [self](Id id, const Sphere&) { return id != self; }, among);
+}
+
+std::uint64_t SphereIndex::countOverlapping(const Sphere& sphere, const Id* before,
+                                            std::uint64_t most, Among among) const {
+    std::uint64_t found = 0;
+    if (most > 0) {
+        visit(
+            sphere, 0.0, before, [&](Id, const Sphere&) { return ++found == most; }, among);
+    }
+    return found;
 }
 
 bool SphereIndex::anyWithin(double x, double y, double z, double radius, double gap) const {
     return visit(Sphere{x, y, z, radius}, gap, nullptr, [](Id, const Sphere&) { return true; });
 }
 
-void SphereIndex::forEachAt(const Sphere& sphere, const std::function<void(Id)>& found) const {
-    if (!isFinite(sphere)) {
-        return;
-    }
-    const auto same = [&](const Stored& s) {
-        const Sphere other = sphereOf(s);
-        if (other.x == sphere.x && other.y == sphere.y && other.z == sphere.z &&
-            other.radius == sphere.radius) {
-            found(s.id);
-        }
-    };
+void SphereIndex::forEachCellIn(
+    std::size_t part, std::size_t parts,
+    const std::function<void(std::vector<std::pair<Id, Sphere>>&)>& found) const {
+    std::vector<std::pair<Id, Sphere>> group;
     for (const Level& level : m_levels) {
-        const Cell cell = cellOf(sphere, level.inverse);
-        if (level.sorted > 0) {
-            const std::size_t slot = slotOf(cell, level.offsets.size() - 2);
-            for (std::uint32_t i = level.offsets[slot]; i < level.offsets[slot + 1]; ++i) {
-                same(level.at(i));
-            }
+        if (level.offsets.empty()) {
+            continue;
         }
-        if (!level.heads.empty()) {
-            for (std::uint32_t n = level.heads[slotOf(cell, level.heads.size() - 1)]; n != none;
-                 n = level.next[n - level.sorted]) {
-                same(level.at(n));
+        const std::size_t slots = level.offsets.size() - 1;
+        for (std::size_t slot = slots * part / parts; slot < slots * (part + 1) / parts; ++slot) {
+            const std::uint32_t begin = level.offsets[slot];
+            const std::uint32_t end = level.offsets[slot + 1];
+            if (begin == end) {
+                continue;
             }
-        } else {
-            for (std::uint32_t i = level.sorted; i < level.count; ++i) {
-                same(level.at(i));
+            group.clear();
+            for (std::uint32_t i = begin; i < end; ++i) {
+                const Stored& s = level.at(i);
+                group.emplace_back(s.id, sphereOf(s));
             }
+            found(group);
         }
     }
 }

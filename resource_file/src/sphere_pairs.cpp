@@ -1,9 +1,14 @@
 #include "talvane/sphere_pairs.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <span>
 #include <thread>
+#include <tuple>
 
 namespace talvane {
 
@@ -26,87 +31,322 @@ std::uint64_t lineTextHash(std::string_view text) {
     return h ^ (h >> 29);
 }
 
-std::vector<RepeatedSphere> findRepeatedSpheres(const SphereIndex& index) {
-    std::vector<RepeatedSphere> repeats;
-    index.forEachStored([&](SphereIndex::Id id, const Sphere& sphere) {
-        SphereIndex::Id first = id;
-        index.forEachAt(sphere, [&](SphereIndex::Id other) {
-            if ((other & 0xFFFF'FFFFu) == (id & 0xFFFF'FFFFu)) {
-                first = std::min(first, other);
+namespace {
+
+using Id = SphereIndex::Id;
+
+// Below this many spheres a thread costs more than it saves.
+constexpr std::size_t fewestForThreads = 100'000;
+
+std::size_t cores() {
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+}
+
+std::size_t partsFor(std::size_t spheres) {
+    return spheres < fewestForThreads ? 1 : cores();
+}
+
+// Runs job(0) ... job(parts - 1), each on a thread of its own but the first.
+template <class Job> void onParts(std::size_t parts, const Job& job) {
+    std::vector<std::jthread> threads;
+    for (std::size_t part = 1; part < parts; ++part) {
+        threads.emplace_back([&job, part] { job(part); });
+    }
+    job(0);
+}
+
+using Member = std::pair<Id, Sphere>;
+
+// Two spheres are one line when the centre, radius and text hash agree.
+bool sameLine(const Member& a, const Member& b) {
+    return a.second.x == b.second.x && a.second.y == b.second.y && a.second.z == b.second.z &&
+           a.second.radius == b.second.radius &&
+           (a.first & 0xFFFF'FFFFu) == (b.first & 0xFFFF'FFFFu);
+}
+
+// An order in which one line's spheres follow each other, earliest first.
+bool lineBefore(const Member& a, const Member& b) {
+    const auto key = [](const Member& m) {
+        return std::tuple(m.second.x, m.second.y, m.second.z, m.second.radius,
+                          m.first & 0xFFFF'FFFFu, m.first);
+    };
+    return key(a) < key(b);
+}
+
+} // namespace
+
+std::vector<RepeatedSphere> takeRepeatedSpheres(SphereIndex& index) {
+    // One line's spheres share a cell, so each cell is sorted by line on its own: on every
+    // core, and never a search around each sphere.
+    const std::size_t parts = partsFor(index.size());
+    std::vector<std::vector<RepeatedSphere>> found(parts);
+    onParts(parts, [&](std::size_t part) {
+        index.forEachCellIn(part, parts, [&](std::vector<Member>& cell) {
+            if (cell.size() < 2) {
+                return;
+            }
+            // Many copies of one line, and nothing else, cost one pass.
+            const bool oneLine = std::all_of(cell.begin() + 1, cell.end(),
+                                             [&](const Member& m) { return sameLine(m, cell[0]); });
+            if (!oneLine) {
+                std::sort(cell.begin(), cell.end(), lineBefore);
+            }
+            for (std::size_t first = 0, i = 1; i < cell.size(); ++i) {
+                if (sameLine(cell[i], cell[first])) {
+                    found[part].push_back({cell[i].first, cell[first].first});
+                } else {
+                    first = i;
+                }
             }
         });
-        if (first < id) {
-            repeats.push_back({id, first});
-        }
     });
-    std::sort(repeats.begin(), repeats.end());
+    std::vector<RepeatedSphere> repeats;
+    for (const auto& part : found) {
+        repeats.insert(repeats.end(), part.begin(), part.end());
+    }
+    if (!std::is_sorted(repeats.begin(), repeats.end())) {
+        std::sort(repeats.begin(), repeats.end());
+    }
+    if (!repeats.empty()) {
+        std::vector<bool> repeated(placeOf(repeats.back().id) + 1);
+        for (const RepeatedSphere& repeat : repeats) {
+            repeated[placeOf(repeat.id)] = true;
+        }
+        index.eraseIf(
+            [&](Id id) { return placeOf(id) < repeated.size() && repeated[placeOf(id)]; });
+    }
     return repeats;
 }
 
-OverlapSearch
-findOverlappingPairs(const SphereIndex& index, std::size_t listed,
-                     const std::function<bool(SphereIndex::Id)>& passOver,
-                     const std::function<void(SphereIndex::Id, SphereIndex::Id)>& each) {
-    // Below this many spheres a thread costs more than it saves.
-    constexpr std::size_t fewestForThreads = 100'000;
-    const std::size_t parts = index.size() < fewestForThreads
-                                  ? 1
-                                  : std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
-    std::vector<OverlapSearch> found(parts);
-    const auto search = [&](std::size_t part) {
-        std::vector<OverlappingPair>& kept = found[part].first; // a max-heap: the last on top
-        std::uint64_t& rest = found[part].rest;
-        index.forEachStoredIn(part, parts, [&](SphereIndex::Id id, const Sphere& sphere) {
-            if (passOver(id)) {
+namespace {
+
+// A sphere that overlaps another, and how many pairs it is counted in once counted.
+struct Overlapping {
+    Id id;
+    Sphere sphere;
+    std::uint64_t pairs;
+};
+constexpr std::uint64_t notCounted = std::numeric_limits<std::uint64_t>::max();
+
+// The spheres are counted and listed a window at a time: runs of a fixed size, a few at once.
+constexpr std::size_t run = 1024;
+constexpr std::size_t runsAtOnce = 16;
+constexpr std::size_t window = run * runsAtOnce;
+
+// The spheres of ids (sorted), found in one pass over the index on every core: only the ids of
+// the spheres that overlap another are kept meanwhile, a few bytes each.
+std::vector<Overlapping> fetch(const SphereIndex& index, std::span<const Id> ids) {
+    std::vector<Overlapping> spheres(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        spheres[i] = {ids[i], {}, notCounted};
+    }
+    const std::size_t parts = partsFor(index.size());
+    onParts(parts, [&](std::size_t part) {
+        index.forEachStoredIn(part, parts, [&](Id id, const Sphere& sphere) {
+            if (id < ids.front() || id > ids.back()) {
                 return;
             }
-            // The earlier lines have the smaller places.
-            const SphereIndex::Id before = lineSphereId(placeOf(id), 0);
-            index.forEachOverlappingBefore(
-                sphere, before, [&](SphereIndex::Id otherId, const Sphere& other) {
-                    if (passOver(otherId)) {
-                        return;
-                    }
-                    if (each) {
-                        each(id, otherId);
-                    }
-                    // The distance only for the pairs kept: most are only counted.
-                    OverlappingPair pair{id, otherId, 0.0, 0.0};
-                    if (kept.size() == listed) {
-                        ++rest;
-                        if (kept.empty() || !(pair < kept.front())) {
-                            return;
-                        }
-                        std::pop_heap(kept.begin(), kept.end());
-                        kept.pop_back();
-                    }
-                    pair.distance =
-                        std::hypot(sphere.x - other.x, sphere.y - other.y, sphere.z - other.z);
-                    pair.radiusSum = sphere.radius + other.radius;
-                    kept.push_back(pair);
-                    std::push_heap(kept.begin(), kept.end());
-                });
+            const auto at = std::lower_bound(ids.begin(), ids.end(), id);
+            if (at != ids.end() && *at == id) {
+                spheres[static_cast<std::size_t>(at - ids.begin())].sphere = sphere;
+            }
         });
-    };
-    {
-        std::vector<std::jthread> threads;
-        for (std::size_t part = 1; part < parts; ++part) {
-            threads.emplace_back(search, part);
+    });
+    return spheres;
+}
+
+using Among = SphereIndex::Among;
+
+// How many pairs a sphere is counted in: with the earlier spheres of its own class, and with
+// every sphere of a larger class (a pair of two classes is counted from its smaller sphere,
+// whose search among the larger costs a few of their cells), up to most.
+std::uint64_t pairsOf(const SphereIndex& index, const Overlapping& s, std::uint64_t most) {
+    const std::uint64_t own = index.countOverlapping(s.sphere, &s.id, most, Among::OwnClass);
+    return own + index.countOverlapping(s.sphere, nullptr, most - own, Among::LargerClasses);
+}
+
+// Counts the pairs of each sphere of a window, its runs on every core, and adds them to total;
+// false when a run stopped short, past the budget. Each run counts as far as the whole budget
+// left, so that where the count stops depends only on the spheres: the same map gives the
+// same count on any machine.
+bool countPairs(const SphereIndex& index, std::span<Overlapping> spheres, std::uint64_t budget,
+                std::uint64_t& total) {
+    // A search here does not stop at the first sphere found: threads pay off sooner.
+    const std::size_t parts = spheres.size() <= run ? 1 : std::min(cores(), runsAtOnce);
+    const std::uint64_t left = budget - total;
+    const std::uint64_t most = left == std::numeric_limits<std::uint64_t>::max() ? left : left + 1;
+    std::array<std::uint64_t, runsAtOnce> counts{};
+    std::atomic<std::size_t> next{0};
+    onParts(parts, [&](std::size_t) {
+        for (std::size_t r; (r = next.fetch_add(1)) < runsAtOnce;) {
+            const std::size_t begin = std::min(spheres.size(), r * run);
+            const std::size_t end = std::min(spheres.size(), begin + run);
+            for (std::size_t i = begin; i < end && counts[r] < most; ++i) {
+                Overlapping& s = spheres[i];
+                const std::uint64_t n = pairsOf(index, s, most - counts[r]);
+                counts[r] += n;
+                s.pairs = counts[r] < most ? n : notCounted;
+            }
         }
-        search(0);
+    });
+    bool whole = true;
+    for (const std::uint64_t count : counts) {
+        total += count;
+        whole = whole && count < most;
     }
-    // Each part kept its own first pairs: the first of all are among them.
-    OverlapSearch all;
-    for (OverlapSearch& part : found) {
-        all.first.insert(all.first.end(), part.first.begin(), part.first.end());
-        all.rest += part.rest;
+    return whole;
+}
+
+// The first pairs by their later and then their earlier id, kept in a max-heap. Every pair
+// whose later sphere comes up to a sphere's id is found once the spheres up to it are
+// searched: from its later sphere within one class, from its smaller sphere across two.
+class FirstPairs {
+public:
+    explicit FirstPairs(std::size_t listed) : m_listed(listed) {}
+
+    bool done() const { return m_done; }
+
+    void search(const SphereIndex& index, std::span<const Overlapping> spheres) {
+        for (const Overlapping& s : spheres) {
+            if (m_done) {
+                return;
+            }
+            if (s.pairs != 0) {
+                index.forEachOverlappingBefore(
+                    s.sphere, s.id,
+                    [&](Id other, const Sphere& sphere) { offer(s.id, s.sphere, other, sphere); },
+                    Among::OwnClass);
+                index.forEachOverlapping(
+                    s.sphere,
+                    [&](Id other, const Sphere& sphere) {
+                        if (other < s.id) {
+                            offer(s.id, s.sphere, other, sphere);
+                        } else {
+                            offer(other, sphere, s.id, s.sphere);
+                        }
+                    },
+                    Among::LargerClasses);
+            }
+            m_done = m_kept.size() == m_listed && m_kept.front().later <= s.id;
+        }
     }
-    std::sort(all.first.begin(), all.first.end());
-    if (all.first.size() > listed) {
-        all.rest += all.first.size() - listed;
-        all.first.resize(listed);
+
+    std::vector<OverlappingPair> take() {
+        std::sort_heap(m_kept.begin(), m_kept.end());
+        return std::move(m_kept);
     }
-    return all;
+
+private:
+    void offer(Id later, const Sphere& a, Id earlier, const Sphere& b) {
+        OverlappingPair pair{later, earlier, 0.0, 0.0};
+        if (m_kept.size() == m_listed) {
+            if (!(pair < m_kept.front())) {
+                return;
+            }
+            std::pop_heap(m_kept.begin(), m_kept.end());
+            m_kept.pop_back();
+        }
+        // The distance only for the pairs kept: most are passed over.
+        pair.distance = std::hypot(a.x - b.x, a.y - b.y, a.z - b.z);
+        pair.radiusSum = a.radius + b.radius;
+        m_kept.push_back(pair);
+        std::push_heap(m_kept.begin(), m_kept.end());
+    }
+
+    std::size_t m_listed;
+    std::vector<OverlappingPair> m_kept;
+    bool m_done = false;
+};
+
+} // namespace
+
+OverlapSearch findOverlappingPairs(const SphereIndex& index, std::size_t listed,
+                                   std::uint64_t countBudget,
+                                   const std::function<void(Id)>& overlapping) {
+    // Only a sphere that overlaps another can be in a pair: those are marked first, by place.
+    // Each sphere looks among its own class and the larger ones, stopping at the first other
+    // sphere met; those overlapped only by smaller ones are marked from the smaller.
+    const std::size_t parts = partsFor(index.size());
+    std::vector<std::uint64_t> largest(parts, 0);
+    onParts(parts, [&](std::size_t part) {
+        index.forEachStoredIn(part, parts, [&](Id id, const Sphere&) {
+            largest[part] = std::max(largest[part], placeOf(id));
+        });
+    });
+    std::vector<std::uint64_t> marks((*std::max_element(largest.begin(), largest.end()) >> 6) + 1);
+    const auto bitOf = [](Id id) { return std::uint64_t{1} << (placeOf(id) & 63); };
+    const auto marked = [&](Id id) { return (marks[placeOf(id) >> 6] & bitOf(id)) != 0; };
+    const auto mark = [&](Id id) {
+        std::atomic_ref<std::uint64_t> word(marks[placeOf(id) >> 6]);
+        if ((word.load(std::memory_order_relaxed) & bitOf(id)) == 0) {
+            word.fetch_or(bitOf(id), std::memory_order_relaxed);
+        }
+    };
+    onParts(parts, [&](std::size_t part) {
+        index.forEachStoredIn(part, parts, [&](Id id, const Sphere& sphere) {
+            if (index.overlapsAnother(sphere, id, Among::OwnClassAndLarger)) {
+                mark(id);
+            }
+        });
+    });
+    onParts(parts, [&](std::size_t part) {
+        index.forEachStoredIn(part, parts, [&](Id, const Sphere& sphere) {
+            index.forEachOverlapping(
+                sphere, [&](Id other, const Sphere&) { mark(other); }, Among::LargerClasses);
+        });
+    });
+    std::vector<std::vector<Id>> found(parts);
+    onParts(parts, [&](std::size_t part) {
+        index.forEachStoredIn(part, parts, [&](Id id, const Sphere&) {
+            if (marked(id)) {
+                found[part].push_back(id);
+                if (overlapping) {
+                    overlapping(id);
+                }
+            }
+        });
+    });
+    std::vector<std::uint64_t>().swap(marks);
+    std::vector<Id> ids;
+    std::size_t flagged = 0;
+    for (const auto& part : found) {
+        flagged += part.size();
+    }
+    ids.reserve(flagged);
+    for (auto& part : found) {
+        ids.insert(ids.end(), part.begin(), part.end());
+        std::vector<Id>().swap(part);
+    }
+    std::sort(ids.begin(), ids.end());
+    OverlapSearch search;
+    search.overlapping = ids.size();
+    // Then, a window at a time in the order of the ids, their pairs counted until the budget is
+    // spent (a count that ran to the end is whole all the same) and listed until the first are
+    // known.
+    std::uint64_t total = 0;
+    bool counting = true;
+    FirstPairs first(listed);
+    const auto wanted = [&] { return counting || (listed > 0 && !first.done()); };
+    // A few windows' spheres are fetched at once: each fetch is a pass over the whole index.
+    constexpr std::size_t windowsAtOnce = 4;
+    for (std::size_t from = 0; from < ids.size() && wanted(); from += window * windowsAtOnce) {
+        const std::size_t size = std::min(window * windowsAtOnce, ids.size() - from);
+        std::vector<Overlapping> fetched = fetch(index, std::span(ids).subspan(from, size));
+        for (std::size_t at = 0; at < size && wanted(); at += window) {
+            const auto spheres = std::span(fetched).subspan(at, std::min(window, size - at));
+            if (counting) {
+                const bool whole = countPairs(index, spheres, countBudget, total);
+                counting = whole && total <= countBudget;
+                search.counted = whole && (counting || from + at + spheres.size() == ids.size());
+            }
+            if (listed > 0 && !first.done()) {
+                first.search(index, spheres);
+            }
+        }
+    }
+    search.first = first.take();
+    search.pairs = std::max<std::uint64_t>(total, search.first.size());
+    return search;
 }
 
 } // namespace talvane

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace talvane {
@@ -17,8 +18,9 @@ struct Sphere {
 // Spheres in space, found by how close they come. Each radius class (radii above 2^(k-1) up to
 // 2^k) has a grid of cells twice its largest radius, so that a few giant spheres cost a few
 // cells rather than stretching the cells of every small one. Within a class the spheres lie
-// sorted by cell in one array, so that a search reads a few runs of memory instead of chasing a
-// link per sphere; spheres inserted since the last sort are linked until the next one, which
+// sorted by cell, and within a cell by id, in one array, so that a search reads a few runs of
+// memory instead of chasing a link per sphere, and one among the ids below a given one stops
+// where they end; spheres inserted since the last sort are linked until the next one, which
 // comes when a class has doubled or on settle(). A sphere takes 24 bytes and one slot of its
 // class's table (4 to 8 bytes). Values that a float does not hold exactly are kept aside as
 // doubles, so every answer is that of the exact values.
@@ -47,22 +49,34 @@ public:
     // many insertions followed by many searches.
     void settle();
 
+    // Which stored spheres a search looks among, by their radius class against the query's:
+    // a large sphere's search among much smaller ones costs a cell of theirs for every few
+    // units of its radius, so pairs of two classes are best found from the smaller sphere.
+    enum class Among { All, OwnClass, OwnClassAndLarger, LargerClasses };
+
     // Calls found for each stored sphere that overlaps this one: the distance between the
     // centres is less than the sum of the radii. Each once, in no particular order.
     void forEachOverlapping(const Sphere& sphere,
-                            const std::function<void(Id, const Sphere&)>& found) const;
+                            const std::function<void(Id, const Sphere&)>& found,
+                            Among among = Among::All) const;
     // The same among the stored spheres whose id is below the given one: with ids in the order
     // of insertion, the earlier spheres, so that each overlapping pair is found once.
     void forEachOverlappingBefore(const Sphere& sphere, Id before,
-                                  const std::function<void(Id, const Sphere&)>& found) const;
+                                  const std::function<void(Id, const Sphere&)>& found,
+                                  Among among = Among::All) const;
+
+    // Whether a stored sphere other than the one of this id overlaps this sphere; the search
+    // stops at the first found, so it costs little however crowded the space around.
+    bool overlapsAnother(const Sphere& sphere, Id self, Among among = Among::All) const;
+    // How many stored spheres overlap this sphere (those with an id below *before, if given),
+    // counted up to most and no further.
+    std::uint64_t countOverlapping(const Sphere& sphere, const Id* before, std::uint64_t most,
+                                   Among among = Among::All) const;
 
     // Whether a stored sphere comes closer than gap to this one, surface to surface: the
     // distance between the centres is less than the two radii and the gap. False for a centre
     // that is not finite or a NaN radius or gap.
     bool anyWithin(double x, double y, double z, double radius, double gap) const;
-
-    // Calls found for each stored sphere with exactly this centre and radius.
-    void forEachAt(const Sphere& sphere, const std::function<void(Id)>& found) const;
 
     // Calls found for every stored sphere, in the order they lie in memory: neighbours in space
     // follow each other, so that searching around each in turn reads memory that is at hand.
@@ -71,6 +85,15 @@ public:
     // searches are const, so slices may be searched around on threads of their own.
     void forEachStoredIn(std::size_t part, std::size_t parts,
                          const std::function<void(Id, const Sphere&)>& found) const;
+
+    // Calls found with the spheres of each cell, by id (found may reorder them), for one of parts
+    // slices of the cells (a few cells may come as one): spheres with one centre and radius
+    // always come together. For a settled index only.
+    void forEachCellIn(std::size_t part, std::size_t parts,
+                       const std::function<void(std::vector<std::pair<Id, Sphere>>&)>& found) const;
+
+    // Takes out every stored sphere for which drop holds; the rest stay sorted.
+    void eraseIf(const std::function<bool(Id)>& drop);
 
     std::size_t size() const;
 
@@ -81,9 +104,11 @@ private:
     Sphere sphereOf(const Stored& stored) const;
     Level& levelFor(double radius);
     void sortLevel(Level& level);
+    void gatherPoints();
     // Ids at or above *before are passed over; all are searched without it.
     template <class Hit>
-    bool visit(const Sphere& query, double gap, const Id* before, Hit&& hit) const;
+    bool visit(const Sphere& query, double gap, const Id* before, Hit&& hit,
+               Among among = Among::All) const;
     template <class Hit>
     bool visitLevel(const Level& level, const Sphere& query, double gap, const Id* before,
                     Hit& hit) const;

@@ -30,8 +30,12 @@ struct RepeatedSphere {
     bool operator<(const RepeatedSphere& other) const { return id < other.id; }
 };
 
-// The spheres of a settled index that repeat an earlier one, by id.
-std::vector<RepeatedSphere> findRepeatedSpheres(const SphereIndex& index);
+// The spheres of a settled index that repeat an earlier one, by id, taken out of the index: a
+// repeat is the same sphere, never one more overlapping it. One line's copies share a cell, so
+// each cell is sorted by centre, radius and the hash of the whole line on its own, the cells
+// shared out among every core: a thousand copies of one line cost what a thousand different
+// lines do.
+std::vector<RepeatedSphere> takeRepeatedSpheres(SphereIndex& index);
 
 struct OverlappingPair {
     SphereIndex::Id later;
@@ -45,17 +49,20 @@ struct OverlappingPair {
 
 struct OverlapSearch {
     std::vector<OverlappingPair> first; // the first pairs by id, at most the number asked for
-    std::uint64_t rest = 0;             // how many more there are
+    std::uint64_t pairs = 0;            // every pair, or as many as were counted
+    bool counted = true;                // whether pairs is all of them, not a least count
+    std::uint64_t overlapping = 0;      // spheres that overlap at least one other
 };
 
-// Every overlapping pair of a settled index once, found from its later sphere; spheres for
-// which passOver holds are left out; each is called with the ids of every pair, listed or not.
-// The index is only read, so the search runs on every core: passOver and each must be safe to
-// call from several threads at once.
-OverlapSearch findOverlappingPairs(
-    const SphereIndex& index, std::size_t listed,
-    const std::function<bool(SphereIndex::Id)>& passOver,
-    const std::function<void(SphereIndex::Id later, SphereIndex::Id earlier)>& each = {});
+// The overlapping pairs of a settled index whose ids are lineSphereId()s of distinct places,
+// each once, with work bound by what is asked rather than by how crowded the map is: each
+// sphere is searched around only until it meets another (overlapping is called with it, from
+// several threads at once); the pairs are listed in order of their later and earlier ids only
+// as far as the first `listed`, and counted only until the count passes countBudget (the count
+// is whole all the same if it got to the end).
+OverlapSearch findOverlappingPairs(const SphereIndex& index, std::size_t listed,
+                                   std::uint64_t countBudget,
+                                   const std::function<void(SphereIndex::Id)>& overlapping = {});
 
 // Calls onRepeat and onOverlap for the repeats and the overlapping pairs, each list sorted by
 // .line, merged in the order of their lines; at one line the overlaps come first.

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Checks crowded maps beside a sparse map of the same size: a million spheres in a ball where
+# each overlaps about a fifth of the others, a million copies of one line, the smaller maps of
+# the same kinds, and a map of two sizes of sphere. Reports the wall time, the CPU time (user
+# and system, every core) and the peak memory (GNU time) of `check`, the median of RUNS runs
+# (3 unless set), and each map's wall time as a multiple of the sparse map's; then, given
+# map_loader_bench, the same files loaded as the map window loads them.
+# Usage: [RUNS=5] check_bench.sh PATH_TO_TALVANE_RESGEN_CLI [PATH_TO_MAP_LOADER_BENCH]
+set -euo pipefail
+cli=$1 loader=${2:-} runs=${RUNS:-3}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+common=(--per-sphere 20 --radius 1500 --distribution belt --seed 1)
+"$cli" "${common[@]}" --band really-far --count 1000000 --output "$work/sparse.res"
+"$cli" "${common[@]}" --shape ball --outer 5000 --count 1000000 --output "$work/ball.res"
+"$cli" "${common[@]}" --shape ball --outer 5000 --count 300000 --output "$work/ball300k.res"
+# Two sizes far apart: the large spheres' search among the small ones' cells is the costly one.
+"$cli" "${common[@]}" --band really-far --count 500000 --output "$work/sizes.res"
+"$cli" --per-sphere 5 --radius 10 --distribution dust --seed 2 --band really-far --count 500000 \
+    --append "$work/sizes.res"
+copies() { # count, file: the first line of the ball that many times
+    awk -v n="$1" 'NR == 1 { for (i = 0; i < n; i++) print; exit }' "$work/ball.res" >"$2"
+}
+copies 1000000 "$work/same.res"
+copies 100000 "$work/same100k.res"
+
+sparse_wall=
+files=()
+measure() { # label, file
+    local label=$1 file=$2
+    files+=("$file")
+    for ((run = 0; run < runs; run++)); do
+        /usr/bin/time -f '%e %U %S %M' -o "$work/report" "$cli" check "$file" >/dev/null || true
+        tail -n 1 "$work/report"
+    done | sort -n | sed -n "$(((runs + 1) / 2))p" >"$work/median"
+    read -r wall user sys kib <"$work/median"
+    [ -z "$sparse_wall" ] && sparse_wall=$wall
+    awk -v l="$label" -v w="$wall" -v u="$user" -v s="$sys" -v k="$kib" -v b="$sparse_wall" \
+        'BEGIN { printf "%-44s %6.2f s wall, %6.2f s CPU, peak memory %6.1f MiB, %4.2fx sparse\n", l, w, u + s, k / 1024, w / b }'
+}
+echo "check, the median of $runs runs, on $(nproc) cores:"
+measure "sparse, 1,000,000 spheres (--band really-far)" "$work/sparse.res"
+measure "ball, 1,000,000 spheres (--outer 5000)" "$work/ball.res"
+measure "1,000,000 copies of one line" "$work/same.res"
+measure "ball, 300,000 spheres" "$work/ball300k.res"
+measure "100,000 copies of one line" "$work/same100k.res"
+measure "two sizes: 500,000 of radius 1500 and of 10" "$work/sizes.res"
+if [ -n "$loader" ]; then
+    echo "The map window's loader, once each (until the lines are read; until all is found):"
+    for file in "${files[@]}"; do
+        /usr/bin/time -f '%e %U %S %M' -o "$work/report" "$loader" "$file" |
+            sed "s|^$work/||"
+        read -r wall user sys kib < <(tail -n 1 "$work/report")
+        awk -v w="$wall" -v u="$user" -v s="$sys" -v k="$kib" \
+            'BEGIN { printf "  %6.2f s wall, %6.2f s CPU, peak memory %6.1f MiB\n", w, u + s, k / 1024 }'
+    done
+fi
