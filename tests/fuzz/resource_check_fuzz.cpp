@@ -2,18 +2,24 @@
 // starts with "Resources" and counts the others; a sound line renders back to the same record.
 // The whole check, run as the command line runs it (a file read through its descriptor) and on
 // the same bytes in memory, writes the same findings both times, one a line, each counted in
-// the summary it ends with.
+// the summary it ends with; its repeats and overlapping pairs are those a search of every pair
+// finds.
 #include "fuzz_support.h"
 #include "talvane/descriptor_reader.h"
 #include "talvane/resource_check.h"
 #include "talvane/resource_reader.h"
 #include "talvane/resource_record.h"
+#include "talvane/sphere_index.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <istream>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -150,6 +156,95 @@ void expectOutputMatches(const Checked& checked, std::string_view data) {
     expect(warnings + s.unlistedOverlaps == s.warnings);
 }
 
+using LinePair = std::pair<std::uint64_t, std::uint64_t>; // a line and the earlier one it names
+
+// The repeats and overlaps check must list, found the slow way: a complete resource line whose
+// text an earlier one has repeats the first of them; every two spheres of lines that read, no
+// repeat among them, overlap when their centres are closer than their radii together. False
+// when a pair lies too near the boundary to judge in long double.
+bool expectedPairs(std::string_view data, std::vector<LinePair>& repeats,
+                   std::vector<LinePair>& overlaps) {
+    struct Read {
+        std::uint64_t line;
+        Sphere sphere;
+    };
+    std::vector<Read> spheres;
+    std::vector<std::pair<std::string, std::uint64_t>> texts; // each text at its first line
+    std::istringstream in{std::string(data)};
+    ResourceReader reader(in);
+    while (reader.next()) {
+        const FileLine& line = reader.line();
+        if (!line.complete()) {
+            continue;
+        }
+        const auto first = std::find_if(texts.begin(), texts.end(),
+                                        [&](const auto& t) { return t.first == line.text; });
+        if (first != texts.end()) {
+            repeats.push_back({line.number, first->second});
+            continue;
+        }
+        texts.push_back({std::string(line.text), line.number});
+        if (const auto& r = reader.reading().record) {
+            spheres.push_back(
+                {line.number, {r->position.x, r->position.y, r->position.z, r->radius}});
+        }
+    }
+    bool judged = true;
+    for (std::size_t j = 0; j < spheres.size(); ++j) {
+        for (std::size_t i = 0; i < j; ++i) {
+            const Sphere& a = spheres[j].sphere;
+            const Sphere& b = spheres[i].sphere;
+            const long double sum = static_cast<long double>(a.radius) + b.radius;
+            if (!(sum > 0)) {
+                continue; // no distance is below it
+            }
+            const long double dx = static_cast<long double>(a.x) - b.x;
+            const long double dy = static_cast<long double>(a.y) - b.y;
+            const long double dz = static_cast<long double>(a.z) - b.z;
+            const long double d2 = dx * dx + dy * dy + dz * dz;
+            const long double s2 = sum * sum;
+            if (std::fabs(d2 - s2) <= 1e-12L * std::max(d2, s2)) {
+                judged = false;
+            } else if (d2 < s2) {
+                overlaps.push_back({spheres[j].line, spheres[i].line});
+            }
+        }
+    }
+    std::sort(overlaps.begin(), overlaps.end());
+    return judged;
+}
+
+// "F:12: warning: this line repeats line 3 exactly" and "... overlaps the sphere of line 3: ..."
+void listedPairs(const std::string& output, std::vector<LinePair>& repeats,
+                 std::vector<LinePair>& overlaps) {
+    std::istringstream in(output);
+    for (std::string said; std::getline(in, said);) {
+        for (auto [words, list] :
+             {std::pair{std::string_view(": warning: this line repeats line "), &repeats},
+              std::pair{std::string_view(": warning: this sphere overlaps the sphere of line "),
+                        &overlaps}}) {
+            const auto at = said.find(words);
+            if (said.starts_with("F:") && at != said.npos) {
+                list->push_back({std::stoull(said.substr(2, at - 2)),
+                                 std::stoull(said.substr(at + words.size()))});
+            }
+        }
+    }
+}
+
+void expectPairsMatch(const Checked& checked, std::string_view data) {
+    std::vector<LinePair> repeats, overlaps, listedRepeats, listedOverlaps;
+    const bool judged = expectedPairs(data, repeats, overlaps);
+    listedPairs(checked.output, listedRepeats, listedOverlaps);
+    expect(listedRepeats == repeats);
+    if (!judged) {
+        return;
+    }
+    const std::size_t listed = std::min(overlaps.size(), maxListedOverlaps);
+    expect(listedOverlaps == std::vector<LinePair>(overlaps.begin(), overlaps.begin() + listed));
+    expect(checked.summary.unlistedOverlaps == overlaps.size() - listed);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -160,6 +255,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
     const Checked inMemory = checkInMemory(data);
     expectOutputMatches(inMemory, data);
+    expectPairsMatch(inMemory, data);
     const Checked asFile = checkAsFile(data);
     expect(same(asFile.summary, inMemory.summary));
     expect(asFile.output == inMemory.output);
