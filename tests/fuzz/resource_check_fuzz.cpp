@@ -223,8 +223,10 @@ void listedPairs(const std::string& output, std::vector<LinePair>& repeats,
              {std::pair{std::string_view(": warning: this line repeats line "), &repeats},
               std::pair{std::string_view(": warning: this sphere overlaps the sphere of line "),
                         &overlaps}}) {
+            // Right after the line number: the same words may be quoted from a line's text.
             const auto at = said.find(words);
-            if (said.starts_with("F:") && at != said.npos) {
+            if (said.starts_with("F:") && at != said.npos && at > 2 &&
+                said.find_first_not_of("0123456789", 2) == at) {
                 list->push_back({std::stoull(said.substr(2, at - 2)),
                                  std::stoull(said.substr(at + words.size()))});
             }
