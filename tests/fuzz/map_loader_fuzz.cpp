@@ -1,0 +1,152 @@
+// Any bytes as the file the map window opens. The loader says what check says of it, finding
+// for finding and count for count, or, for lines without a resource line among them, that it
+// is not a resource file; every line that reads is a sphere at its line, with its own text,
+// within the bounds and found by both grids; the first look comes once, before the rest.
+#include "fuzz_support.h"
+#include "talvane/map_loader.h"
+#include "talvane/resource_check.h"
+#include "talvane/resource_reader.h"
+#include "talvane/sphere_index.h"
+
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace talvane;
+using talvane::fuzz::expect;
+
+struct Said {
+    std::uint64_t line;
+    FindingLevel level;
+    std::string text;
+    bool operator==(const Said&) const = default;
+};
+
+// Check's findings as the window lists them: "F:12: warning: TEXT" and "F: note: TEXT".
+std::vector<Said> findingsOfCheck(const std::string& output) {
+    std::vector<Said> said;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        std::uint64_t number = 0;
+        std::size_t at = 2;
+        if (line.starts_with("F:") && line.size() > 2 && line[2] != ' ') {
+            const auto colon = line.find(':', 2);
+            number = std::stoull(line.substr(2, colon - 2));
+            at = colon + 1;
+        } else if (!line.starts_with("F: ")) {
+            continue;
+        }
+        const std::string rest = line.substr(at);
+        for (const auto& [word, level] : {std::pair{" error: ", FindingLevel::Error},
+                                          std::pair{" warning: ", FindingLevel::Warning},
+                                          std::pair{" note: ", FindingLevel::Note}}) {
+            if (rest.starts_with(word)) {
+                said.push_back({number, level, rest.substr(std::string_view(word).size())});
+            }
+        }
+    }
+    return said;
+}
+
+struct Expected {
+    Sphere sphere;
+    std::uint64_t line;
+    std::string text;
+};
+
+std::vector<Expected> spheresOf(std::string_view data) {
+    std::istringstream in{std::string(data)};
+    ResourceReader reader(in);
+    std::vector<Expected> spheres;
+    while (reader.next()) {
+        if (const auto& record = reader.reading().record) {
+            spheres.push_back(
+                {{record->position.x, record->position.y, record->position.z, record->radius},
+                 reader.line().number,
+                 std::string(reader.line().text)});
+        }
+    }
+    return spheres;
+}
+
+void expectGridFindsAll(const SphereGrid& grid, const MapData& map, bool side) {
+    const MapBounds& b = map.bounds;
+    std::vector<bool> found(map.spheres.size());
+    grid.forEachNear(b.minX, side ? b.minZ : b.minY, b.maxX, side ? b.maxZ : b.maxY,
+                     [&](const SphereGrid::Point& point) {
+                         expect(point.index < found.size());
+                         found[point.index] = true;
+                     });
+    for (const bool f : found) {
+        expect(f);
+    }
+}
+
+void expectMapHolds(const MapData& map, const std::vector<Expected>& spheres) {
+    expect(map.spheres.size() == spheres.size());
+    for (std::size_t i = 0; i < spheres.size(); ++i) {
+        const MapSphere& s = map.spheres[i];
+        const Expected& e = spheres[i];
+        expect(s.line == e.line && map.textOf(s) == e.text);
+        expect(s.x == e.sphere.x && s.y == e.sphere.y && s.z == e.sphere.z &&
+               s.radius == e.sphere.radius);
+        expect(map.sphereOfLine(s.line) == i);
+        const double r = s.radius > 0 ? s.radius : 0.0;
+        const MapBounds& b = map.bounds;
+        expect(b.minX <= s.x - r && s.x + r <= b.maxX);
+        expect(b.minY <= s.y - r && s.y + r <= b.maxY);
+        expect(b.minZ <= s.z - r && s.z + r <= b.maxZ);
+    }
+    expectGridFindsAll(map.top, map, false);
+    expectGridFindsAll(map.side, map, true);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+    const std::string_view data(reinterpret_cast<const char*>(bytes), size);
+    const talvane::fuzz::MemoryFile file(data);
+    LoadControl control;
+    int looks = 0;
+    std::size_t firstSpheres = 0;
+    const LoadResult result =
+        loadMap(file.path(), control, [&](std::shared_ptr<const MapData> first) {
+            ++looks;
+            expect(first && !first->complete);
+            firstSpheres = first->spheres.size();
+        });
+    expect(!result.cancelled);
+    expect(control.fileBytes == size && control.bytesRead == size);
+
+    std::istringstream in{std::string(data)};
+    std::ostringstream out;
+    const CheckSummary summary = checkResourceFile(in, "F", out);
+    if (summary.resourceLines == 0 && summary.lines > 0) {
+        expect(!result.map && !result.error.empty() && looks == 0);
+        return 0;
+    }
+    expect(result.map && result.error.empty());
+    const MapData& map = *result.map;
+    expect(map.complete && looks == 1);
+    const CheckSummary& got = map.summary;
+    expect(got.lines == summary.lines && got.resourceLines == summary.resourceLines &&
+           got.asteroids == summary.asteroids && got.dustClouds == summary.dustClouds &&
+           got.errors == summary.errors && got.warnings == summary.warnings &&
+           got.unlistedOverlaps == summary.unlistedOverlaps && !got.readFailed);
+
+    std::vector<Said> listed;
+    for (const MapFinding& f : map.findings) {
+        listed.push_back({f.line, f.level, f.text});
+    }
+    expect(listed == findingsOfCheck(out.str()));
+
+    const std::vector<Expected> spheres = spheresOf(data);
+    expect(firstSpheres == spheres.size());
+    expectMapHolds(map, spheres);
+    return 0;
+}
