@@ -140,8 +140,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
            got.unlistedOverlaps == summary.unlistedOverlaps && !got.readFailed);
 
     std::vector<Said> listed;
-    for (const MapFinding& f : map.findings) {
-        listed.push_back({f.line, f.level, f.text});
+    for (std::size_t row = 0; row < map.findings.size(); ++row) {
+        const MapFinding f = map.findings[row];
+        const auto words = map.findingWords(f);
+        expect(words.has_value());
+        if (words) {
+            listed.push_back({f.line, words->first, words->second});
+        }
     }
     expect(listed == findingsOfCheck(out.str()));
 
