@@ -234,9 +234,21 @@ public:
 
     void finish(LoadControl& control) {
         control.checkingOverlaps = true;
+        // A cancel is seen between the steps and within the search, so that quitting does not
+        // wait for the checks of a large map.
+        m_cancel = &control.cancelled;
         m_index.settle();
+        if (cancelled()) {
+            return;
+        }
         findRepeats();
+        if (cancelled()) {
+            return;
+        }
         const std::vector<Pair> listed = findOverlaps();
+        if (cancelled()) {
+            return;
+        }
         // Both lists by line, as check gives them; a repeat has no overlaps of its own.
         forEachByLine(
             m_repeats, listed,
@@ -265,6 +277,8 @@ public:
     }
 
 private:
+    bool cancelled() const { return m_cancel && m_cancel->load(std::memory_order_relaxed); }
+
     void add(MapFinding finding) {
         ++(finding.level == FindingLevel::Error ? m_map.summary.errors : m_map.summary.warnings);
         m_map.findings.push_back(std::move(finding));
@@ -303,7 +317,7 @@ private:
     std::vector<Pair> findOverlaps() {
         const OverlapSearch search = findOverlappingPairs(
             m_index, maxListedOverlaps,
-            [this](SphereIndex::Id id) { return isRepeat(indexOf(id)); },
+            [this](SphereIndex::Id id) { return cancelled() || isRepeat(indexOf(id)); },
             [this](SphereIndex::Id later, SphereIndex::Id earlier) {
                 for (const SphereIndex::Id id : {later, earlier}) {
                     std::atomic_ref<bool>(m_map.spheres[indexOf(id)].overlaps)
@@ -345,6 +359,7 @@ private:
     std::vector<Pair> m_repeats;         // line and the line it repeats
     std::vector<std::size_t> m_repeated; // sphere indices of repeats
     bool m_unindexedNoted = false;
+    const std::atomic<bool>* m_cancel = nullptr;
 };
 
 constexpr char notAFile[] = " is a device, not a file: the map window reads files and named pipes";

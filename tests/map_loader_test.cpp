@@ -160,6 +160,18 @@ TEST(MapLoader, ACancelledLoadGivesNoMap) {
     EXPECT_FALSE(result.map);
 }
 
+// A cancel that comes once the lines are read stops the whole-file checks: no half-checked map.
+TEST(MapLoader, ACancelDuringTheChecksGivesNoMap) {
+    const auto path = std::filesystem::temp_directory_path() / "map_loader_test_cancel_checks.res";
+    std::ofstream(path, std::ios::binary) << crowd();
+    talvane::LoadControl control;
+    const talvane::LoadResult result =
+        talvane::loadMap(path.string(), control, [&](auto) { control.cancelled = true; });
+    std::filesystem::remove(path);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.map);
+}
+
 // A named pipe in a fresh folder, removed with it.
 class Fifo {
 public:
