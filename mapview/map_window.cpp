@@ -649,6 +649,7 @@ void MapWindow::fileChanged() {
         return;
     }
     if (QFileInfo::exists(m_path)) {
+        m_reappear.stop(); // back, as its folder's watch tells
         m_watcher.removePath(m_path);
         watch(m_path);
         startLoad(m_path, m_state->map() != nullptr);
