@@ -1,6 +1,5 @@
 #include "talvane/map_loader.h"
 
-#include "talvane/descriptor_reader.h"
 #include "talvane/finding_text.h"
 #include "talvane/resource_reader.h"
 #include "talvane/sphere_index.h"
@@ -13,31 +12,91 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <ios>
 #include <istream>
 #include <limits>
+#include <poll.h>
+#include <streambuf>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <vector>
 
 namespace talvane {
 
 namespace {
 
 // Counts the bytes read for the progress bar, stops when the load is cancelled and looks for
-// binary data in the first bytes: a text file holds no NUL.
-class CountingReader final : public DescriptorReader {
+// binary data in the first bytes: a text file holds no NUL. A pipe is waited on in short polls,
+// so that a load of one with no writer, or a writer that has gone quiet, can still be
+// cancelled; and since a pipe may never end, it is read only as long as its lines end within
+// the reader's line limit.
+class CountingReader final : public std::streambuf {
 public:
-    CountingReader(int fd, LoadControl& control, std::string* keep)
-        : DescriptorReader(fd, std::size_t{1} << 18), m_control(control), m_keep(keep) {}
+    CountingReader(int fd, bool pipe, LoadControl& control, std::string* keep)
+        : m_fd(fd), m_pipe(pipe), m_control(control), m_buffer(std::size_t{1} << 18), m_keep(keep) {
+    }
 
+    int error() const { return m_error; }
     bool sawNul() const { return m_sawNul; }
+    bool cancelled() const { return m_cancelled; }
+    // A pipe gave more than a line's limit without a line end: nothing to make a map of.
+    bool endless() const { return m_endless; }
     // Whether every byte read is kept, when they are.
     bool keptWhole() const { return m_keep != nullptr; }
 
 protected:
-    bool received(std::string_view block) override {
-        if (m_control.cancelled.load(std::memory_order_relaxed)) {
+    int_type underflow() override {
+        for (;;) {
+            if (m_control.cancelled.load(std::memory_order_relaxed)) {
+                m_cancelled = true;
+                return traits_type::eof();
+            }
+            if (m_pipe && !readable()) {
+                continue;
+            }
+            const ssize_t got = ::read(m_fd, m_buffer.data(), m_buffer.size());
+            if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+                continue;
+            }
+            if (got < 0) {
+                m_error = errno;
+                throw std::ios_base::failure(std::strerror(m_error));
+            }
+            if (got == 0) {
+                return traits_type::eof();
+            }
+            const std::string_view block(m_buffer.data(), static_cast<std::size_t>(got));
+            if (!received(block)) {
+                return traits_type::eof();
+            }
+            setg(m_buffer.data(), m_buffer.data(), m_buffer.data() + got);
+            return traits_type::to_int_type(m_buffer[0]);
+        }
+    }
+
+private:
+    static constexpr std::uint64_t sniffBytes = 1 << 16;
+    static constexpr std::size_t keepLimit = std::size_t{1} << 30;
+    static constexpr int pollMs = 100; // how soon a cancel is seen while a pipe is quiet
+
+    // Waits a while for the pipe to give something or to be closed by its last writer.
+    bool readable() {
+        pollfd watched{m_fd, POLLIN, 0};
+        m_control.waitingForInput.store(true, std::memory_order_relaxed);
+        const int ready = ::poll(&watched, 1, pollMs);
+        if (ready < 0 && errno != EINTR) {
+            m_error = errno;
+            throw std::ios_base::failure(std::strerror(m_error));
+        }
+        if (ready <= 0) {
             return false;
         }
+        m_control.waitingForInput.store(false, std::memory_order_relaxed);
+        return true;
+    }
+
+    bool received(std::string_view block) {
         if (m_read < sniffBytes &&
             block.substr(0, sniffBytes - m_read).find('\0') != std::string_view::npos) {
             m_sawNul = true;
@@ -52,17 +111,29 @@ protected:
             m_keep->append(block);
         }
         m_control.bytesRead.store(m_read, std::memory_order_relaxed);
+        if (m_pipe) {
+            const auto newline = block.rfind('\n');
+            m_sinceLineEnd = newline == std::string_view::npos ? m_sinceLineEnd + block.size()
+                                                               : block.size() - newline - 1;
+            if (m_sinceLineEnd > LineReader::defaultMaxLineBytes) {
+                m_endless = true;
+                return false;
+            }
+        }
         return true;
     }
 
-private:
-    static constexpr std::uint64_t sniffBytes = 1 << 16;
-    static constexpr std::size_t keepLimit = std::size_t{1} << 30;
-
+    int m_fd;
+    bool m_pipe;
     LoadControl& m_control;
+    std::vector<char> m_buffer;
+    int m_error = 0;
     std::string* m_keep; // the bytes of a source that cannot be read twice, or null
     bool m_sawNul = false;
+    bool m_cancelled = false;
+    bool m_endless = false;
     std::uint64_t m_read = 0;
+    std::uint64_t m_sinceLineEnd = 0;
 };
 
 class Descriptor {
@@ -194,9 +265,21 @@ public:
 
     void finish(LoadControl& control) {
         control.checkingOverlaps = true;
+        // A cancel is seen between the steps, so that quitting does not wait for the rest of
+        // the checks of a large map.
+        m_cancel = &control.cancelled;
         m_index.settle();
+        if (cancelled()) {
+            return;
+        }
         findRepeats();
+        if (cancelled()) {
+            return;
+        }
         const std::vector<Pair> listed = findOverlaps();
+        if (cancelled()) {
+            return;
+        }
         m_index = SphereIndex(); // its memory goes before the grids are built again
         m_map.summary.warnings += m_repeats.size() + listed.size();
         mergeByLine(listed);
@@ -229,6 +312,8 @@ private:
             m_lines.starts.push_back(m_lastStart);
         }
     }
+
+    bool cancelled() const { return m_cancel && m_cancel->load(std::memory_order_relaxed); }
 
     void noteUnindexed() {
         if (m_unindexedNoted) {
@@ -343,7 +428,10 @@ private:
     std::vector<MapFindings::Later> m_unread;
     std::vector<MapFindings::Later> m_repeats; // line and the line it repeats
     bool m_unindexedNoted = false;
+    const std::atomic<bool>* m_cancel = nullptr;
 };
+
+constexpr char notAFile[] = " is a device, not a file: the map window reads files and named pipes";
 
 std::string reasonOf(int error) {
     return error != 0 ? " (" + std::string(std::strerror(error)) + ")" : std::string();
@@ -364,17 +452,35 @@ std::optional<std::size_t> MapData::sphereOfLine(std::uint64_t line) const {
 LoadResult loadMap(const std::string& path, LoadControl& control,
                    const std::function<void(std::shared_ptr<const MapData>)>& firstLook) {
     LoadResult result;
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Devices are refused before they are opened: opening one can do something (a tape
+    // rewinds), and /dev/zero or a terminal would be read forever.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) == 0 && (S_ISCHR(named.st_mode) || S_ISBLK(named.st_mode))) {
+        result.error = path + notAFile;
+        return result;
+    }
+    // Without O_NONBLOCK, opening a named pipe waits for a writer, out of reach of a cancel.
+    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0) {
         result.error = path + " cannot be read" + reasonOf(errno);
         return result;
     }
     struct stat info {};
-    if (::fstat(fd.get(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) {
-            result.error = path + " cannot be read" + reasonOf(EISDIR);
-            return result;
-        }
+    if (::fstat(fd.get(), &info) != 0) {
+        result.error = path + " cannot be read" + reasonOf(errno);
+        return result;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        result.error = path + " cannot be read" + reasonOf(EISDIR);
+        return result;
+    }
+    if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) {
+        result.error = path + notAFile;
+        return result;
+    }
+    const bool pipe = S_ISFIFO(info.st_mode);
+    if (!pipe) {
+        ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
         control.fileBytes = static_cast<std::uint64_t>(info.st_size);
     }
     auto map = std::make_shared<MapData>();
@@ -384,18 +490,24 @@ LoadResult loadMap(const std::string& path, LoadControl& control,
     // Lines are read again from the file when shown; what cannot be read twice is kept.
     lines->identity = MapLines::identityOf(fd.get());
     map->lines = lines;
-    CountingReader buffer(fd.get(), control, lines->identity ? nullptr : &lines->kept);
+    CountingReader buffer(fd.get(), pipe, control, lines->identity ? nullptr : &lines->kept);
     std::istream in(&buffer);
     ResourceReader reader(in);
     MapBuilder builder(*map, *lines, control.fileBytes);
     while (reader.next()) {
         builder.line(reader.line(), reader.reading());
     }
-    if (control.cancelled) {
+    if (control.cancelled || buffer.cancelled()) {
         result.cancelled = true;
         return result;
     }
     map->summary.lines = reader.linesRead();
+    static_assert(LineReader::defaultMaxLineBytes == std::size_t{1} << 20, "said as 1 MiB");
+    if (buffer.endless()) {
+        result.error = path + " cannot be read: more than 1 MiB came through it without a line "
+                              "end, which no resource file holds, so the reading stopped there";
+        return result;
+    }
     if (reader.failed()) {
         map->summary.readFailed = true;
         result.error = path + " cannot be read" +

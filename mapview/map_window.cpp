@@ -3,12 +3,14 @@
 #include "talvane/findings_model.h"
 #include "talvane/map_renderer.h"
 #include "talvane/map_view.h"
+#include "talvane/output_file.h"
 #include "talvane/sphere_text.h"
 #include "talvane/version.h"
 #include "talvane/view_state.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -34,6 +36,8 @@
 #include <QTableView>
 #include <QThread>
 #include <QToolBar>
+#include <sys/stat.h>
+#include <utility>
 
 namespace talvane {
 
@@ -53,7 +57,33 @@ QString plural(std::uint64_t n, const QString& one, const QString& many) {
     return number(n) + QLatin1Char(' ') + (n == 1 ? one : many);
 }
 
+QString folderOf(const QString& path) {
+    return QFileInfo(path).absolutePath();
+}
+
 } // namespace
+
+MapWindow::FileState MapWindow::FileState::of(const QString& path) {
+    FileState state;
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
+        const auto ns = [](const timespec& t) {
+            return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+        };
+        state = {true,
+                 static_cast<unsigned>(info.st_mode & S_IFMT),
+                 static_cast<std::uint64_t>(info.st_dev),
+                 static_cast<std::uint64_t>(info.st_ino),
+                 static_cast<std::int64_t>(info.st_size),
+                 ns(info.st_mtim),
+                 ns(info.st_ctim)};
+    }
+    return state;
+}
+
+bool MapWindow::FileState::regular() const {
+    return exists && type == S_IFREG;
+}
 
 struct MapWindow::Load {
     QString path;
@@ -62,6 +92,8 @@ struct MapWindow::Load {
     QThread* thread = nullptr;
     QElapsedTimer started;
     bool shown = false; // its first look is on screen
+    bool saidWaiting = false;
+    FileState state; // of the file as the load began
     std::size_t spheresBefore = 0;
 
     ~Load() {
@@ -84,7 +116,14 @@ MapWindow::MapWindow(QWidget* parent) : QMainWindow(parent) {
 
     m_changeDelay.setSingleShot(true);
     m_changeDelay.setInterval(250);
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { m_changeDelay.start(); });
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] {
+        m_fileTouched = true;
+        m_changeDelay.start();
+    });
+    // The file's folder too: a file that was gone, or a folder for a while, is noticed when it
+    // is back, and a watch lost with it is set again.
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
+            [this] { m_changeDelay.start(); });
     connect(&m_changeDelay, &QTimer::timeout, this, &MapWindow::fileChanged);
     m_reappear.setInterval(500);
     connect(&m_reappear, &QTimer::timeout, this, &MapWindow::checkReappeared);
@@ -201,6 +240,7 @@ void MapWindow::createMenus() {
     exportPicture->setShortcut(Qt::CTRL | Qt::Key_E);
     file->addSeparator();
     QAction* quit = file->addAction(tr("&Quit"), this, &QWidget::close);
+    quit->setObjectName(QStringLiteral("quit"));
     quit->setShortcut(QKeySequence::Quit);
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
@@ -272,6 +312,10 @@ void MapWindow::startLoad(const QString& path, bool reload) {
     load->path = path;
     load->reload = reload;
     load->started.start();
+    load->state = FileState::of(path);
+    if (path == m_path) {
+        m_readState = load->state;
+    }
     const std::string file = QFile::encodeName(path).toStdString();
     const std::shared_ptr<LoadControl> control = load->control;
     load->spheresBefore = m_state->map() ? m_state->map()->spheres.size() : 0;
@@ -295,6 +339,7 @@ void MapWindow::startLoad(const QString& path, bool reload) {
             Qt::QueuedConnection);
     });
     load->thread->start();
+    m_progress->setRange(0, progressSteps);
     m_progress->setValue(0);
     m_progress->setFormat(QStringLiteral("%p%"));
     m_progressTick.start();
@@ -309,15 +354,25 @@ void MapWindow::updateProgress() {
         m_progress->show();
     }
     const LoadControl& c = *m_load->control;
+    if (c.waitingForInput && c.bytesRead == 0 && !m_load->saidWaiting) {
+        m_load->saidWaiting = true;
+        statusBar()->showMessage(
+            tr("Waiting for a program to write into %1…").arg(QFileInfo(m_load->path).fileName()));
+    }
     if (c.checkingOverlaps) {
+        m_progress->setRange(0, progressSteps);
         m_progress->setFormat(tr("checking overlaps"));
         m_progress->setValue(progressSteps);
         return;
     }
     const std::uint64_t total = c.fileBytes;
-    m_progress->setValue(total == 0 ? 0
-                                    : static_cast<int>(std::min<std::uint64_t>(
-                                          c.bytesRead * progressSteps / total, progressSteps)));
+    if (total == 0) {
+        m_progress->setRange(0, 0); // a pipe: how much is to come is not known
+        return;
+    }
+    m_progress->setRange(0, progressSteps);
+    m_progress->setValue(static_cast<int>(
+        std::min<std::uint64_t>(c.bytesRead * progressSteps / total, progressSteps)));
 }
 
 void MapWindow::finishLoad(Load* load, LoadResult result) {
@@ -340,6 +395,7 @@ void MapWindow::finishLoad(Load* load, LoadResult result) {
                                               : QString());
         showProblem(QString::fromStdString(result.error));
         if (done->reload) {
+            m_readState = done->state;
             watch(done->path); // it may be put right
         }
         return;
@@ -376,10 +432,14 @@ void MapWindow::showMap(Load& load, std::shared_ptr<const MapData> map) {
     if (!load.reload) {
         if (!m_path.isEmpty() && m_path != load.path) {
             m_watcher.removePath(m_path);
+            if (folderOf(m_path) != folderOf(load.path)) {
+                m_watcher.removePath(folderOf(m_path));
+            }
         }
         remember(load.path);
     }
     m_path = load.path;
+    m_readState = load.state;
     m_goneReported = false;
     m_reappear.stop();
     watch(m_path);
@@ -441,10 +501,15 @@ void MapWindow::chooseExport() {
     if (QFileInfo(path).suffix().isEmpty()) {
         path += filter == svg ? QStringLiteral(".svg") : QStringLiteral(".png");
     }
+    exportPictureTo(path);
+}
+
+void MapWindow::exportPictureTo(const QString& path) {
     QString error;
     if (exportPicture(path, &error)) {
         statusBar()->showMessage(tr("Exported the picture to %1").arg(path), 8000);
     } else {
+        statusBar()->showMessage(tr("The picture was not exported"), 8000);
         showProblem(error);
     }
 }
@@ -479,31 +544,48 @@ bool MapWindow::exportPicture(const QString& path, QString* error) {
             painter.restore();
         }
     };
+    // Drawn in memory first and written through the safe writer, so that a picture that cannot
+    // be written whole leaves the old one as it was.
+    const QString failed = tr("The picture was not exported: %1: %2");
+    QBuffer picture;
+    picture.open(QIODevice::WriteOnly);
     const bool svg = path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
     if (svg) {
         QSvgGenerator generator;
-        generator.setFileName(path);
+        generator.setOutputDevice(&picture);
         generator.setSize(total);
         generator.setViewBox(QRect(QPoint(0, 0), total));
         generator.setTitle(QFileInfo(m_path).fileName());
         generator.setDescription(tr("Top view and side view of a Talvane resource file"));
         QPainter painter;
-        if (painter.begin(&generator)) {
-            paint(painter);
-            painter.end();
+        if (!painter.begin(&generator)) {
+            *error = failed.arg(path, tr("the picture could not be drawn"));
+            return false;
+        }
+        paint(painter);
+        if (!painter.end()) {
+            *error = failed.arg(path, tr("the picture could not be drawn"));
+            return false;
         }
     } else {
         QImage image(total, QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(&image);
+        QPainter painter;
+        if (image.isNull() || !painter.begin(&image)) {
+            *error = failed.arg(path, tr("there is not enough memory to draw it"));
+            return false;
+        }
         paint(painter);
         painter.end();
-        if (!image.save(path, "PNG")) {
-            *error = tr("%1 cannot be written").arg(path);
+        if (!image.save(&picture, "PNG")) {
+            *error = failed.arg(path, tr("the picture could not be made into a PNG"));
             return false;
         }
     }
-    if (QFileInfo(path).size() <= 0) {
-        *error = tr("%1 cannot be written").arg(path);
+    OutputFile file(QFile::encodeName(path).toStdString(), OutputFile::Mode::Replace);
+    const QByteArray& bytes = picture.buffer();
+    if (!file.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))) ||
+        !file.finish() || !file.commit()) {
+        *error = tr("The picture was not exported: %1").arg(QString::fromLocal8Bit(file.error()));
         return false;
     }
     return true;
@@ -553,8 +635,13 @@ void MapWindow::fillRecentMenu() {
 }
 
 void MapWindow::watch(const QString& path) {
-    // A file replaced by renaming another onto it is a new file: watched again each time.
-    if (!m_watcher.files().contains(path) && QFileInfo::exists(path)) {
+    const QString folder = folderOf(path);
+    if (!m_watcher.directories().contains(folder) && QFileInfo(folder).isDir()) {
+        m_watcher.addPath(folder);
+    }
+    // A file replaced by renaming another onto it is a new file: watched again each time. A
+    // folder or a pipe in its place is left to the folder's watch.
+    if (!m_watcher.files().contains(path) && FileState::of(path).regular()) {
         m_watcher.addPath(path);
     }
 }
@@ -563,7 +650,13 @@ void MapWindow::fileChanged() {
     if (m_path.isEmpty()) {
         return;
     }
+    const bool touched = std::exchange(m_fileTouched, false);
+    if (!touched && FileState::of(m_path) == m_readState) {
+        watch(m_path); // another file of its folder changed
+        return;
+    }
     if (QFileInfo::exists(m_path)) {
+        m_reappear.stop(); // back, as its folder's watch tells
         m_watcher.removePath(m_path);
         watch(m_path);
         startLoad(m_path, m_state->map() != nullptr);

@@ -1,7 +1,10 @@
 #include "talvane/map_loader.h"
 #include "talvane/resource_check.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,6 +14,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -217,6 +221,138 @@ TEST(MapLoader, ACancelledLoadGivesNoMap) {
     EXPECT_TRUE(result.cancelled);
     EXPECT_FALSE(result.map);
 }
+
+// A cancel that comes once the lines are read stops the whole-file checks: no half-checked map.
+TEST(MapLoader, ACancelDuringTheChecksGivesNoMap) {
+    const auto path = std::filesystem::temp_directory_path() / "map_loader_test_cancel_checks.res";
+    std::ofstream(path, std::ios::binary) << crowd();
+    talvane::LoadControl control;
+    const talvane::LoadResult result =
+        talvane::loadMap(path.string(), control, [&](auto) { control.cancelled = true; });
+    std::filesystem::remove(path);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.map);
+}
+
+// A named pipe in a fresh folder, removed with it.
+class Fifo {
+public:
+    explicit Fifo(const std::string& name)
+        : m_folder(std::filesystem::temp_directory_path() /
+                   ("map_loader_test_fifo_" + std::to_string(::getpid()))),
+          m_path(m_folder / name) {
+        std::filesystem::create_directories(m_folder);
+        std::filesystem::remove(m_path);
+        EXPECT_EQ(::mkfifo(m_path.c_str(), 0600), 0);
+    }
+    ~Fifo() { std::filesystem::remove_all(m_folder); }
+    std::string path() const { return m_path.string(); }
+    // True while something still has the pipe open for reading.
+    bool hasReader() const {
+        const int fd = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return fd >= 0;
+    }
+
+private:
+    std::filesystem::path m_folder;
+    std::filesystem::path m_path;
+};
+
+// Opening a pipe that no program writes into waits for one; the wait can be cancelled.
+TEST(MapLoader, APipeWithNoWriterCanBeCancelled) {
+    const Fifo fifo("no-writer.res");
+    talvane::LoadControl control;
+    talvane::LoadResult result;
+    std::thread load([&] { result = talvane::loadMap(fifo.path(), control); });
+    // The load says when it waits on the pipe; only then is the cancel sent.
+    while (!control.waitingForInput) {
+        std::this_thread::yield();
+    }
+    control.cancelled = true;
+    load.join();
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.map);
+    EXPECT_FALSE(fifo.hasReader());
+}
+
+// What is written into a pipe is read once its writer has closed it.
+TEST(MapLoader, APipeIsReadToItsEnd) {
+    const Fifo fifo("written.res");
+    talvane::LoadControl control;
+    talvane::LoadResult result;
+    std::thread load([&] { result = talvane::loadMap(fifo.path(), control); });
+    while (!control.waitingForInput) {
+        std::this_thread::yield();
+    }
+    {
+        std::ofstream out(fifo.path(), std::ios::binary);
+        out << line("Asteroid", 0, 0, 0, 1500) << line("DustCloud", 9000, 0, 0, 800);
+    }
+    load.join();
+    ASSERT_TRUE(result.map) << result.error;
+    EXPECT_EQ(result.map->spheres.size(), 2u);
+}
+
+struct EndlessCase {
+    const char* name;
+    char byte; // what a writer pours into a pipe without end; 0 for none
+    const char* device;
+    const char* said;
+};
+
+class EndlessSourceTest : public ::testing::TestWithParam<EndlessCase> {};
+
+// A source that never ends a line is given up with a message, not read for ever: devices at
+// once, a pipe after a line longer than the reader keeps.
+TEST_P(EndlessSourceTest, IsAnsweredAndTheReadingEnds) {
+    const EndlessCase& c = GetParam();
+    std::signal(SIGPIPE, SIG_IGN); // the writer learns of the reader's end by EPIPE
+    const Fifo fifo("endless.res");
+    std::atomic<bool> writing{false};
+    std::thread writer;
+    std::string path = c.device;
+    if (path.empty()) {
+        path = fifo.path();
+        writing = true;
+        writer = std::thread([&] {
+            const int fd = ::open(fifo.path().c_str(), O_WRONLY | O_CLOEXEC);
+            const std::string block(1 << 16, c.byte);
+            while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+            }
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            writing = false;
+        });
+    }
+    talvane::LoadControl control;
+    const talvane::LoadResult result = talvane::loadMap(path, control);
+    if (writer.joinable()) {
+        writer.join();
+    }
+    EXPECT_FALSE(result.map);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(result.error, path + c.said);
+    EXPECT_FALSE(writing); // the pipe was closed, not left open by a stopped read
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, EndlessSourceTest,
+    ::testing::Values(
+        EndlessCase{"DevZero", 0, "/dev/zero",
+                    " is a device, not a file: the map window reads files and named pipes"},
+        EndlessCase{"DevUrandom", 0, "/dev/urandom",
+                    " is a device, not a file: the map window reads files and named pipes"},
+        EndlessCase{"PipeOfLetters", 'x', "",
+                    " cannot be read: more than 1 MiB came through it without a line end, "
+                    "which no resource file holds, so the reading stopped there"},
+        EndlessCase{"PipeOfZeros", '\0', "",
+                    " cannot be read: more than 1 MiB came through it without a line end, "
+                    "which no resource file holds, so the reading stopped there"}),
+    [](const ::testing::TestParamInfo<EndlessCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 

@@ -26,9 +26,14 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 #include <algorithm>
+#include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace talvane;
 
@@ -87,6 +92,54 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
            file.write(bytes) == bytes.size();
 }
 
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool makeFifo(const QString& path) {
+    QFile::remove(path);
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+// True while something has the pipe open for reading: opening it to write then succeeds.
+bool pipeHasReader(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return fd >= 0;
+}
+
+// Files of the safe writer's left in a folder.
+QStringList leftovers(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral(".*talvane-*")},
+                                  QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// Holds the size a file of this process may grow to, as `ulimit -f` does, and makes going past
+// it a write error rather than the end of the process; as a full disk would, for a test.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_before;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_before{};
+    void (*m_signal)(int) = SIG_DFL;
+};
+
 } // namespace
 
 class MapWindowTest : public QObject {
@@ -100,6 +153,7 @@ private:
 
     QString fixtureFile() {
         const QString file = path(QStringLiteral("belt.res"));
+        QFile::remove(file); // a test may have left a pipe in its place
         writeFile(file, fixture);
         return file;
     }
@@ -425,12 +479,16 @@ private slots:
         QTest::newRow("other text") << "notes.txt" << QByteArray("shopping\nlist\n")
                                     << "notes.txt is not a resource file: none of its 2 lines "
                                        "starts with \"Resources\"";
+        // Endless, and without a line end: answered at once rather than read for ever.
+        QTest::newRow("a device")
+            << "/dev/zero" << QByteArray()
+            << "/dev/zero is a device, not a file: the map window reads files and named pipes";
     }
     void badFilesAreAnsweredAndTheWindowStaysUsable() {
         QFETCH(QString, name);
         QFETCH(QByteArray, content);
         QFETCH(QString, message);
-        const QString file = path(name);
+        const QString file = name.startsWith(QLatin1Char('/')) ? name : path(name);
         if (name == QStringLiteral("folder")) {
             QDir(m_dir.path()).mkpath(name);
         } else if (!content.isEmpty()) {
@@ -495,8 +553,12 @@ private slots:
         QFETCH(QString, name);
         MapWindow& window = openShown(fixtureFile());
         const QString file = path(name);
+        // An earlier picture, longer than any new one, is replaced whole.
+        QVERIFY(writeFile(file, QByteArray(1 << 22, 'o')));
         QString error;
         QVERIFY2(window.exportPicture(file, &error), qPrintable(error));
+        QVERIFY(QFileInfo(file).size() < (1 << 22));
+        QCOMPARE(leftovers(m_dir.path()), QStringList());
         const QSize expected(window.topView()->width() + 8 + window.sideView()->width(),
                              qMax(window.topView()->height(), window.sideView()->height()));
         if (name.endsWith(QStringLiteral(".png"))) {
@@ -553,8 +615,154 @@ private slots:
     void exportToAFolderThatIsNotThereSaysSo() {
         MapWindow& window = openShown(fixtureFile());
         QString error;
-        QVERIFY(!window.exportPicture(path(QStringLiteral("no/such/folder/map.png")), &error));
-        QVERIFY2(error.endsWith(QStringLiteral("cannot be written")), qPrintable(error));
+        const QString file = path(QStringLiteral("no/such/folder/map.png"));
+        QVERIFY(!window.exportPicture(file, &error));
+        QVERIFY2(error.contains(file) &&
+                     error.contains(QStringLiteral("No such file or directory")),
+                 qPrintable(error));
+    }
+
+    void exportFailuresKeepTheOldPictureAndSayWhy_data() {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("reason");
+        for (const char* ending : {"png", "svg"}) {
+            const auto row = [&](const char* where, const char* reason) {
+                QTest::addRow("%s, %s", ending, where) << ending << where << reason;
+            };
+            row("a folder", "is a folder");
+            row("no folder", "No such file or directory");
+            row("read-only", "read-only");
+            // As root, a full disk is a file size limit or a full device.
+            row("too large", "File too large");
+            row("full device", "No space left on device");
+        }
+    }
+    void exportFailuresKeepTheOldPictureAndSayWhy() {
+        QFETCH(QString, ending);
+        QFETCH(QString, where);
+        QFETCH(QString, reason);
+        MapWindow& window = openShown(fixtureFile());
+        const QString folder = path(QStringLiteral("exports-") + ending + QLatin1Char('-') +
+                                    QString(where).replace(QLatin1Char(' '), QLatin1Char('-')));
+        QVERIFY(QDir().mkpath(folder));
+        QString file = folder + QStringLiteral("/old.") + ending;
+        const QByteArray old = "the old picture, kept whole\n";
+        std::unique_ptr<FileSizeLimit> limit;
+        if (where == QStringLiteral("a folder")) {
+            QVERIFY(QDir().mkpath(file));
+        } else if (where == QStringLiteral("no folder")) {
+            file = folder + QStringLiteral("/gone/old.") + ending;
+        } else if (where == QStringLiteral("full device")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"), file));
+        } else {
+            QVERIFY(writeFile(file, old));
+            if (where == QStringLiteral("read-only")) {
+                QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup));
+            } else {
+                limit = std::make_unique<FileSizeLimit>(old.size() + 100);
+            }
+        }
+        QString error;
+        const bool exported = window.exportPicture(file, &error);
+        limit.reset();
+        QVERIFY(!exported);
+        QVERIFY2(error.contains(file) && error.contains(reason), qPrintable(error));
+        if (where == QStringLiteral("a folder")) {
+            QVERIFY(QFileInfo(file).isDir());
+            QVERIFY(QDir(file).isEmpty());
+        } else if (where == QStringLiteral("no folder")) {
+            QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/gone")));
+        } else if (where != QStringLiteral("full device")) {
+            QCOMPARE(readFile(file), old);
+        }
+        QCOMPARE(leftovers(folder), QStringList());
+    }
+
+    // What File > Export Picture shows: the writer's reason in a message, the status not
+    // claiming a picture.
+    void aFailedExportIsSaidInTheWindow() {
+        MapWindow& window = openShown(fixtureFile());
+        const QString file = path(QStringLiteral("shown-folder.svg"));
+        QVERIFY(QDir().mkpath(file));
+        QSignalSpy problems(&window, &MapWindow::problemShown);
+        window.exportPictureTo(file);
+        QCOMPARE(problems.count(), 1);
+        const QString message = problems.first().first().toString();
+        QVERIFY2(message.startsWith(QStringLiteral("The picture was not exported: ") + file),
+                 qPrintable(message));
+        auto* box = window.findChild<QMessageBox*>(QStringLiteral("problem"));
+        QVERIFY(box && box->isVisible());
+        QCOMPARE(box->text(), message);
+        QVERIFY2(!statusText().contains(QStringLiteral("Exported")), qPrintable(statusText()));
+
+        window.exportPictureTo(path(QStringLiteral("shown.svg")));
+        QCOMPARE(statusText(), QStringLiteral("Exported the picture to ") + path("shown.svg"));
+    }
+
+    // A named pipe that no program writes into is waited on without holding the window: Quit
+    // closes it, and the pipe is let go.
+    void aPipeWithNoWriterDoesNotHoldTheWindow() {
+        const QString fifo = path(QStringLiteral("no-writer.res"));
+        QVERIFY(makeFifo(fifo));
+        m_window = std::make_unique<MapWindow>();
+        m_window->show();
+        m_window->openFile(fifo);
+        QTRY_VERIFY2(statusText().contains(QStringLiteral("Waiting for a program to write into "
+                                                          "no-writer.res")),
+                     qPrintable(statusText()));
+        QVERIFY(m_window->isLoading());
+        m_window->findChild<QAction*>(QStringLiteral("quit"))->trigger();
+        QVERIFY(!m_window->isVisible());
+        m_window.reset();
+        QVERIFY(!pipeHasReader(fifo));
+    }
+
+    // A watched file that a named pipe takes the place of is read from the pipe, as its writer
+    // gives it.
+    void aWatchedFileReplacedByAPipeIsReadFromIt() {
+        const QString file = fixtureFile();
+        MapWindow& window = openShown(file);
+        QVERIFY(QFile::remove(file));
+        QVERIFY(makeFifo(file));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            statusText().contains(QStringLiteral("Waiting for a program to write into belt.res")),
+            10000);
+        QSignalSpy shown(&window, &MapWindow::mapShown);
+        QFile writer(file);
+        QVERIFY(writer.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        QCOMPARE(writer.write(fixture + oneMore), fixture.size() + oneMore.size());
+        writer.close();
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(window.map()->spheres.size(), std::size_t{8});
+        QVERIFY(!window.isLoading());
+    }
+
+    // A watched file that was a folder for a while, or missing, is watched again once it is back.
+    void aFileThatWasAFolderIsWatchedAgain() {
+        const QString file = fixtureFile();
+        MapWindow& window = openShown(file);
+        QSignalSpy problems(&window, &MapWindow::problemShown);
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QDir().mkdir(file));
+        QTRY_VERIFY_WITH_TIMEOUT(!problems.isEmpty() && problems.last().first().toString().endsWith(
+                                                            QStringLiteral("(Is a directory)")),
+                                 10000);
+        QVERIFY2(statusText().contains(QStringLiteral("could not be read again")),
+                 qPrintable(statusText()));
+
+        QSignalSpy shown(&window, &MapWindow::mapShown);
+        QVERIFY(QDir().rmdir(file));
+        QVERIFY(writeFile(file, fixture + oneMore));
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(window.map()->spheres.size(), std::size_t{8});
+        // Its own watch is set again: a change in place is read.
+        QFile append(file);
+        QVERIFY(append.open(QIODevice::Append));
+        append.write(oneMore);
+        append.close();
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(window.map()->spheres.size(), std::size_t{9});
     }
 };
 

@@ -16,6 +16,7 @@ struct LoadControl {
     std::atomic<std::uint64_t> fileBytes{0};
     std::atomic<bool> checkingOverlaps{false}; // past the reading, into the whole-file checks
     std::atomic<bool> cancelled{false};
+    std::atomic<bool> waitingForInput{false}; // a pipe that has nothing to give yet
 };
 
 struct LoadResult {
@@ -28,7 +29,8 @@ struct LoadResult {
 // the overlapping spheres; builds the grids the views draw from. A file that cannot be read, and
 // one with lines but no resource line among them, give an error instead of a map. Once the
 // lines are read, firstLook is given the map without its repeats and overlaps, which the
-// whole-file checks take as long again to find.
+// whole-file checks take as long again to find. A named pipe is read as long as it has a writer,
+// and may be cancelled while it waits for one; devices are refused.
 LoadResult loadMap(const std::string& path, LoadControl& control,
                    const std::function<void(std::shared_ptr<const MapData>)>& firstLook = {});
 

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -46,7 +47,10 @@ public:
     MapView* sideView() const { return m_side; }
 
     // Both views side by side as they are shown: PNG or SVG by the name's ending.
+    // Whole or not at all: on failure the file is left as it was and error says why.
     bool exportPicture(const QString& path, QString* error);
+    // The same, said in the status bar or, failing, in a message.
+    void exportPictureTo(const QString& path);
 
 signals:
     // A map is shown complete, its findings all listed, after an open or a reload.
@@ -62,6 +66,20 @@ protected:
 
 private:
     struct Load;
+    // What a path names, as far as telling whether it changed goes.
+    struct FileState {
+        bool exists = false;
+        unsigned type = 0;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t modifiedNs = 0;
+        std::int64_t changedNs = 0;
+
+        static FileState of(const QString& path);
+        bool regular() const;
+        bool operator==(const FileState&) const = default;
+    };
 
     void createViews();
     void createDocks();
@@ -114,6 +132,8 @@ private:
     QTimer m_reappear;    // looks for a file that went away
     QTimer m_progressTick;
     bool m_goneReported = false;
+    bool m_fileTouched = false; // the file's own watch fired, not only its folder's
+    FileState m_readState;      // of the file shown, as it was when last read
 };
 
 } // namespace talvane
