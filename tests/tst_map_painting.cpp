@@ -1,0 +1,151 @@
+// The map window's painting where maps are hostile: coordinates far beyond where doubles hold
+// whole units, up to the largest double, and crowds of spheres. Every view paints; axis labels
+// say the number they stand at.
+#include "talvane/map_data.h"
+#include "talvane/map_renderer.h"
+#include "talvane/map_view.h"
+#include "talvane/map_window.h"
+#include "talvane/view_state.h"
+
+#include <QImage>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <limits>
+
+using namespace talvane;
+
+namespace {
+
+QByteArray line(const QString& x, const QString& y, const QString& z) {
+    return QStringLiteral("Resources     Asteroid,%1,%2,%3,Sphere,b.dist,20,1,2,0,0,0,?\r\n")
+        .arg(x, y, z)
+        .toUtf8();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+// A view painted: something besides the background colour shows.
+bool painted(const QImage& image) {
+    const QRgb background = mapColours::background.rgb();
+    for (int y = 0; y < image.height(); y += 3) {
+        for (int x = 0; x < image.width(); x += 3) {
+            if (image.pixel(x, y) != background) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class MapPaintingTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    // A NaN or an infinity handed to the painter shows as its warning.
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("QPainter"))); }
+
+    void farCoordinatesPaint_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<double>("far");
+        const char* values[] = {"9007199254740992", "1e18", "9.3e18", "1e300",
+                                "1.7976931348623157e308"};
+        for (const char* value : values) {
+            for (const QString& v :
+                 {QString::fromLatin1(value), "-" + QString::fromLatin1(value)}) {
+                const QString o = QStringLiteral("0");
+                const QString opposite = v.startsWith('-') ? v.mid(1) : "-" + v;
+                const double far = v.toDouble();
+                QTest::addRow("one at %s", qPrintable(v)) << line(v, o, o) << far;
+                QTest::addRow("corner at %s", qPrintable(v)) << line(v, v, v) << far;
+                QTest::addRow("%s and the centre", qPrintable(v))
+                    << line(v, o, o) + line(o, o, o) << far;
+                QTest::addRow("%s and its opposite", qPrintable(v))
+                    << line(v, QStringLiteral("1"), o) + line(opposite, o, QStringLiteral("5"))
+                    << far;
+            }
+        }
+    }
+
+    // Fitted, zoomed in as far as the view goes, centred on the far sphere and panned: each
+    // paints, and no label reads as a 64-bit overflow.
+    void farCoordinatesPaint() {
+        QFETCH(QByteArray, text);
+        QFETCH(double, far);
+        const QString file = m_dir.filePath(QStringLiteral("far.res"));
+        QVERIFY(writeFile(file, text));
+        MapWindow window;
+        window.resize(900, 600);
+        window.show();
+        QSignalSpy shown(&window, &MapWindow::mapShown);
+        window.openFile(file);
+        QVERIFY(shown.wait(10000));
+        ViewState& state = window.viewState();
+        const auto paintsBoth = [&] {
+            return painted(window.topView()->grab().toImage()) &&
+                   painted(window.sideView()->grab().toImage());
+        };
+        QVERIFY(paintsBoth());
+        for (int step = 0; step < 6; ++step) {
+            state.zoom(1e4);
+            QVERIFY(paintsBoth());
+        }
+        // Centred on the far sphere, a few pixels across: it is drawn there, in both views.
+        const MapSphere& s = window.map()->spheres.front();
+        QCOMPARE(s.x, far);
+        state.centreOn(s.x, s.y, s.z);
+        state.zoom(16 / state.scale());
+        for (MapView* view : {window.topView(), window.sideView()}) {
+            const QImage image = view->grab().toImage();
+            const QColor middle = image.pixelColor(image.width() / 2 + 3, image.height() / 2 + 5);
+            QVERIFY2(middle.red() > 60 && middle.red() > middle.blue() + 20,
+                     qPrintable(middle.name()));
+        }
+        state.pan(SphereGrid::Plane::XY, 1e-3, 1e-3);
+        QVERIFY(paintsBoth());
+        state.zoom(1e-30);
+        QVERIFY(paintsBoth());
+    }
+
+    void axisLabelsBeyondTheLongRange_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("step");
+        QTest::addColumn<QString>("expected");
+        const QLocale locale;
+        QTest::newRow("a whole number") << 12000.0 << 1000.0 << locale.toString(12000);
+        QTest::newRow("a fraction") << 0.25 << 0.05 << locale.toString(0.25, 'f', 2);
+        QTest::newRow("2^53") << 0x1p53 << 2.0 << locale.toString(qlonglong{1} << 53);
+        QTest::newRow("below 2^63") << 9.2e18 << 1e17 << locale.toString(9200000000000000000LL);
+        QTest::newRow("2^63") << 0x1p63 << 1e17 << locale.toString(0x1p63, 'e', 2);
+        QTest::newRow("1e19") << 1e19 << 1e18 << locale.toString(1e19, 'e', 1);
+        QTest::newRow("-1e19") << -1e19 << 1e18 << locale.toString(-1e19, 'e', 1);
+        QTest::newRow("1e300 by fives") << 1.5e300 << 5e299 << locale.toString(1.5e300, 'e', 1);
+        QTest::newRow("the largest double")
+            << std::numeric_limits<double>::max() << 1e300
+            << locale.toString(std::numeric_limits<double>::max(), 'e', 9);
+        // Far out a step may be below the spacing of doubles: no decimals they do not hold.
+        QTest::newRow("1e18 by thousandths")
+            << 1e18 << 0.001 << locale.toString(1000000000000000000LL);
+    }
+
+    void axisLabelsBeyondTheLongRange() {
+        QFETCH(double, value);
+        QFETCH(double, step);
+        QFETCH(QString, expected);
+        QCOMPARE(axisText(value, step), expected);
+    }
+};
+
+QTEST_MAIN(MapPaintingTest)
+#include "tst_map_painting.moc"
