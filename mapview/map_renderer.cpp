@@ -20,11 +20,15 @@ namespace {
 
 // Below this radius in pixels a sphere is a counted pixel; above it, a circle.
 constexpr double pixelRadius = 1.5;
-// Beyond this many circles in a picture, they are drawn without smoothing or outline.
-constexpr std::size_t smoothCircles = 20000;
-// Outlines drawn in one frame, at most: a paint stays within a frame's time on any map (the
-// rest are counted as density).
-constexpr std::size_t maxCircles = 20000;
+// What drawing circles may cost a frame, in microseconds of Qt's raster engine on a desktop
+// core, estimated before any is drawn so that a picture does not depend on the machine's load:
+// with the grid, the density pixels and the search, a paint stays within 50 ms. A circle costs
+// about 3 us and a pixel of fill 1/150 us; smoothed with an outline, 6 us, 1 us a pixel of
+// outline and 1/50 us a pixel of fill (measured with 1,000 to 5,000 circles of radius 2 to 100
+// on a 790x900 picture). Circles beyond the budget, the smallest first, are counted as density.
+constexpr double circleBudget = 25'000;
+// Circles looked at for the budget, at most: a frame of even the smallest cannot draw more.
+constexpr std::size_t maxCircles = 8'000;
 // Below this, in pixels, a float's seven digits place a sphere within a fraction of a pixel.
 constexpr double floatExact = 1e6;
 // Radii beyond this many pixels are drawn near the view only.
@@ -211,15 +215,44 @@ void drawSpheres(QPainter& painter, const MapData& map, SphereGrid::Plane plane,
     const SphereGrid& grid = plane == SphereGrid::Plane::XY ? map.top : map.side;
     const bool top = plane == SphereGrid::Plane::XY;
     std::vector<std::uint16_t> counts(static_cast<std::size_t>(w) * h * classCount, 0);
-    const auto count = [&](double x, double y, std::uint32_t look) {
+    const auto counted = [&](double x, double y, std::uint32_t look) -> std::uint16_t& {
         const int px = std::clamp(static_cast<int>(x), 0, w - 1);
         const int py = std::clamp(static_cast<int>(y), 0, h - 1);
-        std::uint16_t& n = counts[(static_cast<std::size_t>(py) * w + px) * classCount + look];
+        return counts[(static_cast<std::size_t>(py) * w + px) * classCount + look];
+    };
+    const auto count = [&](double x, double y, std::uint32_t look) {
+        std::uint16_t& n = counted(x, y, look);
         n = n == UINT16_MAX ? n : n + 1;
     };
+    const auto onScreen = [&](const Circle& c) {
+        return c.x >= 0 && c.x < w && c.y >= 0 && c.y < h;
+    };
+    // Every circle is counted as density as it is met, in the order of the grid, which keeps
+    // the counts' memory in order; the largest, as many as may be drawn, are kept in a heap
+    // (smallest on top), and those drawn are taken off the counts again.
+    const auto larger = [](const Circle& l, const Circle& r) {
+        return std::max(l.rx, l.ry) > std::max(r.rx, r.ry);
+    };
     std::vector<Circle> circles;
+    circles.reserve(maxCircles);
+    std::size_t candidates = 0;
+    // Out of the loop over every sphere, which stays small enough to be inlined.
+    const auto keep = [&](const Circle& circle) __attribute__((noinline)) {
+        ++candidates;
+        if (onScreen(circle)) {
+            count(circle.x, circle.y, circle.look);
+        }
+        if (circles.size() < maxCircles) {
+            circles.push_back(circle);
+            std::push_heap(circles.begin(), circles.end(), larger);
+        } else if (larger(circle, circles.front())) {
+            std::pop_heap(circles.begin(), circles.end(), larger);
+            circles.back() = circle;
+            std::push_heap(circles.begin(), circles.end(), larger);
+        }
+    };
     const double halfW = t.size.width() / 2, halfH = t.size.height() / 2;
-    grid.forEachNear(t.aAt(0), t.bAt(h), t.aAt(w), t.bAt(0), [&](const SphereGrid::Point& p) {
+    const auto each = [&](const SphereGrid::Point& p) __attribute__((always_inline)) {
         double a = p.a, b = p.b, r = p.radius;
         // A float holds about seven digits: where that is not a fraction of a pixel (far out,
         // or zoomed deep), the map's own values place the sphere.
@@ -240,25 +273,41 @@ void drawSpheres(QPainter& painter, const MapData& map, SphereGrid::Plane plane,
         if (rx < pixelRadius && ry < pixelRadius) {
             count(x, y, p.look);
         } else {
-            circles.push_back({x, y, rx, ry, p.look});
+            keep({x, y, rx, ry, p.look});
         }
-    });
+    };
+    grid.forEachNear(t.aAt(0), t.bAt(h), t.aAt(w), t.bAt(0), each);
 
-    // Beyond so many outlines a frame, the largest on screen are drawn, as they hide the most;
-    // the rest are counted as density, as if they were small.
-    if (circles.size() > maxCircles) {
-        const auto larger = [](const Circle& l, const Circle& r) {
-            return std::max(l.rx, l.ry) > std::max(r.rx, r.ry);
-        };
-        std::nth_element(circles.begin(), circles.begin() + maxCircles, circles.end(), larger);
-        for (auto c = circles.begin() + maxCircles; c != circles.end(); ++c) {
-            if (c->x >= 0 && c->x < w && c->y >= 0 && c->y < h) {
-                count(c->x, c->y, c->look);
+    // The largest on screen are drawn, as they hide the most and are seen first, as many as the
+    // budget allows, smoothed if all of them can be; the rest are counted as density, as if
+    // they were small.
+    std::sort_heap(circles.begin(), circles.end(), larger);
+    const double viewArea = static_cast<double>(w) * h;
+    const auto affordable = [&](bool smooth) {
+        double cost = 0;
+        std::size_t n = 0;
+        for (auto c = circles.begin(); c != circles.end(); ++c, ++n) {
+            const double area = std::min(M_PI * c->rx * c->ry, viewArea);
+            const double outline = std::min(M_PI * (c->rx + c->ry), 2.0 * (w + h));
+            cost += smooth ? 6 + outline + area / 50 : 3 + area / 150;
+            if (cost > circleBudget) {
+                break;
             }
         }
-        circles.resize(maxCircles);
+        return n;
+    };
+    std::size_t drawn = affordable(true);
+    const bool smooth = drawn == candidates;
+    if (!smooth) {
+        drawn = affordable(false);
     }
-    const bool smooth = circles.size() <= smoothCircles;
+    circles.resize(drawn);
+    for (const Circle& c : circles) {
+        std::uint16_t& n = counted(c.x, c.y, c.look);
+        if (onScreen(c) && n > 0) {
+            --n;
+        }
+    }
     painter.setRenderHint(QPainter::Antialiasing, smooth);
     // Overlaps last, on top of what they overlap.
     std::stable_partition(circles.begin(), circles.end(), [](const Circle& c) {
