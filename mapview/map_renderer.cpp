@@ -252,12 +252,13 @@ void drawSpheres(QPainter& painter, const MapData& map, SphereGrid::Plane plane,
         }
     };
     const double halfW = t.size.width() / 2, halfH = t.size.height() / 2;
+    const double exactA = floatExact / t.scaleA, exactB = floatExact / t.scaleB;
+    const double exactR = floatExact / std::max(t.scaleA, t.scaleB);
     const auto each = [&](const SphereGrid::Point& p) __attribute__((always_inline)) {
         double a = p.a, b = p.b, r = p.radius;
         // A float holds about seven digits: where that is not a fraction of a pixel (far out,
         // or zoomed deep), the map's own values place the sphere.
-        if (!(std::fabs(a) * t.scaleA < floatExact && std::fabs(b) * t.scaleB < floatExact &&
-              r * std::max(t.scaleA, t.scaleB) < floatExact)) {
+        if (!(std::fabs(a) < exactA && std::fabs(b) < exactB && r < exactR)) {
             const MapSphere& s = map.spheres[p.index];
             a = s.x;
             b = top ? s.y : s.z;
@@ -333,6 +334,19 @@ void drawSpheres(QPainter& painter, const MapData& map, SphereGrid::Plane plane,
     // Pixels over the circles, so that small spheres inside large ones still show: the colour
     // of the class most of them are, brighter the more there are; overlaps win, as they are what
     // a map maker looks for.
+    // Brightness reaches its full at eight spheres a pixel: one colour a class and count, made
+    // once, rather than a logarithm a pixel.
+    constexpr int fullAt = 8;
+    QRgb shades[classCount][fullAt + 1] = {};
+    for (int c = 0; c < classCount; ++c) {
+        const QColor& colour = colourOf(static_cast<Class>(c));
+        for (int total = 1; total <= fullAt; ++total) {
+            const double alpha = std::min(1.0, 0.7 + 0.1 * std::log2(static_cast<double>(total)));
+            shades[c][total] = qRgba(
+                static_cast<int>(colour.red() * alpha), static_cast<int>(colour.green() * alpha),
+                static_cast<int>(colour.blue() * alpha), static_cast<int>(255 * alpha));
+        }
+    }
     QImage pixels(w, h, QImage::Format_ARGB32_Premultiplied);
     pixels.fill(Qt::transparent);
     for (int py = 0; py < h; ++py) {
@@ -346,11 +360,7 @@ void drawSpheres(QPainter& painter, const MapData& map, SphereGrid::Plane plane,
             const Class c = n[OverlapClass] > 0                     ? OverlapClass
                             : n[AsteroidClass] >= n[DustCloudClass] ? AsteroidClass
                                                                     : DustCloudClass;
-            const double alpha = std::min(1.0, 0.7 + 0.1 * std::log2(static_cast<double>(total)));
-            const QColor& colour = colourOf(c);
-            line[px] = qRgba(
-                static_cast<int>(colour.red() * alpha), static_cast<int>(colour.green() * alpha),
-                static_cast<int>(colour.blue() * alpha), static_cast<int>(255 * alpha));
+            line[px] = shades[c][std::min(total, fullAt)];
         }
     }
     painter.drawImage(QPointF(0, 0), pixels);
