@@ -8,7 +8,9 @@
 #include "talvane/view_state.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -116,6 +118,34 @@ private slots:
         QVERIFY(paintsBoth());
         state.zoom(1e-30);
         QVERIFY(paintsBoth());
+    }
+
+    // The status bar gives the point under the cursor as the axes read it.
+    void theCursorIsGivenAsTheAxesReadIt() {
+        const QString file = m_dir.filePath(QStringLiteral("far.res"));
+        QVERIFY(writeFile(
+            file, line(QStringLiteral("1e300"), QStringLiteral("-2e300"), QStringLiteral("0"))));
+        MapWindow window;
+        window.resize(900, 600);
+        window.show();
+        QSignalSpy shown(&window, &MapWindow::mapShown);
+        window.openFile(file);
+        QVERIFY(shown.wait(10000));
+        MapView* top = window.topView();
+        const QPoint middle = top->rect().center();
+        QTest::mouseMove(top, middle);
+        QMouseEvent move(QEvent::MouseMove, QPointF(middle), top->mapToGlobal(QPointF(middle)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(top, &move);
+        const auto* cursor = window.findChild<QLabel*>(QStringLiteral("cursor"));
+        QVERIFY(cursor);
+        const ViewTransform t = top->transform();
+        const double pixel = 1 / t.scaleA;
+        QCOMPARE(cursor->text(),
+                 QStringLiteral("X %1, Y %2")
+                     .arg(axisText(t.aAt(middle.x()), pixel), axisText(t.bAt(middle.y()), pixel)));
+        QVERIFY2(cursor->text().contains(QStringLiteral("e+300")), qPrintable(cursor->text()));
+        QVERIFY2(cursor->text().size() < 60, qPrintable(cursor->text())); // not 301 digits
     }
 
     void axisLabelsBeyondTheLongRange_data() {
