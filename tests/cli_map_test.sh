@@ -64,6 +64,14 @@ check "the preview's title gives the run" \
 # bounded here, so that a tick loop that stops advancing fails rather than fills the machine.
 line() { printf 'Resources     Asteroid,%s,%s,%s,Sphere,b.dist,20,1,2,0,0,0,?\r\n' "$@"; }
 finite() { ! grep -qiE '="[^"]*(nan|inf)' "$1"; }
+# At most 2 GB: under AddressSanitizer, whose shadow memory a ulimit would refuse, its own limit.
+bounded() {
+    if ldd "$cli" 2>/dev/null | grep -q libasan; then
+        ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=2000 "$@"
+    else
+        (ulimit -d 2000000 && "$@")
+    fi
+}
 for far in 9007199254740992 1e18 1e300 1.7976931348623157e308; do
     for v in "$far" "-$far"; do
         line "$v" 0 0 >"$work/far-one.res"
@@ -73,7 +81,7 @@ for far in 9007199254740992 1e18 1e300 1.7976931348623157e308; do
         for map in far-one:1 far-corner:1 far-and-centre:2 far-both-ways:3; do
             name=${map%:*} spheres=${map#*:}
             rm -f "$work/$name.svg"
-            (ulimit -d 2000000; "$cli" map "$work/$name.res" --svg "$work/$name.svg")
+            bounded "$cli" map "$work/$name.res" --svg "$work/$name.svg"
             check "$name at $v is drawn" test $? = 0
             check "$name at $v is well-formed" xmllint --noout "$work/$name.svg"
             check "$name at $v has finite numbers" finite "$work/$name.svg"
@@ -81,8 +89,8 @@ for far in 9007199254740992 1e18 1e300 1.7976931348623157e308; do
                 test "$(count_in "$work/$name.svg" "top asteroid")" = "$spheres"
         done
         rm -f "$work/far-preview.svg"
-        (ulimit -d 2000000; "$cli" "${gen[@]}" --band close --count 3 --seed 5 --center "$v,0,0" \
-            --preview "$work/far-preview.svg" >/dev/null)
+        bounded "$cli" "${gen[@]}" --band close --count 3 --seed 5 --center "$v,0,0" \
+            --preview "$work/far-preview.svg" >/dev/null
         check "a preview around $v is drawn" test $? = 0
         check "a preview around $v is well-formed" xmllint --noout "$work/far-preview.svg"
         check "a preview around $v has finite numbers" finite "$work/far-preview.svg"

@@ -11,10 +11,15 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 using namespace talvane;
 
@@ -43,6 +48,68 @@ bool painted(const QImage& image) {
         }
     }
     return false;
+}
+
+// A paint device that keeps nothing but the sizes of the ellipses drawn on it.
+class EllipseCounter : public QPaintDevice {
+public:
+    class Engine : public QPaintEngine {
+    public:
+        Engine() : QPaintEngine(AllFeatures) {}
+        std::vector<double> widths;
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawImage(const QRectF&, const QImage&, const QRectF&,
+                       Qt::ImageConversionFlags) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawEllipse(const QRectF& r) override { widths.push_back(r.width()); }
+        void drawTextItem(const QPointF&, const QTextItem&) override {}
+        Type type() const override { return User; }
+    };
+    Engine engine;
+    QPaintEngine* paintEngine() const override { return const_cast<Engine*>(&engine); }
+
+protected:
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+        case PdmWidth:
+            return 800;
+        case PdmHeight:
+            return 800;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(devicePixelRatioFScale());
+        default:
+            return 1;
+        }
+    }
+};
+
+// Spheres on a square lattice of the given pitch, as one view of a map: so many of the given
+// radius, the rest of radius 5.
+MapData latticeMap(int across, double pitch, double radius, int large) {
+    MapData map;
+    for (int i = 0; i < across * across; ++i) {
+        MapSphere s;
+        s.x = (i % across) * pitch;
+        s.y = (i / across) * pitch;
+        s.radius = i < large ? radius : 5;
+        s.line = static_cast<std::uint64_t>(i) + 1;
+        map.spheres.push_back(s);
+    }
+    map.bounds = {0, (across - 1) * pitch, 0, (across - 1) * pitch, 0, 0};
+    map.top.build(map.spheres, SphereGrid::Plane::XY);
+    map.side.build(map.spheres, SphereGrid::Plane::XZ);
+    return map;
 }
 
 } // namespace
@@ -146,6 +213,49 @@ private slots:
                      .arg(axisText(t.aAt(middle.x()), pixel), axisText(t.bAt(middle.y()), pixel)));
         QVERIFY2(cursor->text().contains(QStringLiteral("e+300")), qPrintable(cursor->text()));
         QVERIFY2(cursor->text().size() < 60, qPrintable(cursor->text())); // not 301 digits
+    }
+
+    // A crowded view draws a bounded number of outlines, the largest among them, and the rest
+    // as density; a sparse one draws every sphere.
+    void outlinesAFrameAreBounded_data() {
+        QTest::addColumn<int>("across");
+        QTest::addColumn<int>("large");
+        QTest::addColumn<int>("fewest");
+        QTest::addColumn<int>("most");
+        QTest::addColumn<double>("radius");
+        // 40 across: 2 pixels a unit, spheres of 6 pixels; 200 across: 0.4 pixels a unit,
+        // spheres of 2 pixels, and 50 giants of 12 among them.
+        QTest::newRow("sparse: every sphere") << 40 << 1600 << 1600 << 1600 << 3.0;
+        QTest::newRow("crowded: bounded") << 200 << 40000 << 1 << 8000 << 5.0;
+        QTest::newRow("crowded with giants: the giants") << 200 << 50 << 50 << 8000 << 30.0;
+    }
+
+    void outlinesAFrameAreBounded() {
+        QFETCH(int, across);
+        QFETCH(int, large);
+        QFETCH(int, fewest);
+        QFETCH(int, most);
+        QFETCH(double, radius);
+        const double pitch = 10;
+        const MapData map = latticeMap(across, pitch, radius, large);
+        const ViewTransform t{across * pitch / 2, across * pitch / 2, 800.0 / (across * pitch),
+                              800.0 / (across * pitch), QSizeF(800, 800)};
+        EllipseCounter device;
+        {
+            QPainter painter(&device);
+            drawMap(painter, &map, SphereGrid::Plane::XY, t);
+        }
+        const std::vector<double>& widths = device.engine.widths;
+        // The map's centre is a ring of its own.
+        const auto drawn =
+            std::count_if(widths.begin(), widths.end(), [](double w) { return w != 8.0; });
+        QVERIFY2(drawn >= fewest && drawn <= most, qPrintable(QString::number(drawn)));
+        const double giant = 2 * radius * t.scaleA;
+        const auto giants = std::count_if(widths.begin(), widths.end(),
+                                          [&](double w) { return w >= giant * 0.99; });
+        if (large < across * across) {
+            QCOMPARE(static_cast<int>(giants), large);
+        }
     }
 
     void axisLabelsBeyondTheLongRange_data() {
