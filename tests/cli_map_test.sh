@@ -65,8 +65,9 @@ check "the preview's title gives the run" \
 line() { printf 'Resources     Asteroid,%s,%s,%s,Sphere,b.dist,20,1,2,0,0,0,?\r\n' "$@"; }
 finite() { ! grep -qiE '="[^"]*(nan|inf)' "$1"; }
 # At most 2 GB: under AddressSanitizer, whose shadow memory a ulimit would refuse, its own limit.
+asan=$(ldd "$cli" 2>/dev/null | grep -c libasan)
 bounded() {
-    if ldd "$cli" 2>/dev/null | grep -q libasan; then
+    if [ "$asan" -gt 0 ]; then
         ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=2000 "$@"
     else
         (ulimit -d 2000000 && "$@")
