@@ -424,8 +424,17 @@ void drawOverlay(QPainter& painter, const MapData* map, SphereGrid::Plane plane,
         painter.setPen(QPen(mapColours::selection, 2.0, style));
         painter.setBrush(Qt::NoBrush);
         // A ring a tiny sphere can be found by, as well as its outline to scale.
-        painter.drawEllipse(t.toScreen(s.x, top ? s.y : s.z), std::max(r * t.scaleA + 4, 8.0),
-                            std::max(r * t.scaleB + 4, 8.0));
+        const QPointF at = t.toScreen(s.x, top ? s.y : s.z);
+        const Circle ring{at.x(), at.y(), std::max(r * t.scaleA + 4, 8.0),
+                          std::max(r * t.scaleB + 4, 8.0), 0};
+        if (!std::isfinite(ring.x) || !std::isfinite(ring.y)) {
+            return;
+        }
+        if (ring.rx > hugeRadius || ring.ry > hugeRadius) {
+            drawHugeCircle(painter, ring, QRectF(QPointF(0, 0), t.size));
+        } else {
+            painter.drawEllipse(at, ring.rx, ring.ry);
+        }
     };
     if (map && partner && *partner < map->spheres.size()) {
         ring(*partner, Qt::DashLine);

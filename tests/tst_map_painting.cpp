@@ -161,6 +161,8 @@ private slots:
         window.openFile(file);
         QVERIFY(shown.wait(10000));
         ViewState& state = window.viewState();
+        // Selected, with a partner: their rings are drawn over the map too.
+        state.select(0, window.map()->spheres.size() - 1);
         const auto paintsBoth = [&] {
             return painted(window.topView()->grab().toImage()) &&
                    painted(window.sideView()->grab().toImage());
@@ -185,6 +187,29 @@ private slots:
         QVERIFY(paintsBoth());
         state.zoom(1e-30);
         QVERIFY(paintsBoth());
+    }
+
+    // Near the edge of a sphere many views across, the inside is tinted and the outside not.
+    void theEdgeOfAGiantSphereIsDrawn() {
+        const QString file = m_dir.filePath(QStringLiteral("giant.res"));
+        QVERIFY(writeFile(file, "Resources     Asteroid,0,0,0,Sphere,b.dist,20,1000000000,"
+                                "2000000000,0,0,0,?\r\n"));
+        MapWindow window;
+        window.resize(900, 600);
+        window.show();
+        QSignalSpy shown(&window, &MapWindow::mapShown);
+        window.openFile(file);
+        QVERIFY(shown.wait(10000));
+        ViewState& state = window.viewState();
+        state.centreOn(1e9, 0, 0);
+        state.zoom(1 / state.scale());
+        state.select(0);
+        const QImage image = window.topView()->grab().toImage();
+        const int w = image.width(), h = image.height();
+        QVERIFY2(image.pixelColor(w / 4, h / 3).red() > 60,
+                 qPrintable(image.pixelColor(w / 4, h / 3).name()));
+        QVERIFY2(image.pixelColor(3 * w / 4, h / 3).red() < 60,
+                 qPrintable(image.pixelColor(3 * w / 4, h / 3).name()));
     }
 
     // The status bar gives the point under the cursor as the axes read it.
