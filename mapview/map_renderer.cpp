@@ -22,13 +22,16 @@ namespace {
 constexpr double pixelRadius = 1.5;
 // What drawing circles may cost a frame, in microseconds of Qt's raster engine on a desktop
 // core, estimated before any is drawn so that a picture does not depend on the machine's load:
-// with the grid, the density pixels and the search, a paint stays within 50 ms. A circle costs
-// about 3 us and a pixel of fill 1/150 us; smoothed with an outline, 6 us, 1 us a pixel of
-// outline and 1/50 us a pixel of fill (measured with 1,000 to 5,000 circles of radius 2 to 100
-// on a 790x900 picture). Circles beyond the budget, the smallest first, are counted as density.
-constexpr double circleBudget = 25'000;
+// with the grid, the density pixels and the search over up to a million spheres, a paint stays
+// within 50 ms. A circle costs about 3 us and a pixel of fill 1/150 us; smoothed with an
+// outline, 6 us, 1 us a pixel of outline and 1/50 us a pixel of fill (measured with 1,000 to
+// 5,000 circles of radius 2 to 100 on a 790x900 picture). Circles beyond the budget, the
+// smallest first, are counted as density. A view whose every circle can be smoothed within the
+// larger budget is, as it holds few spheres to search.
+constexpr double circleBudget = 10'000;
+constexpr double smoothBudget = 25'000;
 // Circles looked at for the budget, at most: a frame of even the smallest cannot draw more.
-constexpr std::size_t maxCircles = 8'000;
+constexpr std::size_t maxCircles = 4'000;
 // Below this, in pixels, a float's seven digits place a sphere within a fraction of a pixel.
 constexpr double floatExact = 1e6;
 // Radii beyond this many pixels are drawn near the view only.
@@ -291,7 +294,7 @@ void drawSpheres(QPainter& painter, const MapData& map, SphereGrid::Plane plane,
             const double area = std::min(M_PI * c->rx * c->ry, viewArea);
             const double outline = std::min(M_PI * (c->rx + c->ry), 2.0 * (w + h));
             cost += smooth ? 6 + outline + area / 50 : 3 + area / 150;
-            if (cost > circleBudget) {
+            if (cost > (smooth ? smoothBudget : circleBudget)) {
                 break;
             }
         }

@@ -251,8 +251,8 @@ private slots:
         // 40 across: 2 pixels a unit, spheres of 6 pixels; 200 across: 0.4 pixels a unit,
         // spheres of 2 pixels, and 50 giants of 12 among them.
         QTest::newRow("sparse: every sphere") << 40 << 1600 << 1600 << 1600 << 3.0;
-        QTest::newRow("crowded: bounded") << 200 << 40000 << 1 << 8000 << 5.0;
-        QTest::newRow("crowded with giants: the giants") << 200 << 50 << 50 << 8000 << 30.0;
+        QTest::newRow("crowded: bounded") << 200 << 40000 << 1 << 4000 << 5.0;
+        QTest::newRow("crowded with giants: the giants") << 200 << 50 << 50 << 4000 << 30.0;
     }
 
     void outlinesAFrameAreBounded() {
