@@ -3,7 +3,13 @@
 //   QT_QPA_PLATFORM=offscreen mapview_bench FILE
 // With --open-only it stops once the map is complete and the words of its first and last
 // findings are made, for measuring the window's peak memory.
+// With --paint, times the paints alone of crowded balls of 300,000 and 1,000,000 spheres made in
+// memory (as check would mark them, without waiting for it): each view painted afresh, fitted,
+// zoomed in and out, the slowest paint of one view beside the mean (such paints once froze
+// the window for half a minute).
+//   QT_QPA_PLATFORM=offscreen mapview_bench --paint
 #include "talvane/findings_model.h"
+#include "talvane/map_data.h"
 #include "talvane/map_view.h"
 #include "talvane/map_window.h"
 #include "talvane/view_state.h"
@@ -13,7 +19,11 @@
 #include <QEventLoop>
 #include <QTableView>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <memory>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -38,13 +48,87 @@ void report(const char* what, std::vector<double> ms) {
                 sum / ms.size(), ms[ms.size() / 2], ms.back(), ms.size());
 }
 
+// One view painted afresh.
+double paintMs(talvane::MapView& view) {
+    QElapsedTimer timer;
+    timer.start();
+    view.grab();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// A ball as crowded as a map maker's worst: spheres of radius 1500 at random points of a ball of
+// radius 5000, every one overlapping others, as check would mark them.
+std::shared_ptr<const talvane::MapData> crowdedBall(std::size_t count) {
+    auto map = std::make_shared<talvane::MapData>();
+    std::mt19937_64 random(1);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    map->spheres.fill().reserve(count);
+    talvane::MapBounds& b = map->bounds;
+    b.minX = b.minY = b.minZ = std::numeric_limits<double>::infinity();
+    b.maxX = b.maxY = b.maxZ = -b.minX;
+    while (map->spheres.size() < count) {
+        const double x = unit(random), y = unit(random), z = unit(random);
+        if (x * x + y * y + z * z > 1) {
+            continue;
+        }
+        talvane::MapSphere s;
+        s.x = std::round(x * 5000);
+        s.y = std::round(y * 5000);
+        s.z = std::round(z * 5000);
+        s.radius = 1500;
+        s.line = static_cast<std::uint32_t>(map->spheres.size() + 1);
+        s.overlaps = true;
+        map->spheres.fill().push_back(s);
+        b.minX = std::min(b.minX, s.x - s.radius);
+        b.maxX = std::max(b.maxX, s.x + s.radius);
+        b.minY = std::min(b.minY, s.y - s.radius);
+        b.maxY = std::max(b.maxY, s.y + s.radius);
+        b.minZ = std::min(b.minZ, s.z - s.radius);
+        b.maxZ = std::max(b.maxZ, s.z + s.radius);
+    }
+    map->complete = true;
+    map->top.build(map->spheres.all(), talvane::SphereGrid::Plane::XY);
+    map->side.build(map->spheres.all(), talvane::SphereGrid::Plane::XZ);
+    return map;
+}
+
+// The paints of both views of a crowded ball, the size of the views of a 1600x1000 window.
+void paints(std::size_t count) {
+    talvane::ViewState state;
+    state.setMap(crowdedBall(count), false);
+    talvane::MapView top(state, talvane::SphereGrid::Plane::XY);
+    talvane::MapView side(state, talvane::SphereGrid::Plane::XZ);
+    top.resize(790, 900);
+    side.resize(790, 900);
+    state.fit(QSizeF(top.size()), QSizeF(side.size()));
+    std::printf("crowded ball of %zu spheres (radius 1500 in a ball of 5000), views 790x900:\n",
+                count);
+    const auto frames = [&](const char* what, double factor, int steps) {
+        std::vector<double> ms;
+        for (int step = 0; step < steps; ++step) {
+            state.zoom(factor);
+            ms.push_back(paintMs(top));
+            ms.push_back(paintMs(side));
+        }
+        report(what, ms);
+    };
+    frames("  whole ball (one view a paint)", 1.0, 5);
+    frames("  zoom steps in", 1.25, 8);
+    frames("  zoom steps out", 1 / 1.25, 16);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    if (argc == 2 && std::string_view(argv[1]) == "--paint") {
+        paints(300'000);
+        paints(1'000'000);
+        return 0;
+    }
     const bool openOnly = argc == 3 && std::string_view(argv[1]) == "--open-only";
     if (argc != 2 && !openOnly) {
-        std::fprintf(stderr, "usage: mapview_bench [--open-only] FILE\n");
+        std::fprintf(stderr, "usage: mapview_bench [--open-only] FILE | --paint\n");
         return 2;
     }
     talvane::MapWindow window;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Writes a map of one million lines with the command line (700,000 asteroid spheres really far
 # out, 300,000 dust cloud spheres far out), times `check` of it, then opens it in the map window
-# until it is drawn and times zoom steps (mapview_bench, offscreen).
+# until it is drawn and times zoom steps (mapview_bench, offscreen); then times each view's
+# paints of crowded balls of 300,000 and 1,000,000 spheres (mapview_bench --paint), which must
+# stay within 50 ms a paint.
 # Then the map window's peak memory beside each file's size: that million-line map, 37 MB of
 # short lines that are all bad (three findings each), as much of one bad line repeated and of
 # empty lines, and a map of ten million lines with LF line ends (one finding each; about 800 MB,
@@ -27,6 +29,7 @@ if [[ $only != --memory-only ]]; then
     read -r seconds kib <"$work/report"
     awk -v s="$seconds" -v k="$kib" \
         'BEGIN { printf "mapview_bench whole run: %.2f s, peak memory %.0f MiB\n", s, k / 1024 }'
+    QT_QPA_PLATFORM=offscreen "$bench" --paint 2>/dev/null
 fi
 
 # The window's memory is to stay within 1.5 times the file plus 100 MB, whatever the file holds.

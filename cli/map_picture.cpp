@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <numeric>
 
 namespace talvane::cli {
@@ -81,9 +83,54 @@ double tickStep(double span) {
     return 10 * power;
 }
 
-// Where a view puts its two axes: game units to pixels, the frame centred in the panel.
+// An axis shows no more ticks than this, whatever its numbers.
+constexpr int maxTicks = 12;
+
+// Multiples of step from lo to hi, the n-th counted as first + n × step so that no rounding can
+// keep the list from growing or ending. Far out, where doubles are further apart than the step,
+// neighbours round onto one another: such ties are dropped, so fewer ticks show, each at its
+// true value.
+std::vector<double> ticksOf(double lo, double hi, double step) {
+    std::vector<double> at;
+    if (!(step > 0) || !std::isfinite(step) || !std::isfinite(lo) || !std::isfinite(hi)) {
+        return at;
+    }
+    const double first = std::ceil(lo / step) * step;
+    for (int n = 0; n < maxTicks; ++n) {
+        const double tick = first + n * step;
+        if (!(tick <= hi)) {
+            break;
+        }
+        if (at.empty() || tick != at.back()) {
+            at.push_back(tick);
+        }
+    }
+    return at;
+}
+
+// Beyond 2^53 doubles no longer hold every whole unit, and millions with two decimals cannot
+// tell ticks apart: there a tick reads in scientific form, with the digits that tell it from its
+// neighbours a step away, but no more than fit beside the panel.
+bool farOut(double value) {
+    return std::fabs(value) >= 0x1p53;
+}
+
+std::string tickLabel(double value, double step) {
+    if (!farOut(value)) {
+        return readableNumber(value);
+    }
+    const double digits = std::ceil(std::log10(std::fabs(value) / step)) + 1;
+    const int precision =
+        std::isfinite(digits) ? static_cast<int>(std::clamp(digits, 2.0, 6.0)) : 6;
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*e", precision - 1, value);
+    return text;
+}
+
+// Where a view puts its two axes: frame units (game units divided by unit) to pixels, the frame
+// centred in the panel.
 struct Projection {
-    double left, hMin, hMax, vMin, vMax, hScale, vScale;
+    double left, hMin, hMax, vMin, vMax, hScale, vScale, unit;
 
     double px(double h) const {
         return left + (panel - (hMax - hMin) * hScale) / 2 + (h - hMin) * hScale;
@@ -105,18 +152,51 @@ void drawFrame(std::string& svg, const Projection& p, std::string_view name, con
     svg += "<g class=\"ticks\" stroke=\"#2a3f66\">\n";
     const double hStep = tickStep(p.hMax - p.hMin);
     std::string labels;
-    for (double h = std::ceil(p.hMin / hStep) * hStep; h <= p.hMax; h += hStep) {
+    // Far out, neighbouring ticks may read alike, or their long labels run into one another: a
+    // label there only where it says something new and has room.
+    std::string shown;
+    double shownAt = -std::numeric_limits<double>::infinity();
+    // across: labels side by side, about 7 pixels a character; else one above another.
+    const auto skipped = [&](double value, double step, double at, bool across) {
+        if (!farOut(value)) {
+            return false;
+        }
+        const std::string text = tickLabel(value, step);
+        const double room = across ? 3.5 * static_cast<double>(text.size() + shown.size()) + 8 : 16;
+        if (text == shown || std::fabs(at - shownAt) < room) {
+            return true;
+        }
+        shown = text;
+        shownAt = at;
+        return false;
+    };
+    for (const double h : ticksOf(p.hMin, p.hMax, hStep)) {
+        if (!std::isfinite(h * p.unit)) {
+            continue; // beyond the largest double, in a frame kept in fours
+        }
         svg += "<line x1=\"" + num(p.px(h)) + "\" y1=\"" + num(top) + "\" x2=\"" + num(p.px(h)) +
                "\" y2=\"" + num(top + panel) + "\"/>\n";
+        if (skipped(h * p.unit, hStep * p.unit, p.px(h), true)) {
+            continue;
+        }
         labels += "<text x=\"" + num(p.px(h)) + "\" y=\"" + num(top + panel + 16) +
-                  "\" text-anchor=\"middle\">" + readableNumber(h) + "</text>\n";
+                  "\" text-anchor=\"middle\">" + tickLabel(h * p.unit, hStep * p.unit) +
+                  "</text>\n";
     }
     const double vStep = tickStep(p.vMax - p.vMin);
-    for (double v = std::ceil(p.vMin / vStep) * vStep; v <= p.vMax; v += vStep) {
+    shown.clear();
+    shownAt = -std::numeric_limits<double>::infinity();
+    for (const double v : ticksOf(p.vMin, p.vMax, vStep)) {
+        if (!std::isfinite(v * p.unit)) {
+            continue; // beyond the largest double, in a frame kept in fours
+        }
         svg += "<line x1=\"" + num(p.left) + "\" y1=\"" + num(p.py(v)) + "\" x2=\"" +
                num(p.left + panel) + "\" y2=\"" + num(p.py(v)) + "\"/>\n";
+        if (skipped(v * p.unit, vStep * p.unit, p.py(v), false)) {
+            continue;
+        }
         labels += "<text x=\"" + num(p.left - 6) + "\" y=\"" + num(p.py(v) + 4) +
-                  "\" text-anchor=\"end\">" + readableNumber(v) + "</text>\n";
+                  "\" text-anchor=\"end\">" + tickLabel(v * p.unit, vStep * p.unit) + "</text>\n";
     }
     svg += "</g>\n" + labels;
     svg += "<text x=\"" + num(p.left + panel / 2) + "\" y=\"" + num(top + panel + 36) +
@@ -150,6 +230,21 @@ std::string readableNumber(double value) {
     return numberText(value);
 }
 
+namespace {
+
+// The frame's room around one axis's range: a little beyond the outermost spheres, some span
+// even for one point, and at least a few steps of the doubles there.
+std::pair<double, double> padded(double low, double high) {
+    double pad = std::max((high - low) * 0.03, 1.0);
+    if (low - pad == low || high + pad == high) {
+        const double far = std::max(std::fabs(low), std::fabs(high));
+        pad = std::max(pad, 4 * (far - std::nextafter(far, 0.0)));
+    }
+    return {low - pad, high + pad};
+}
+
+} // namespace
+
 void MapFrame::include(double x, double y, double z, double radius) {
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !std::isfinite(radius)) {
         return;
@@ -178,22 +273,36 @@ MapPicture::MapPicture(const MapFrame& frame) : m_frame(frame) {
     if (m_frame.empty) {
         m_frame.include(0, 0, 0, 1);
     }
-    const std::array<std::pair<double, double>, 3> ranges{
+    constexpr double largest = std::numeric_limits<double>::max();
+    std::array<std::pair<double, double>, 3> ranges{
         {{m_frame.minX, m_frame.maxX}, {m_frame.minY, m_frame.maxY}, {m_frame.minZ, m_frame.maxZ}}};
+    for (auto& [low, high] : ranges) {
+        low = std::clamp(low, -largest, largest);
+        high = std::clamp(high, -largest, largest);
+    }
+    // A frame wider than the largest double is kept in units of four game units, exactly.
+    for (const auto& [low, high] : ranges) {
+        const auto [min, max] = padded(low, high);
+        if (!std::isfinite(max - min)) {
+            m_unit = 4;
+        }
+    }
     for (std::size_t i = 0; i < 3; ++i) {
-        // A little room around the outermost spheres, and some span even for one point.
-        const auto [low, high] = ranges[i];
-        const double pad = std::max((high - low) * 0.03, 1.0);
+        const auto [min, max] = padded(ranges[i].first / m_unit, ranges[i].second / m_unit);
         Axis& a = m_axes[i];
-        a.min = low - pad;
-        a.max = high + pad;
+        a.min = min;
+        a.max = max;
         a.cell = (a.max - a.min) / cellsAcross;
-        const double step = m_frame.latticeStep[i];
+        const double step = m_frame.latticeStep[i] / m_unit;
+        a.origin = a.min;
         if (step > 0 && std::isfinite(step)) {
-            a.cell = std::max(step, std::ceil(a.cell / step) * step);
-            a.origin = m_frame.latticeOrigin[i];
-        } else {
-            a.origin = a.min;
+            const double cell = std::max(step, std::ceil(a.cell / step) * step);
+            const double origin = m_frame.latticeOrigin[i] / m_unit;
+            // Far from the lattice's origin, its cells cannot be counted: plain cells then.
+            if (std::fabs(std::floor((a.min - origin) / cell)) < 1e9) {
+                a.cell = cell;
+                a.origin = origin;
+            }
         }
         a.first = static_cast<int>(std::floor((a.min - a.origin) / a.cell));
         a.cells = static_cast<int>(std::floor((a.max - a.origin) / a.cell)) - a.first + 1;
@@ -240,20 +349,21 @@ void MapPicture::addToCells(const MapSphere& s) {
     const double up[2] = {s.y, s.z};
     for (std::size_t v = 0; v < 2; ++v) {
         Grid& g = views[v];
-        const int column = g.across->cellOf(s.x);
-        const int row = g.up->cellOf(up[v]);
+        const int column = g.across->cellOf(s.x / m_unit);
+        const int row = g.up->cellOf(up[v] / m_unit);
         ++g.counts[static_cast<std::size_t>(row * g.across->cells + column)];
     }
 }
 
 std::string MapPicture::render(std::string_view title) const {
+    constexpr double largest = std::numeric_limits<double>::max();
     const Axis& ax = m_axes[0];
     const Axis& ay = m_axes[1];
     const Axis& az = m_axes[2];
     const double scale = panel / std::max(ax.max - ax.min, ay.max - ay.min);
-    const Projection topView{left, ax.min, ax.max, ay.min, ay.max, scale, scale};
+    const Projection topView{left, ax.min, ax.max, ay.min, ay.max, scale, scale, m_unit};
     const double zScale = panel / (az.max - az.min);
-    const Projection sideView{sideLeft, ax.min, ax.max, az.min, az.max, scale, zScale};
+    const Projection sideView{sideLeft, ax.min, ax.max, az.min, az.max, scale, zScale, m_unit};
 
     std::string svg =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -270,8 +380,13 @@ std::string MapPicture::render(std::string_view title) const {
     }
     const double ratio = zScale / scale;
     if (std::fabs(ratio - 1) > 0.01) {
-        const std::string factor =
-            numberText(std::round((ratio > 1 ? ratio : 1 / ratio) * 10) / 10);
+        const double times = std::min(ratio > 1 ? ratio : 1 / ratio, largest);
+        std::string factor = numberText(std::round(times * 10) / 10);
+        if (times >= 0x1p53) {
+            char text[40];
+            std::snprintf(text, sizeof text, "%.2e", times);
+            factor = text;
+        }
         notes += std::string(notes.empty() ? "" : " ") + "Side view: Z drawn " + factor + "x " +
                  (ratio > 1 ? "larger" : "smaller") +
                  " than X; spheres drawn round, to the X scale.";
@@ -326,11 +441,11 @@ std::string MapPicture::render(std::string_view title) const {
                         continue;
                     }
                     // At least a pixel across, so that small spheres stay visible.
-                    const double r = std::max(std::fabs(s.radius) * p.hScale, 0.5);
-                    const double up = v == 0 ? s.y : s.z;
+                    const double r = std::max(std::fabs(s.radius) / m_unit * p.hScale, 0.5);
+                    const double up = (v == 0 ? s.y : s.z) / m_unit;
                     // Round at the X scale in the side view too: stretched with its Z, a
                     // sphere would be a streak that hides its neighbours.
-                    svg += "<circle cx=\"" + num(p.px(s.x)) + "\" cy=\"" + num(p.py(up)) +
+                    svg += "<circle cx=\"" + num(p.px(s.x / m_unit)) + "\" cy=\"" + num(p.py(up)) +
                            "\" r=\"" + num(r) + "\"/>\n";
                 }
             }
@@ -348,9 +463,9 @@ std::string MapPicture::render(std::string_view title) const {
                     if (i > 0) {
                         svg += ' ';
                     }
-                    svg += num(p.px(path.points[i][0]));
+                    svg += num(p.px(path.points[i][0] / m_unit));
                     svg += ',';
-                    svg += num(p.py(path.points[i][1]));
+                    svg += num(p.py(path.points[i][1] / m_unit));
                 }
                 svg += "\"/>\n";
             }

@@ -74,6 +74,7 @@ private:
     void addToCells(const MapSphere& sphere);
 
     MapFrame m_frame;
+    double m_unit = 1; // game units to the frame's units: 1, or 4 for a frame beyond doubles
     std::array<Axis, 3> m_axes;
     std::array<std::size_t, layerCount> m_counts{};
     std::vector<MapSphere> m_spheres;

@@ -6,9 +6,11 @@
 #include <QLocale>
 #include <QObject>
 #include <QPainter>
+#include <QPolygonF>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -18,9 +20,24 @@ namespace {
 
 // Below this radius in pixels a sphere is a counted pixel; above it, a circle.
 constexpr double pixelRadius = 1.5;
-// Beyond this many circles in a picture, they are drawn without smoothing or outline.
-constexpr std::size_t smoothCircles = 20000;
+// What drawing circles may cost a frame, in microseconds of Qt's raster engine on a desktop
+// core, estimated before any is drawn so that a picture does not depend on the machine's load:
+// with the grid, the density pixels and the search over up to a million spheres, a paint stays
+// within 50 ms. A circle costs about 3 us and a pixel of fill 1/150 us; smoothed with an
+// outline, 6 us, 1 us a pixel of outline and 1/50 us a pixel of fill (measured with 1,000 to
+// 5,000 circles of radius 2 to 100 on a 790x900 picture). Circles beyond the budget, the
+// smallest first, are counted as density. A view whose every circle can be smoothed within the
+// larger budget is, as it holds few spheres to search.
+constexpr double circleBudget = 10'000;
+constexpr double smoothBudget = 25'000;
+// Circles looked at for the budget, at most: a frame of even the smallest cannot draw more.
+constexpr std::size_t maxCircles = 4'000;
+// Below this, in pixels, a float's seven digits place a sphere within a fraction of a pixel.
+constexpr double floatExact = 1e6;
+// Radii beyond this many pixels are drawn near the view only.
+constexpr double hugeRadius = 1e5;
 constexpr double tickSpacing = 80.0; // pixels between grid lines, at least
+constexpr int maxTicks = 400;        // grid lines an axis draws, at most
 
 // 1, 2 or 5 times a power of ten: the smallest step at least `units` long.
 double niceStep(double units) {
@@ -31,15 +48,6 @@ double niceStep(double units) {
         }
     }
     return 10 * power;
-}
-
-QString coordinateText(double value, double step) {
-    const QLocale locale;
-    if (step >= 1.0) {
-        return locale.toString(static_cast<qlonglong>(std::llround(value)));
-    }
-    const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step))), 0, 12);
-    return locale.toString(value, 'f', decimals);
 }
 
 enum Class { AsteroidClass, DustCloudClass, OverlapClass, classCount };
@@ -68,12 +76,24 @@ void drawGrid(QPainter& painter, SphereGrid::Plane plane, const ViewTransform& t
     const QFontMetrics metrics = painter.fontMetrics();
     const int pad = 4;
 
-    // Multiples of the step, counted so that no rounding can keep a loop from ending.
+    // Multiples of the step, the n-th counted as first + n × step so that no rounding can keep
+    // a loop from ending, and capped. Far out, where doubles lie further apart than the step,
+    // neighbours round onto one another: those are dropped, so fewer lines show, each at its
+    // true value.
     const auto ticks = [](double lo, double hi, double step) {
         std::vector<double> at;
-        const double first = std::ceil(lo / step);
-        for (double k = first; k * step <= hi && at.size() < 400; ++k) {
-            at.push_back(k == 0.0 ? 0.0 : k * step);
+        if (!(step > 0.0) || !std::isfinite(step) || !std::isfinite(lo) || !std::isfinite(hi)) {
+            return at;
+        }
+        const double first = std::ceil(lo / step) * step;
+        for (int n = 0; n < maxTicks; ++n) {
+            const double tick = first + n * step;
+            if (!(tick <= hi)) {
+                break;
+            }
+            if (at.empty() || tick != at.back()) {
+                at.push_back(tick == 0.0 ? 0.0 : tick);
+            }
         }
         return at;
     };
@@ -104,17 +124,24 @@ void drawGrid(QPainter& painter, SphereGrid::Plane plane, const ViewTransform& t
     };
     const double bottomLine = h - pad - metrics.descent();
     const double captionBottom = metrics.height() + 14;
+    // Long labels far out would run into one another, and neighbours there may read alike: a
+    // label only where it has room and says something new.
+    double freeFrom = -std::numeric_limits<double>::infinity();
+    QString before;
     for (const double a : ticksA) {
         const double x = t.toScreen(a, 0).x();
-        const QString text = coordinateText(a, stepA);
-        if (x + pad + metrics.horizontalAdvance(text) <= w) {
+        const QString text = axisText(a, stepA);
+        const double width = metrics.horizontalAdvance(text);
+        if (x + pad + width <= w && x + pad >= freeFrom && text != before) {
             label(QPointF(x + pad, bottomLine), text);
+            freeFrom = x + pad + width + 2 * pad;
+            before = text;
         }
     }
     for (const double b : ticksB) {
         const double y = t.toScreen(0, b).y() - pad;
         if (y - metrics.ascent() > captionBottom && y < h - metrics.height() - 2 * pad) {
-            label(QPointF(pad, y), coordinateText(b, stepB));
+            label(QPointF(pad, y), axisText(b, stepB));
         }
     }
     // The axis names at the ends of the axes, kept inside the picture.
@@ -132,6 +159,55 @@ void drawGrid(QPainter& painter, SphereGrid::Plane plane, const ViewTransform& t
         up);
 }
 
+// A sphere as a view shows it: its centre and radii in pixels.
+struct Circle {
+    double x, y, rx, ry;
+    std::uint32_t look;
+};
+
+// A circle many views across: the painter's rasteriser loses precision that far out, so only
+// the part near the view is drawn, as a polygon. A view inside it is only tinted.
+void drawHugeCircle(QPainter& painter, const Circle& c, const QRectF& view) {
+    const auto inside = [&](QPointF p) {
+        const double dx = (p.x() - c.x) / c.rx, dy = (p.y() - c.y) / c.ry;
+        return dx * dx + dy * dy <= 1.0;
+    };
+    if (inside(view.topLeft()) && inside(view.topRight()) && inside(view.bottomLeft()) &&
+        inside(view.bottomRight())) {
+        painter.fillRect(view, painter.brush());
+        return;
+    }
+    // The view lies on one side of the centre, within less than half a turn of it as seen from
+    // the centre: the arc across those angles, and a margin, is all that can show.
+    const QPointF corners[] = {view.topLeft(), view.topRight(), view.bottomRight(),
+                               view.bottomLeft()};
+    // Angles as the ellipse's parameter, so that a stretched view is one too.
+    const QPointF middle = view.center();
+    const double towards = std::atan2((middle.y() - c.y) / c.ry, (middle.x() - c.x) / c.rx);
+    double from = 0, to = 0;
+    for (const QPointF& corner : corners) {
+        double angle = std::atan2((corner.y() - c.y) / c.ry, (corner.x() - c.x) / c.rx) - towards;
+        angle = std::remainder(angle, 2 * M_PI);
+        from = std::min(from, angle);
+        to = std::max(to, angle);
+    }
+    const double margin = (to - from) * 0.05 + 1e-12;
+    from -= margin;
+    to += margin;
+    constexpr int steps = 256;
+    QPolygonF arc;
+    for (int i = 0; i <= steps; ++i) {
+        const double angle = towards + from + (to - from) * i / steps;
+        arc << QPointF(c.x + c.rx * std::cos(angle), c.y + c.ry * std::sin(angle));
+    }
+    // Closed far outside the view, on the centre's side, so that the fill reaches no further.
+    const double far = 4 * (view.width() + view.height());
+    const double length = std::hypot(c.x - middle.x(), c.y - middle.y());
+    const QPointF inward((c.x - middle.x()) / length, (c.y - middle.y()) / length);
+    arc << arc.back() + inward * far << arc.front() + inward * far;
+    painter.drawPolygon(arc);
+}
+
 void drawSpheres(QPainter& painter, const MapData& map, SphereGrid::Plane plane,
                  const ViewTransform& t) {
     const int w = static_cast<int>(t.size.width());
@@ -142,36 +218,109 @@ void drawSpheres(QPainter& painter, const MapData& map, SphereGrid::Plane plane,
     const SphereGrid& grid = plane == SphereGrid::Plane::XY ? map.top : map.side;
     const bool top = plane == SphereGrid::Plane::XY;
     std::vector<std::uint16_t> counts(static_cast<std::size_t>(w) * h * classCount, 0);
-    std::vector<SphereGrid::Point> circles;
+    const auto counted = [&](double x, double y, std::uint32_t look) -> std::uint16_t& {
+        const int px = std::clamp(static_cast<int>(x), 0, w - 1);
+        const int py = std::clamp(static_cast<int>(y), 0, h - 1);
+        return counts[(static_cast<std::size_t>(py) * w + px) * classCount + look];
+    };
+    const auto count = [&](double x, double y, std::uint32_t look) {
+        std::uint16_t& n = counted(x, y, look);
+        n = n == UINT16_MAX ? n : n + 1;
+    };
+    const auto onScreen = [&](const Circle& c) {
+        return c.x >= 0 && c.x < w && c.y >= 0 && c.y < h;
+    };
+    // Every circle is counted as density as it is met, in the order of the grid, which keeps
+    // the counts' memory in order; the largest, as many as may be drawn, are kept in a heap
+    // (smallest on top), and those drawn are taken off the counts again.
+    const auto larger = [](const Circle& l, const Circle& r) {
+        return std::max(l.rx, l.ry) > std::max(r.rx, r.ry);
+    };
+    std::vector<Circle> circles;
+    circles.reserve(maxCircles);
+    std::size_t candidates = 0;
+    // Out of the loop over every sphere, which stays small enough to be inlined.
+    const auto keep = [&](const Circle& circle) __attribute__((noinline)) {
+        ++candidates;
+        if (onScreen(circle)) {
+            count(circle.x, circle.y, circle.look);
+        }
+        if (circles.size() < maxCircles) {
+            circles.push_back(circle);
+            std::push_heap(circles.begin(), circles.end(), larger);
+        } else if (larger(circle, circles.front())) {
+            std::pop_heap(circles.begin(), circles.end(), larger);
+            circles.back() = circle;
+            std::push_heap(circles.begin(), circles.end(), larger);
+        }
+    };
     const double halfW = t.size.width() / 2, halfH = t.size.height() / 2;
-    grid.forEachNear(t.aAt(0), t.bAt(h), t.aAt(w), t.bAt(0), [&](const SphereGrid::Point& p) {
-        const double r = p.radius;
+    const double exactA = floatExact / t.scaleA, exactB = floatExact / t.scaleB;
+    const double exactR = floatExact / std::max(t.scaleA, t.scaleB);
+    const auto each = [&](const SphereGrid::Point& p) __attribute__((always_inline)) {
+        double a = p.a, b = p.b, r = p.radius;
+        // A float holds about seven digits: where that is not a fraction of a pixel (far out,
+        // or zoomed deep), the map's own values place the sphere.
+        if (!(std::fabs(a) < exactA && std::fabs(b) < exactB && r < exactR)) {
+            const MapSphere& s = map.spheres[p.index];
+            a = s.x;
+            b = top ? s.y : s.z;
+            r = std::max(0.0, s.radius);
+        }
         const double rx = r * t.scaleA, ry = r * t.scaleB;
-        const double x = halfW + (p.a - t.centreA) * t.scaleA;
-        const double y = halfH - (p.b - t.centreB) * t.scaleB;
-        if (x + rx < 0 || x - rx >= w || y + ry < 0 || y - ry >= h) {
+        const double x = halfW + (a - t.centreA) * t.scaleA;
+        const double y = halfH - (b - t.centreB) * t.scaleB;
+        // Written so that a NaN is left out too.
+        if (!(x + rx >= 0 && x - rx < w && y + ry >= 0 && y - ry < h)) {
             return;
         }
         if (rx < pixelRadius && ry < pixelRadius) {
-            const int px = std::clamp(static_cast<int>(x), 0, w - 1);
-            const int py = std::clamp(static_cast<int>(y), 0, h - 1);
-            std::uint16_t& n =
-                counts[(static_cast<std::size_t>(py) * w + px) * classCount + p.look];
-            n = n == UINT16_MAX ? n : n + 1;
+            count(x, y, p.look);
         } else {
-            circles.push_back(p);
+            keep({x, y, rx, ry, p.look});
         }
-    });
+    };
+    grid.forEachNear(t.aAt(0), t.bAt(h), t.aAt(w), t.bAt(0), each);
 
-    const bool smooth = circles.size() <= smoothCircles;
+    // The largest on screen are drawn, as they hide the most and are seen first, as many as the
+    // budget allows, smoothed if all of them can be; the rest are counted as density, as if
+    // they were small.
+    std::sort_heap(circles.begin(), circles.end(), larger);
+    const double viewArea = static_cast<double>(w) * h;
+    const auto affordable = [&](bool smooth) {
+        double cost = 0;
+        std::size_t n = 0;
+        for (auto c = circles.begin(); c != circles.end(); ++c, ++n) {
+            const double area = std::min(M_PI * c->rx * c->ry, viewArea);
+            const double outline = std::min(M_PI * (c->rx + c->ry), 2.0 * (w + h));
+            cost += smooth ? 6 + outline + area / 50 : 3 + area / 150;
+            if (cost > (smooth ? smoothBudget : circleBudget)) {
+                break;
+            }
+        }
+        return n;
+    };
+    std::size_t drawn = affordable(true);
+    const bool smooth = drawn == candidates;
+    if (!smooth) {
+        drawn = affordable(false);
+    }
+    circles.resize(drawn);
+    for (const Circle& c : circles) {
+        std::uint16_t& n = counted(c.x, c.y, c.look);
+        if (onScreen(c) && n > 0) {
+            --n;
+        }
+    }
     painter.setRenderHint(QPainter::Antialiasing, smooth);
     // Overlaps last, on top of what they overlap.
-    std::stable_partition(circles.begin(), circles.end(), [](const SphereGrid::Point& p) {
-        return p.lookOf() != SphereGrid::Look::Overlap;
+    std::stable_partition(circles.begin(), circles.end(), [](const Circle& c) {
+        return static_cast<Class>(c.look) != OverlapClass;
     });
+    const QRectF view(0, 0, w, h);
     Class current = classCount;
-    for (const SphereGrid::Point& p : circles) {
-        const Class c = static_cast<Class>(p.look);
+    for (const Circle& circle : circles) {
+        const Class c = static_cast<Class>(circle.look);
         if (c != current) {
             current = c;
             QColor fill = colourOf(c);
@@ -179,13 +328,28 @@ void drawSpheres(QPainter& painter, const MapData& map, SphereGrid::Plane plane,
             painter.setBrush(fill);
             painter.setPen(smooth ? QPen(colourOf(c), 1.0) : QPen(Qt::NoPen));
         }
-        const MapSphere& s = map.spheres[p.index]; // the exact centre, for deep zooms
-        painter.drawEllipse(t.toScreen(s.x, top ? s.y : s.z), p.radius * t.scaleA,
-                            p.radius * t.scaleB);
+        if (circle.rx > hugeRadius || circle.ry > hugeRadius) {
+            drawHugeCircle(painter, circle, view);
+            continue;
+        }
+        painter.drawEllipse(QPointF(circle.x, circle.y), circle.rx, circle.ry);
     }
     // Pixels over the circles, so that small spheres inside large ones still show: the colour
     // of the class most of them are, brighter the more there are; overlaps win, as they are what
     // a map maker looks for.
+    // Brightness reaches its full at eight spheres a pixel: one colour a class and count, made
+    // once, rather than a logarithm a pixel.
+    constexpr int fullAt = 8;
+    QRgb shades[classCount][fullAt + 1] = {};
+    for (int c = 0; c < classCount; ++c) {
+        const QColor& colour = colourOf(static_cast<Class>(c));
+        for (int total = 1; total <= fullAt; ++total) {
+            const double alpha = std::min(1.0, 0.7 + 0.1 * std::log2(static_cast<double>(total)));
+            shades[c][total] = qRgba(
+                static_cast<int>(colour.red() * alpha), static_cast<int>(colour.green() * alpha),
+                static_cast<int>(colour.blue() * alpha), static_cast<int>(255 * alpha));
+        }
+    }
     QImage pixels(w, h, QImage::Format_ARGB32_Premultiplied);
     pixels.fill(Qt::transparent);
     for (int py = 0; py < h; ++py) {
@@ -199,11 +363,7 @@ void drawSpheres(QPainter& painter, const MapData& map, SphereGrid::Plane plane,
             const Class c = n[OverlapClass] > 0                     ? OverlapClass
                             : n[AsteroidClass] >= n[DustCloudClass] ? AsteroidClass
                                                                     : DustCloudClass;
-            const double alpha = std::min(1.0, 0.7 + 0.1 * std::log2(static_cast<double>(total)));
-            const QColor& colour = colourOf(c);
-            line[px] = qRgba(
-                static_cast<int>(colour.red() * alpha), static_cast<int>(colour.green() * alpha),
-                static_cast<int>(colour.blue() * alpha), static_cast<int>(255 * alpha));
+            line[px] = shades[c][std::min(total, fullAt)];
         }
     }
     painter.drawImage(QPointF(0, 0), pixels);
@@ -220,6 +380,27 @@ void drawCentre(QPainter& painter, const ViewTransform& t) {
 }
 
 } // namespace
+
+QString axisText(double value, double step) {
+    const QLocale locale;
+    if (!std::isfinite(value)) {
+        return locale.toString(value);
+    }
+    if (std::fabs(value) >= 0x1p63) {
+        const double digits = std::ceil(std::log10(std::fabs(value) / step)) + 1;
+        const int precision =
+            std::isfinite(digits) ? static_cast<int>(std::clamp(digits, 2.0, 17.0)) : 17;
+        return locale.toString(value, 'e', precision - 1);
+    }
+    // Far out, doubles lie further apart than a small step: no decimals they do not hold.
+    const double spacing = std::nextafter(std::fabs(value), HUGE_VAL) - std::fabs(value);
+    const double resolution = std::max(step, spacing);
+    if (resolution >= 1.0) {
+        return locale.toString(static_cast<qlonglong>(std::llround(value)));
+    }
+    const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(resolution))), 0, 12);
+    return locale.toString(value, 'f', decimals);
+}
 
 void drawMap(QPainter& painter, const MapData* map, SphereGrid::Plane plane,
              const ViewTransform& t) {
@@ -246,8 +427,17 @@ void drawOverlay(QPainter& painter, const MapData* map, SphereGrid::Plane plane,
         painter.setPen(QPen(mapColours::selection, 2.0, style));
         painter.setBrush(Qt::NoBrush);
         // A ring a tiny sphere can be found by, as well as its outline to scale.
-        painter.drawEllipse(t.toScreen(s.x, top ? s.y : s.z), std::max(r * t.scaleA + 4, 8.0),
-                            std::max(r * t.scaleB + 4, 8.0));
+        const QPointF at = t.toScreen(s.x, top ? s.y : s.z);
+        const Circle ring{at.x(), at.y(), std::max(r * t.scaleA + 4, 8.0),
+                          std::max(r * t.scaleB + 4, 8.0), 0};
+        if (!std::isfinite(ring.x) || !std::isfinite(ring.y)) {
+            return;
+        }
+        if (ring.rx > hugeRadius || ring.ry > hugeRadius) {
+            drawHugeCircle(painter, ring, QRectF(QPointF(0, 0), t.size));
+        } else {
+            painter.drawEllipse(at, ring.rx, ring.ry);
+        }
     };
     if (map && partner && *partner < map->spheres.size()) {
         ring(*partner, Qt::DashLine);

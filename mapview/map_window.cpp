@@ -770,11 +770,12 @@ void MapWindow::lineUnreadable() {
 }
 
 void MapWindow::showCursor(double a, double b, bool top) {
-    const QLocale locale;
+    // Whole units, as the axes read them: scientific beyond the 64-bit range, with the digits a
+    // pixel tells apart.
+    const double pixel = std::max(1.0, 1.0 / m_state->scale());
     m_cursor->setText(tr("X %1, %2 %3")
-                          .arg(locale.toString(a, 'f', 0),
-                               top ? QStringLiteral("Y") : QStringLiteral("Z"),
-                               locale.toString(b, 'f', 0)));
+                          .arg(axisText(a, pixel), top ? QStringLiteral("Y") : QStringLiteral("Z"),
+                               axisText(b, pixel)));
 }
 
 void MapWindow::updateCounts() {

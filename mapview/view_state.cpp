@@ -12,8 +12,19 @@ constexpr double fitMargin = 0.92;
 constexpr double minScale = 1e-12;
 constexpr double maxScale = 1e6;
 
-double extent(double lo, double hi) {
-    return std::max(hi - lo, 1.0);
+// Half the span, at least half a unit: halves, so that a map from the lowest double to the
+// largest still has a finite one.
+double halfExtent(double lo, double hi) {
+    return std::max(hi / 2 - lo / 2, 0.5);
+}
+
+// Pixels per unit that fit the span into so many pixels.
+double fitting(double pixels, double lo, double hi) {
+    return pixels / 2 / halfExtent(lo, hi);
+}
+
+double middle(double lo, double hi) {
+    return lo / 2 + hi / 2;
 }
 
 } // namespace
@@ -52,25 +63,28 @@ double ViewState::fittedZScale(QSizeF side) const {
     if (b.maxZ - b.minZ <= 0.0 || side.height() <= 0.0) {
         return m_scale;
     }
-    return std::clamp(side.height() * fitMargin / extent(b.minZ, b.maxZ), minScale, maxScale);
+    return std::clamp(fitting(side.height() * fitMargin, b.minZ, b.maxZ), m_minScale, maxScale);
 }
 
 void ViewState::fit(QSizeF top, QSizeF side) {
     if (m_map && !m_map->spheres.empty()) {
         const MapBounds& b = m_map->bounds;
-        m_x = (b.minX + b.maxX) / 2;
-        m_y = (b.minY + b.maxY) / 2;
-        m_z = (b.minZ + b.maxZ) / 2;
+        m_x = middle(b.minX, b.maxX);
+        m_y = middle(b.minY, b.maxY);
+        m_z = middle(b.minZ, b.maxZ);
         double scale =
-            std::min(top.width() / extent(b.minX, b.maxX), top.height() / extent(b.minY, b.maxY));
-        scale = std::min(scale, side.width() / extent(b.minX, b.maxX));
+            std::min(fitting(top.width(), b.minX, b.maxX), fitting(top.height(), b.minY, b.maxY));
+        scale = std::min(scale, fitting(side.width(), b.minX, b.maxX));
         if (!m_stretchZ) {
-            scale = std::min(scale, side.height() / extent(b.minZ, b.maxZ));
+            scale = std::min(scale, fitting(side.height(), b.minZ, b.maxZ));
         }
-        m_scale = std::clamp(scale * fitMargin, minScale, maxScale);
+        // A map too wide for the usual limit may still be seen whole.
+        m_minScale = std::min(minScale, std::max(scale * fitMargin, 1e-306));
+        m_scale = std::clamp(scale * fitMargin, m_minScale, maxScale);
     } else {
         m_x = m_y = m_z = 0.0;
         m_scale = 1.0;
+        m_minScale = minScale;
     }
     m_zScale = fittedZScale(side);
     m_fitted = true;
@@ -78,10 +92,10 @@ void ViewState::fit(QSizeF top, QSizeF side) {
 }
 
 void ViewState::zoom(double factor, SphereGrid::Plane plane, double a, double b) {
-    const double next = std::clamp(m_scale * factor, minScale, maxScale);
+    const double next = std::clamp(m_scale * factor, m_minScale, maxScale);
     factor = next / m_scale;
     m_scale = next;
-    m_zScale = std::clamp(m_zScale * factor, minScale, maxScale);
+    m_zScale = std::clamp(m_zScale * factor, m_minScale, maxScale);
     m_x = a - (a - m_x) / factor;
     double& second = plane == SphereGrid::Plane::XY ? m_y : m_z;
     second = b - (b - second) / factor;
@@ -116,7 +130,7 @@ void ViewState::setStretchZ(bool stretch, QSizeF side) {
     if (stretch) {
         m_zScale = std::max(fittedZScale(side), m_scale);
         if (m_map && !m_map->spheres.empty()) {
-            m_z = (m_map->bounds.minZ + m_map->bounds.maxZ) / 2;
+            m_z = middle(m_map->bounds.minZ, m_map->bounds.maxZ);
         }
     }
     emit cameraChanged();

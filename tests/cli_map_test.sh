@@ -59,6 +59,46 @@ check "the new spheres in colour" test "$(count_in "$work/grow.svg" "top asteroi
 check "the preview's title gives the run" \
     grep -q "<title>Asteroid, close, 7 spheres of radius 1500, belt.dist, seed 4</title>" "$work/grow.svg"
 
+# Coordinates far beyond where doubles hold whole units, up to the largest double: every
+# picture is drawn, well-formed, with every sphere and only finite numbers. Their memory is
+# bounded here, so that a tick loop that stops advancing fails rather than fills the machine.
+line() { printf 'Resources     Asteroid,%s,%s,%s,Sphere,b.dist,20,1,2,0,0,0,?\r\n' "$@"; }
+finite() { ! grep -qiE '="[^"]*(nan|inf)' "$1"; }
+# At most 2 GB: under AddressSanitizer, whose shadow memory a ulimit would refuse, its own limit.
+asan=$(ldd "$cli" 2>/dev/null | grep -c libasan)
+bounded() {
+    if [ "$asan" -gt 0 ]; then
+        ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=2000 "$@"
+    else
+        (ulimit -d 2000000 && "$@")
+    fi
+}
+for far in 9007199254740992 1e18 1e300 1.7976931348623157e308; do
+    for v in "$far" "-$far"; do
+        line "$v" 0 0 >"$work/far-one.res"
+        line "$v" "$v" "$v" >"$work/far-corner.res"
+        { line "$v" 0 0; line 0 0 0; } >"$work/far-and-centre.res"
+        { line "$v" 1 0; line "${v#-}" 0 5; line "-${v#-}" 0 0; } >"$work/far-both-ways.res"
+        for map in far-one:1 far-corner:1 far-and-centre:2 far-both-ways:3; do
+            name=${map%:*} spheres=${map#*:}
+            rm -f "$work/$name.svg"
+            bounded "$cli" map "$work/$name.res" --svg "$work/$name.svg"
+            check "$name at $v is drawn" test $? = 0
+            check "$name at $v is well-formed" xmllint --noout "$work/$name.svg"
+            check "$name at $v has finite numbers" finite "$work/$name.svg"
+            check "$name at $v draws its spheres" \
+                test "$(count_in "$work/$name.svg" "top asteroid")" = "$spheres"
+        done
+        rm -f "$work/far-preview.svg"
+        bounded "$cli" "${gen[@]}" --band close --count 3 --seed 5 --center "$v,0,0" \
+            --preview "$work/far-preview.svg" >/dev/null
+        check "a preview around $v is drawn" test $? = 0
+        check "a preview around $v is well-formed" xmllint --noout "$work/far-preview.svg"
+        check "a preview around $v has finite numbers" finite "$work/far-preview.svg"
+    done
+done
+check "ticks far out read in scientific form" grep -q '>-1.6e+308</text>' "$work/far-both-ways.svg"
+
 # Failures: a missing file, the picture over the map itself.
 "$cli" map "$work/missing.res" --svg "$work/m.svg" 2>"$work/err"
 check "a missing map exits 1" test $? = 1

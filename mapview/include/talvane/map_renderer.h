@@ -25,6 +25,11 @@ inline const QColor centre{0xff, 0xff, 0xff};
 inline const QColor selection{0x5d, 0xff, 0x9c};
 } // namespace mapColours
 
+// A coordinate as an axis label a step from its neighbours: whole numbers grouped, decimals as
+// many as the step needs and the doubles there hold, and beyond the 64-bit range scientific form
+// with the digits that tell it from its neighbours.
+QString axisText(double value, double step);
+
 // Draws one plane of the map into the rectangle (0, 0) to t.size: the background, a grid with
 // its coordinates, every sphere to scale (at least a pixel) and the map's centre. Spheres too
 // small to show as circles are counted per pixel, so that a million of them cost one pass and

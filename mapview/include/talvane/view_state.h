@@ -77,8 +77,9 @@ private:
     double m_x = 0.0;
     double m_y = 0.0;
     double m_z = 0.0;
-    double m_scale = 1.0;  // pixels per unit along X and Y, and Z unless stretched
-    double m_zScale = 1.0; // along Z when stretched
+    double m_scale = 1.0;      // pixels per unit along X and Y, and Z unless stretched
+    double m_zScale = 1.0;     // along Z when stretched
+    double m_minScale = 1e-12; // how far out a view may zoom: further for a map that needs it
     bool m_stretchZ = false;
     bool m_fitted = true;
     std::optional<std::size_t> m_selected;
