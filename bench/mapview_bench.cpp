@@ -4,6 +4,7 @@
 // With --open-only it stops once the map is complete and the words of its first and last
 // findings are made, for measuring the window's peak memory.
 #include "talvane/findings_model.h"
+#include "talvane/findings_view.h"
 #include "talvane/map_view.h"
 #include "talvane/map_window.h"
 #include "talvane/view_state.h"
@@ -11,7 +12,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTableView>
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
@@ -74,7 +74,7 @@ int main(int argc, char* argv[]) {
                 "after %.0f ms\n",
                 window.map()->spheres.size(), firstLookMs, readMs, drawnMs);
     if (openOnly) {
-        const auto* findings = window.findChild<QTableView*>(QStringLiteral("findings"));
+        const auto* findings = window.findChild<talvane::FindingsView*>(QStringLiteral("findings"));
         const QAbstractItemModel* model = findings->model();
         const int rows = model->rowCount();
         for (const int row : {0, rows / 2, rows - 1}) {

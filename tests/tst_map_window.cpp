@@ -1,4 +1,5 @@
 #include "talvane/findings_model.h"
+#include "talvane/findings_view.h"
 #include "talvane/map_data.h"
 #include "talvane/map_view.h"
 #include "talvane/map_window.h"
@@ -19,7 +20,6 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
-#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
@@ -217,7 +217,7 @@ private slots:
         QVERIFY2(counts.contains(QStringLiteral("1 error, 4 warnings")), qPrintable(counts));
 
         // Every finding of check, in check's order and words.
-        const auto* table = window.findChild<QTableView*>(QStringLiteral("findings"));
+        const auto* table = window.findChild<FindingsView*>(QStringLiteral("findings"));
         const QAbstractItemModel* model = table->model();
         const std::vector<CheckLine> expected = checkFindings(fixture);
         QCOMPARE(static_cast<std::size_t>(model->rowCount()), expected.size());
@@ -247,7 +247,7 @@ private slots:
         QFETCH(std::uint64_t, line);
         QFETCH(std::uint64_t, partnerLine);
         MapWindow& window = openShown(fixtureFile());
-        auto* table = window.findChild<QTableView*>(QStringLiteral("findings"));
+        auto* table = window.findChild<FindingsView*>(QStringLiteral("findings"));
         int row = -1;
         for (int r = 0; r < table->model()->rowCount(); ++r) {
             if (table->model()->index(r, 0).data(FindingsModel::lineRole).toULongLong() == line) {
@@ -279,7 +279,7 @@ private slots:
 
     void aFindingOfALineThatDoesNotReadShowsTheLine() {
         MapWindow& window = openShown(fixtureFile());
-        auto* table = window.findChild<QTableView*>(QStringLiteral("findings"));
+        auto* table = window.findChild<FindingsView*>(QStringLiteral("findings"));
         QCOMPARE(table->model()->index(0, 0).data(FindingsModel::lineRole).toULongLong(), 5ull);
         table->selectRow(0);
         QVERIFY(!window.viewState().selected());
@@ -313,7 +313,7 @@ private slots:
         QSignalSpy shown(&window, &MapWindow::mapShown);
         auto* details = window.findChild<QPlainTextEdit*>(QStringLiteral("details"));
         if (how == QStringLiteral("finding")) {
-            window.findChild<QTableView*>(QStringLiteral("findings"))->selectRow(0);
+            window.findChild<FindingsView*>(QStringLiteral("findings"))->selectRow(0);
         } else if (how == QStringLiteral("click")) {
             QTest::mouseClick(top, Qt::LeftButton, {}, at);
         } else {
@@ -329,7 +329,7 @@ private slots:
         QVERIFY(window.isLoading());
         QVERIFY(shown.wait(10000));
         QCOMPARE(window.map()->spheres[2].x, 11001.0);
-        auto* table = window.findChild<QTableView*>(QStringLiteral("findings"));
+        auto* table = window.findChild<FindingsView*>(QStringLiteral("findings"));
         QCOMPARE(table->model()->index(0, 0).data(FindingsModel::lineRole).toULongLong(), 5ull);
         table->selectRow(1);
         table->selectRow(0);
@@ -365,7 +365,7 @@ private slots:
         QVERIFY2(details.contains(QStringLiteral("overlaps the sphere of line 2")),
                  qPrintable(details));
         // Its finding is marked in the list; the views stay where they were.
-        auto* table = window.findChild<QTableView*>(QStringLiteral("findings"));
+        auto* table = window.findChild<FindingsView*>(QStringLiteral("findings"));
         QCOMPARE(table->currentIndex().data(FindingsModel::lineRole).toULongLong(), 3ull);
         QCOMPARE(top->transform().toScreen(s.x, s.y).toPoint(), at);
 
