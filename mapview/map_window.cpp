@@ -577,7 +577,9 @@ bool MapWindow::exportPicture(const QString& path, QString* error) {
             return false;
         }
     }
-    OutputFile file(QFile::encodeName(path).toStdString(), OutputFile::Mode::Replace);
+    // Never waiting on another program's lock, which would freeze the window.
+    OutputFile file(QFile::encodeName(path).toStdString(), OutputFile::Mode::Replace,
+                    OutputFile::WhenLocked::Refuse);
     const QByteArray& bytes = picture.buffer();
     if (!file.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))) ||
         !file.finish() || !file.commit()) {

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -31,6 +32,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -636,6 +638,8 @@ private slots:
             // As root, a full disk is a file size limit or a full device.
             row("too large", "File too large");
             row("full device", "No space left on device");
+            // Refused at once, not waited for: the window would freeze.
+            row("locked", "is being written by another program");
         }
     }
     void exportFailuresKeepTheOldPictureAndSayWhy() {
@@ -649,6 +653,12 @@ private slots:
         QString file = folder + QStringLiteral("/old.") + ending;
         const QByteArray old = "the old picture, kept whole\n";
         std::unique_ptr<FileSizeLimit> limit;
+        int held = -1; // the other program's hold on it
+        const auto letGo = qScopeGuard([&] {
+            if (held >= 0) {
+                ::close(held);
+            }
+        });
         if (where == QStringLiteral("a folder")) {
             QVERIFY(QDir().mkpath(file));
         } else if (where == QStringLiteral("no folder")) {
@@ -659,6 +669,9 @@ private slots:
             QVERIFY(writeFile(file, old));
             if (where == QStringLiteral("read-only")) {
                 QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup));
+            } else if (where == QStringLiteral("locked")) {
+                held = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+                QVERIFY(held >= 0 && ::flock(held, LOCK_EX) == 0);
             } else {
                 limit = std::make_unique<FileSizeLimit>(old.size() + 100);
             }
