@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
@@ -288,6 +289,60 @@ private slots:
         const QString details =
             window.findChild<QPlainTextEdit*>(QStringLiteral("details"))->toPlainText();
         QVERIFY2(details.contains(QStringLiteral("Resources     Asteroid,1,2")),
+                 qPrintable(details));
+    }
+
+    // The findings list keeps nothing for a row: a row is placed by its number alone, so a
+    // click, the keys and a scroll to a far row must land on the right one, whole.
+    void findingsAreChosenByClicksAndKeysAnywhereInTheList() {
+        QByteArray bad;
+        for (int i = 1; i <= 5000; ++i) {
+            bad += "Resources" + QByteArray::number(i) + "\r\n";
+        }
+        const QString file = path(QStringLiteral("bad.res"));
+        QVERIFY(writeFile(file, bad));
+        MapWindow& window = openShown(file);
+        auto* list = window.findChild<FindingsView*>(QStringLiteral("findings"));
+        const QAbstractItemModel* model = list->model();
+        const int rows = model->rowCount();
+        QVERIFY(rows >= 5000);
+        const auto lineOf = [&](const QModelIndex& index) {
+            return index.data(FindingsModel::lineRole).toULongLong();
+        };
+        const auto wholeRowChosen = [&](int row) {
+            const QModelIndexList chosen = list->selectionModel()->selectedIndexes();
+            return list->currentIndex().row() == row && chosen.size() == model->columnCount() &&
+                   std::all_of(chosen.begin(), chosen.end(),
+                               [row](const QModelIndex& i) { return i.row() == row; });
+        };
+        QTRY_VERIFY(list->isVisible() && list->viewport()->height() > 3 * list->rowHeight());
+        list->setFocus();
+
+        const QModelIndex second = model->index(1, FindingsModel::TextColumn);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(second).center());
+        QVERIFY(wholeRowChosen(1));
+        QTest::keyClick(list, Qt::Key_Down);
+        QVERIFY(wholeRowChosen(2));
+        QTest::keyClick(list, Qt::Key_End);
+        QVERIFY(wholeRowChosen(rows - 1));
+        QVERIFY(list->viewport()->rect().contains(list->visualRect(list->currentIndex())));
+        QTest::keyClick(list, Qt::Key_Home);
+        QVERIFY(wholeRowChosen(0));
+
+        // A far row brought into view is drawn where it is hit, under its column's header.
+        const int far = rows * 3 / 4;
+        list->selectRow(far);
+        QVERIFY(wholeRowChosen(far));
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QRect cell = list->visualRect(model->index(far, column));
+            QVERIFY(list->viewport()->rect().contains(cell));
+            QCOMPARE(list->indexAt(cell.center()), model->index(far, column));
+            QCOMPARE(cell.left(), list->horizontalHeader()->sectionViewportPosition(column));
+        }
+        const QString details =
+            window.findChild<QPlainTextEdit*>(QStringLiteral("details"))->toPlainText();
+        QVERIFY2(details.contains(QStringLiteral("Line ") +
+                                  QLocale().toString(lineOf(model->index(far, 0)))),
                  qPrintable(details));
     }
 
