@@ -9,6 +9,7 @@
 // the window for half a minute).
 //   QT_QPA_PLATFORM=offscreen mapview_bench --paint
 #include "talvane/findings_model.h"
+#include "talvane/findings_view.h"
 #include "talvane/map_data.h"
 #include "talvane/map_view.h"
 #include "talvane/map_window.h"
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTableView>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -158,7 +158,7 @@ int main(int argc, char* argv[]) {
                 "after %.0f ms\n",
                 window.map()->spheres.size(), firstLookMs, readMs, drawnMs);
     if (openOnly) {
-        const auto* findings = window.findChild<QTableView*>(QStringLiteral("findings"));
+        const auto* findings = window.findChild<talvane::FindingsView*>(QStringLiteral("findings"));
         const QAbstractItemModel* model = findings->model();
         const int rows = model->rowCount();
         for (const int row : {0, rows / 2, rows - 1}) {

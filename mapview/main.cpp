@@ -1,9 +1,12 @@
+#include "talvane/interrupt_cleanup.h"
 #include "talvane/map_window.h"
 #include "talvane/version.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -44,6 +47,8 @@ void nameApplication() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // A signal during an export removes the picture's temporary file before it ends the window.
+    talvane::installInterruptCleanup();
     if (asksForHelpOrVersion(argc, argv)) {
         QCoreApplication app(argc, argv);
         nameApplication();
@@ -72,6 +77,20 @@ int main(int argc, char* argv[]) {
 
     talvane::MapWindow window;
     window.show();
+    // A test hook: with TALVANE_TEST_EXPORT=PICTURE, the file opened is exported to PICTURE once
+    // shown and the window ends, so that a test can signal an export of the window itself.
+    if (const char* picture = std::getenv("TALVANE_TEST_EXPORT")) {
+        QObject::connect(&window, &talvane::MapWindow::mapShown, &window, [&window, picture] {
+            QString error;
+            const bool exported = window.exportPicture(QString::fromLocal8Bit(picture), &error);
+            if (!exported) {
+                std::fprintf(stderr, "%s\n", qPrintable(error));
+            }
+            QCoreApplication::exit(exported ? 0 : 1);
+        });
+        QObject::connect(&window, &talvane::MapWindow::problemShown, &window,
+                         [] { QCoreApplication::exit(1); });
+    }
     if (!parser.positionalArguments().isEmpty()) {
         window.openFile(parser.positionalArguments().constFirst());
     }

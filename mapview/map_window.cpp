@@ -1,6 +1,7 @@
 #include "talvane/map_window.h"
 
 #include "talvane/findings_model.h"
+#include "talvane/findings_view.h"
 #include "talvane/map_renderer.h"
 #include "talvane/map_view.h"
 #include "talvane/output_file.h"
@@ -33,7 +34,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QSvgGenerator>
-#include <QTableView>
 #include <QThread>
 #include <QToolBar>
 #include <sys/stat.h>
@@ -182,18 +182,14 @@ void MapWindow::createViews() {
 
 void MapWindow::createDocks() {
     m_findings = new FindingsModel(this);
-    m_findingsView = new QTableView;
+    m_findingsView = new FindingsView;
     m_findingsView->setObjectName(QStringLiteral("findings"));
     m_findingsView->setModel(m_findings);
     connect(m_findings, &FindingsModel::fileChanged, this, &MapWindow::lineUnreadable);
     m_findingsView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_findingsView->setSelectionMode(QAbstractItemView::SingleSelection);
     m_findingsView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_findingsView->setWordWrap(false);
-    m_findingsView->verticalHeader()->hide();
-    // Fixed row heights keep a table of a million findings quick.
-    m_findingsView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_findingsView->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    m_findingsView->setRowHeight(fontMetrics().height() + 6);
     m_findingsView->horizontalHeader()->setStretchLastSection(true);
     m_findingsView->horizontalHeader()->setSectionResizeMode(FindingsModel::LineColumn,
                                                              QHeaderView::ResizeToContents);
@@ -581,7 +577,9 @@ bool MapWindow::exportPicture(const QString& path, QString* error) {
             return false;
         }
     }
-    OutputFile file(QFile::encodeName(path).toStdString(), OutputFile::Mode::Replace);
+    // Never waiting on another program's lock, which would freeze the window.
+    OutputFile file(QFile::encodeName(path).toStdString(), OutputFile::Mode::Replace,
+                    OutputFile::WhenLocked::Refuse);
     const QByteArray& bytes = picture.buffer();
     if (!file.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))) ||
         !file.finish() || !file.commit()) {

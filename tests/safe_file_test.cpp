@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -394,6 +395,43 @@ TEST_P(WriteFailures, LeaveTheOldContent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, WriteFailures,
+                         ::testing::Values(FailureCase{"Replaced", false, Mode::Replace},
+                                           FailureCase{"AppendedByACopy", false, Mode::Append},
+                                           FailureCase{"ReplacedInPlace", true, Mode::Replace},
+                                           FailureCase{"AppendedInPlace", true, Mode::Append}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Asked not to wait, a target another program holds locked is refused at once, saying so, and
+// left as it was, whichever way it would have been put in place.
+class LockedTargets : public SafeFileTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(LockedTargets, AreRefusedAtOnceWhenAsked) {
+    writeFile(dir / "map.res", "old\n");
+    if (GetParam().hardLinked) {
+        fs::create_hard_link(dir / "map.res", dir / "twice.res");
+    }
+    // Another open file description of it, as another program would have.
+    const int held = ::open((dir / "map.res").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    {
+        OutputFile file((dir / "map.res").string(), GetParam().mode,
+                        OutputFile::WhenLocked::Refuse);
+        EXPECT_FALSE(file.ok());
+        EXPECT_NE(file.error().find("map.res: is being written by another program"),
+                  std::string::npos)
+            << file.error();
+        EXPECT_FALSE(file.write("new\n") && file.finish() && file.commit());
+    }
+    ::close(held);
+    EXPECT_EQ(readFile(dir / "map.res"), "old\n");
+    EXPECT_EQ(leftovers(dir), 0);
+    // Once let go, the same file is written.
+    OutputFile file((dir / "map.res").string(), GetParam().mode, OutputFile::WhenLocked::Refuse);
+    EXPECT_TRUE(file.write("new\n") && file.finish() && file.commit()) << file.error();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LockedTargets,
                          ::testing::Values(FailureCase{"Replaced", false, Mode::Replace},
                                            FailureCase{"AppendedByACopy", false, Mode::Append},
                                            FailureCase{"ReplacedInPlace", true, Mode::Replace},

@@ -1,4 +1,5 @@
 #include "talvane/findings_model.h"
+#include "talvane/findings_view.h"
 #include "talvane/map_data.h"
 #include "talvane/map_view.h"
 #include "talvane/map_window.h"
@@ -8,6 +9,7 @@
 
 #include <QAction>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
@@ -15,11 +17,11 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
-#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
@@ -31,6 +33,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -217,7 +220,7 @@ private slots:
         QVERIFY2(counts.contains(QStringLiteral("1 error, 4 warnings")), qPrintable(counts));
 
         // Every finding of check, in check's order and words.
-        const auto* table = window.findChild<QTableView*>(QStringLiteral("findings"));
+        const auto* table = window.findChild<FindingsView*>(QStringLiteral("findings"));
         const QAbstractItemModel* model = table->model();
         const std::vector<CheckLine> expected = checkFindings(fixture);
         QCOMPARE(static_cast<std::size_t>(model->rowCount()), expected.size());
@@ -247,7 +250,7 @@ private slots:
         QFETCH(std::uint64_t, line);
         QFETCH(std::uint64_t, partnerLine);
         MapWindow& window = openShown(fixtureFile());
-        auto* table = window.findChild<QTableView*>(QStringLiteral("findings"));
+        auto* table = window.findChild<FindingsView*>(QStringLiteral("findings"));
         int row = -1;
         for (int r = 0; r < table->model()->rowCount(); ++r) {
             if (table->model()->index(r, 0).data(FindingsModel::lineRole).toULongLong() == line) {
@@ -279,13 +282,67 @@ private slots:
 
     void aFindingOfALineThatDoesNotReadShowsTheLine() {
         MapWindow& window = openShown(fixtureFile());
-        auto* table = window.findChild<QTableView*>(QStringLiteral("findings"));
+        auto* table = window.findChild<FindingsView*>(QStringLiteral("findings"));
         QCOMPARE(table->model()->index(0, 0).data(FindingsModel::lineRole).toULongLong(), 5ull);
         table->selectRow(0);
         QVERIFY(!window.viewState().selected());
         const QString details =
             window.findChild<QPlainTextEdit*>(QStringLiteral("details"))->toPlainText();
         QVERIFY2(details.contains(QStringLiteral("Resources     Asteroid,1,2")),
+                 qPrintable(details));
+    }
+
+    // The findings list keeps nothing for a row: a row is placed by its number alone, so a
+    // click, the keys and a scroll to a far row must land on the right one, whole.
+    void findingsAreChosenByClicksAndKeysAnywhereInTheList() {
+        QByteArray bad;
+        for (int i = 1; i <= 5000; ++i) {
+            bad += "Resources" + QByteArray::number(i) + "\r\n";
+        }
+        const QString file = path(QStringLiteral("bad.res"));
+        QVERIFY(writeFile(file, bad));
+        MapWindow& window = openShown(file);
+        auto* list = window.findChild<FindingsView*>(QStringLiteral("findings"));
+        const QAbstractItemModel* model = list->model();
+        const int rows = model->rowCount();
+        QVERIFY(rows >= 5000);
+        const auto lineOf = [&](const QModelIndex& index) {
+            return index.data(FindingsModel::lineRole).toULongLong();
+        };
+        const auto wholeRowChosen = [&](int row) {
+            const QModelIndexList chosen = list->selectionModel()->selectedIndexes();
+            return list->currentIndex().row() == row && chosen.size() == model->columnCount() &&
+                   std::all_of(chosen.begin(), chosen.end(),
+                               [row](const QModelIndex& i) { return i.row() == row; });
+        };
+        QTRY_VERIFY(list->isVisible() && list->viewport()->height() > 3 * list->rowHeight());
+        list->setFocus();
+
+        const QModelIndex second = model->index(1, FindingsModel::TextColumn);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(second).center());
+        QVERIFY(wholeRowChosen(1));
+        QTest::keyClick(list, Qt::Key_Down);
+        QVERIFY(wholeRowChosen(2));
+        QTest::keyClick(list, Qt::Key_End);
+        QVERIFY(wholeRowChosen(rows - 1));
+        QVERIFY(list->viewport()->rect().contains(list->visualRect(list->currentIndex())));
+        QTest::keyClick(list, Qt::Key_Home);
+        QVERIFY(wholeRowChosen(0));
+
+        // A far row brought into view is drawn where it is hit, under its column's header.
+        const int far = rows * 3 / 4;
+        list->selectRow(far);
+        QVERIFY(wholeRowChosen(far));
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QRect cell = list->visualRect(model->index(far, column));
+            QVERIFY(list->viewport()->rect().contains(cell));
+            QCOMPARE(list->indexAt(cell.center()), model->index(far, column));
+            QCOMPARE(cell.left(), list->horizontalHeader()->sectionViewportPosition(column));
+        }
+        const QString details =
+            window.findChild<QPlainTextEdit*>(QStringLiteral("details"))->toPlainText();
+        QVERIFY2(details.contains(QStringLiteral("Line ") +
+                                  QLocale().toString(lineOf(model->index(far, 0)))),
                  qPrintable(details));
     }
 
@@ -313,7 +370,7 @@ private slots:
         QSignalSpy shown(&window, &MapWindow::mapShown);
         auto* details = window.findChild<QPlainTextEdit*>(QStringLiteral("details"));
         if (how == QStringLiteral("finding")) {
-            window.findChild<QTableView*>(QStringLiteral("findings"))->selectRow(0);
+            window.findChild<FindingsView*>(QStringLiteral("findings"))->selectRow(0);
         } else if (how == QStringLiteral("click")) {
             QTest::mouseClick(top, Qt::LeftButton, {}, at);
         } else {
@@ -329,7 +386,7 @@ private slots:
         QVERIFY(window.isLoading());
         QVERIFY(shown.wait(10000));
         QCOMPARE(window.map()->spheres[2].x, 11001.0);
-        auto* table = window.findChild<QTableView*>(QStringLiteral("findings"));
+        auto* table = window.findChild<FindingsView*>(QStringLiteral("findings"));
         QCOMPARE(table->model()->index(0, 0).data(FindingsModel::lineRole).toULongLong(), 5ull);
         table->selectRow(1);
         table->selectRow(0);
@@ -365,7 +422,7 @@ private slots:
         QVERIFY2(details.contains(QStringLiteral("overlaps the sphere of line 2")),
                  qPrintable(details));
         // Its finding is marked in the list; the views stay where they were.
-        auto* table = window.findChild<QTableView*>(QStringLiteral("findings"));
+        auto* table = window.findChild<FindingsView*>(QStringLiteral("findings"));
         QCOMPARE(table->currentIndex().data(FindingsModel::lineRole).toULongLong(), 3ull);
         QCOMPARE(top->transform().toScreen(s.x, s.y).toPoint(), at);
 
@@ -636,6 +693,8 @@ private slots:
             // As root, a full disk is a file size limit or a full device.
             row("too large", "File too large");
             row("full device", "No space left on device");
+            // Refused at once, not waited for: the window would freeze.
+            row("locked", "is being written by another program");
         }
     }
     void exportFailuresKeepTheOldPictureAndSayWhy() {
@@ -649,6 +708,12 @@ private slots:
         QString file = folder + QStringLiteral("/old.") + ending;
         const QByteArray old = "the old picture, kept whole\n";
         std::unique_ptr<FileSizeLimit> limit;
+        int held = -1; // the other program's hold on it
+        const auto letGo = qScopeGuard([&] {
+            if (held >= 0) {
+                ::close(held);
+            }
+        });
         if (where == QStringLiteral("a folder")) {
             QVERIFY(QDir().mkpath(file));
         } else if (where == QStringLiteral("no folder")) {
@@ -659,6 +724,9 @@ private slots:
             QVERIFY(writeFile(file, old));
             if (where == QStringLiteral("read-only")) {
                 QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup));
+            } else if (where == QStringLiteral("locked")) {
+                held = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+                QVERIFY(held >= 0 && ::flock(held, LOCK_EX) == 0);
             } else {
                 limit = std::make_unique<FileSizeLimit>(old.size() + 100);
             }

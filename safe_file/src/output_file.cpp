@@ -308,7 +308,8 @@ std::optional<Leftover> findLeftovers(const std::string& name, const std::string
 
 } // namespace
 
-OutputFile::OutputFile(std::string name, Mode mode) : m_name(std::move(name)), m_mode(mode) {
+OutputFile::OutputFile(std::string name, Mode mode, WhenLocked whenLocked)
+    : m_name(std::move(name)), m_mode(mode), m_whenLocked(whenLocked) {
     for (int attempt = 0; attempt < lockAttempts; ++attempt) {
         const Opened opened = open();
         if (opened == Opened::Ready && m_way != Way::Straight) {
@@ -508,6 +509,12 @@ OutputFile::Opened OutputFile::openExisting(const std::string& real) {
         return Opened::Failed;
     }
     if (::flock(m_target, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK && m_whenLocked == WhenLocked::Refuse) {
+            fail("is being written by another program (it holds it locked); try again once "
+                 "that program has finished",
+                 0);
+            return Opened::Failed;
+        }
         if (!m_saidWaiting) {
             std::fprintf(stderr, "%s: waiting for another program to finish with it\n",
                          m_name.c_str());

@@ -16,12 +16,12 @@ class QMenu;
 class QMessageBox;
 class QPlainTextEdit;
 class QProgressBar;
-class QTableView;
 class QThread;
 
 namespace talvane {
 
 class FindingsModel;
+class FindingsView;
 class MapView;
 class ViewState;
 
@@ -115,7 +115,7 @@ private:
     MapView* m_top = nullptr;
     MapView* m_side = nullptr;
     FindingsModel* m_findings = nullptr;
-    QTableView* m_findingsView = nullptr;
+    FindingsView* m_findingsView = nullptr;
     QPlainTextEdit* m_details = nullptr;
     QLabel* m_cursor = nullptr;
     QLabel* m_counts = nullptr;

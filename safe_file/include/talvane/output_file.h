@@ -28,8 +28,11 @@ namespace talvane {
 class OutputFile {
 public:
     enum class Mode { Replace, Append };
+    // What to do when another program holds the target locked: wait for it to finish (the
+    // command line, which says it waits), or refuse at once (a window, which must not freeze).
+    enum class WhenLocked { Wait, Refuse };
 
-    OutputFile(std::string name, Mode mode);
+    OutputFile(std::string name, Mode mode, WhenLocked whenLocked = WhenLocked::Wait);
     ~OutputFile(); // discards whatever was not committed
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -65,6 +68,7 @@ private:
 
     std::string m_name; // as the user gave it, for messages
     Mode m_mode;
+    WhenLocked m_whenLocked;
     Way m_way = Way::Rename;
     std::string m_real; // the file actually written: links followed
     int m_target = -1;  // the locked regular file, or the FIFO or device
