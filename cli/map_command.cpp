@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <numeric>
 #include <sys/stat.h>
@@ -41,10 +42,8 @@ private:
 };
 
 std::string titleOf(const std::string& file, const MapPicture& picture) {
-    const auto slash = file.rfind('/');
-    std::string title = (isStandardStream(file)       ? std::string(standardInputName)
-                         : slash == std::string::npos ? file
-                                                      : file.substr(slash + 1)) +
+    std::string title = (isStandardStream(file) ? std::string(standardInputName)
+                                                : std::filesystem::path(file).filename().string()) +
                         ": ";
     const std::size_t asteroids = picture.count(Layer::Asteroid);
     const std::size_t clouds = picture.count(Layer::DustCloud);
