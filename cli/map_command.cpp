@@ -5,6 +5,7 @@
 #include "talvane/buffered_writer.h"
 #include "talvane/interrupt_cleanup.h"
 #include "talvane/output_file.h"
+#include "talvane/wording.h"
 
 #include <cerrno>
 #include <cmath>
@@ -100,8 +101,7 @@ int runMap(const MapOptions& o) {
     if (isStandardStream(o.svg)) {
         BufferedWriter out(STDOUT_FILENO);
         if (!out.write(picture.render(titleOf(o.file, picture))) || !out.flush()) {
-            std::cerr << "standard output: cannot be written (" << std::strerror(out.error())
-                      << ")\n";
+            std::cerr << failureText("standard output", "cannot be written", out.error()) << '\n';
             return fileError;
         }
         return 0;
