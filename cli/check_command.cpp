@@ -3,6 +3,7 @@
 #include "options.h"
 #include "talvane/descriptor_reader.h"
 #include "talvane/resource_check.h"
+#include "talvane/wording.h"
 
 #include <cerrno>
 #include <cstring>
@@ -59,7 +60,7 @@ int runCheck(const std::vector<std::string>& files, std::size_t maxOverlaps) {
     }
     std::cout.flush();
     if (!std::cout) {
-        std::cerr << "standard output: cannot be written (" << std::strerror(errno) << ")\n";
+        std::cerr << failureText("standard output", "cannot be written", errno) << '\n';
         return fileError;
     }
     return ok ? 0 : fileError;

@@ -10,6 +10,7 @@
 #include "talvane/refusal_text.h"
 #include "talvane/shape.h"
 #include "talvane/sphere_index.h"
+#include "talvane/wording.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -36,8 +37,7 @@ struct RunFailure {
 };
 
 RunFailure standardOutputFailure(int code) {
-    return {"standard output: cannot be written (" + std::string(std::strerror(code)) + ")",
-            fileError};
+    return {failureText("standard output", "cannot be written", code), fileError};
 }
 
 // Sends lines to standard output or to the resource file, and each sphere to the preview. The

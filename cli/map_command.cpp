@@ -5,11 +5,13 @@
 #include "talvane/buffered_writer.h"
 #include "talvane/interrupt_cleanup.h"
 #include "talvane/output_file.h"
+#include "talvane/wording.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <numeric>
 #include <sys/stat.h>
@@ -41,10 +43,8 @@ private:
 };
 
 std::string titleOf(const std::string& file, const MapPicture& picture) {
-    const auto slash = file.rfind('/');
-    std::string title = (isStandardStream(file)       ? std::string(standardInputName)
-                         : slash == std::string::npos ? file
-                                                      : file.substr(slash + 1)) +
+    std::string title = (isStandardStream(file) ? std::string(standardInputName)
+                                                : std::filesystem::path(file).filename().string()) +
                         ": ";
     const std::size_t asteroids = picture.count(Layer::Asteroid);
     const std::size_t clouds = picture.count(Layer::DustCloud);
@@ -101,8 +101,7 @@ int runMap(const MapOptions& o) {
     if (isStandardStream(o.svg)) {
         BufferedWriter out(STDOUT_FILENO);
         if (!out.write(picture.render(titleOf(o.file, picture))) || !out.flush()) {
-            std::cerr << "standard output: cannot be written (" << std::strerror(out.error())
-                      << ")\n";
+            std::cerr << failureText("standard output", "cannot be written", out.error()) << '\n';
             return fileError;
         }
         return 0;

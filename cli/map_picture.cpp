@@ -1,6 +1,7 @@
 #include "map_picture.h"
 
 #include "talvane/numbers.h"
+#include "talvane/wording.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,18 +58,6 @@ std::string escaped(std::string_view text) {
         }
     }
     return out;
-}
-
-std::string grouped(double whole) {
-    std::string digits = numberText(std::fabs(whole));
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) {
-            out += ',';
-        }
-        out += digits[i];
-    }
-    return (whole < 0 ? "-" : "") + out;
 }
 
 // 1, 2 or 5 times a power of ten, so that four to ten ticks fit the span.
@@ -225,7 +214,7 @@ std::string readableNumber(double value) {
         return numberText(std::round(value / 1e4) / 100) + " M";
     }
     if (value == std::floor(value)) {
-        return grouped(value);
+        return groupedDigits(value);
     }
     return numberText(value);
 }
@@ -482,7 +471,7 @@ std::string MapPicture::render(std::string_view title) const {
             continue;
         }
         const std::string text =
-            grouped(static_cast<double>(m_counts[layer])) + " " + styles[layer].legend;
+            groupedDigits(static_cast<double>(m_counts[layer])) + " " + styles[layer].legend;
         svg += "<rect x=\"" + num(x) + "\" y=\"" + num(legendY - 10) +
                "\" width=\"12\" height=\"12\" fill=\"" + styles[layer].colour +
                "\" stroke=\"#333\"/><text x=\"" + num(x + 18) + "\" y=\"" + num(legendY) + "\">" +

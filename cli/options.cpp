@@ -4,6 +4,7 @@
 #include "talvane/file_identity.h"
 #include "talvane/numbers.h"
 #include "talvane/version.h"
+#include "talvane/wording.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -654,7 +655,7 @@ std::variant<Command, int> parseCommandLine(int argc, char** argv) {
     // Help and version are all a run writes: a script must learn when they were not written.
     const auto written = [](int status) {
         if (!std::cout.flush()) {
-            std::cerr << "standard output: cannot be written (" << std::strerror(errno) << ")\n";
+            std::cerr << failureText("standard output", "cannot be written", errno) << '\n';
             return fileError;
         }
         return status;

@@ -4,6 +4,7 @@
 #include "talvane/resource_reader.h"
 #include "talvane/sphere_index.h"
 #include "talvane/sphere_pairs.h"
+#include "talvane/wording.h"
 
 #include <algorithm>
 #include <atomic>
@@ -158,10 +159,6 @@ constexpr std::size_t maxSpheres = std::size_t{1} << 30;
 // A sphere's id in the index holds its place in the map, so that ids order as the lines do.
 std::size_t indexOf(SphereIndex::Id id) {
     return static_cast<std::size_t>(placeOf(id));
-}
-
-std::string plural(std::uint64_t n, std::string_view one, std::string_view many) {
-    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
 struct Pair {

@@ -8,6 +8,7 @@
 #include "talvane/sphere_text.h"
 #include "talvane/version.h"
 #include "talvane/view_state.h"
+#include "talvane/wording.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,7 +55,7 @@ QString number(std::uint64_t n) {
 }
 
 QString plural(std::uint64_t n, const QString& one, const QString& many) {
-    return number(n) + QLatin1Char(' ') + (n == 1 ? one : many);
+    return number(n) + QLatin1Char(' ') + pluralWord(n, one, many);
 }
 
 QString folderOf(const QString& path) {

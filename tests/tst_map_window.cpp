@@ -161,15 +161,16 @@ private:
         return file;
     }
 
-    // Opens a file in a fresh window and waits for the whole map.
-    MapWindow& openShown(const QString& file) {
+    // Opens a file in a fresh window (m_window) and waits for the whole map. Says whether the
+    // map came, for the test to verify: a QVERIFY in here would end only this function, and the
+    // test would go on with a window that shows nothing.
+    [[nodiscard]] bool openShown(const QString& file) {
         m_window = std::make_unique<MapWindow>();
         m_window->resize(1000, 700);
         m_window->show();
         QSignalSpy shown(m_window.get(), &MapWindow::mapShown);
         m_window->openFile(file);
-        [&] { QVERIFY(shown.wait(10000)); }();
-        return *m_window;
+        return shown.wait(10000);
     }
 
     QString statusText() const { return m_window->statusBar()->currentMessage(); }
@@ -195,7 +196,8 @@ private slots:
         }
         const QString file = path(QStringLiteral("throng.res"));
         QVERIFY(writeFile(file, QByteArray::fromStdString(text)));
-        MapWindow& window = openShown(file);
+        QVERIFY(openShown(file));
+        MapWindow& window = *m_window;
         const auto& spheres = window.map()->spheres;
         QCOMPARE(spheres.size(), std::size_t{2048});
         QVERIFY(std::all_of(spheres.begin(), spheres.end(),
@@ -209,7 +211,8 @@ private slots:
     }
 
     void openingShowsTitleCountsAndCheckFindings() {
-        MapWindow& window = openShown(fixtureFile());
+        QVERIFY(openShown(fixtureFile()));
+        MapWindow& window = *m_window;
         QCOMPARE(window.windowTitle(), QStringLiteral("belt.res — Talvane Map View"));
         // Seven spheres read; line 5 does not, line 7 repeats line 4 but is drawn all the same.
         QCOMPARE(window.map()->spheres.size(), std::size_t{7});
@@ -249,7 +252,8 @@ private slots:
     void selectingAFindingSelectsAndCentresItsSphere() {
         QFETCH(std::uint64_t, line);
         QFETCH(std::uint64_t, partnerLine);
-        MapWindow& window = openShown(fixtureFile());
+        QVERIFY(openShown(fixtureFile()));
+        MapWindow& window = *m_window;
         auto* table = window.findChild<FindingsView*>(QStringLiteral("findings"));
         int row = -1;
         for (int r = 0; r < table->model()->rowCount(); ++r) {
@@ -281,7 +285,8 @@ private slots:
     }
 
     void aFindingOfALineThatDoesNotReadShowsTheLine() {
-        MapWindow& window = openShown(fixtureFile());
+        QVERIFY(openShown(fixtureFile()));
+        MapWindow& window = *m_window;
         auto* table = window.findChild<FindingsView*>(QStringLiteral("findings"));
         QCOMPARE(table->model()->index(0, 0).data(FindingsModel::lineRole).toULongLong(), 5ull);
         table->selectRow(0);
@@ -301,7 +306,8 @@ private slots:
         }
         const QString file = path(QStringLiteral("bad.res"));
         QVERIFY(writeFile(file, bad));
-        MapWindow& window = openShown(file);
+        QVERIFY(openShown(file));
+        MapWindow& window = *m_window;
         auto* list = window.findChild<FindingsView*>(QStringLiteral("findings"));
         const QAbstractItemModel* model = list->model();
         const int rows = model->rowCount();
@@ -357,7 +363,8 @@ private slots:
     void aFileChangedBeforeALineIsShownIsReadAgain() {
         QFETCH(QString, how);
         const QString file = fixtureFile();
-        MapWindow& window = openShown(file);
+        QVERIFY(openShown(file));
+        MapWindow& window = *m_window;
         MapView* top = window.topView();
         const MapData& map = *window.map();
         const QPoint at = top->transform().toScreen(map.spheres[2].x, map.spheres[2].y).toPoint();
@@ -395,7 +402,8 @@ private slots:
     }
 
     void hoverShowsTheLineAndClickSelectsIt() {
-        MapWindow& window = openShown(fixtureFile());
+        QVERIFY(openShown(fixtureFile()));
+        MapWindow& window = *m_window;
         MapView* top = window.topView();
         const MapData& map = *window.map();
         const MapSphere& s = map.spheres[*map.sphereOfLine(3)];
@@ -432,7 +440,8 @@ private slots:
     }
 
     void zoomPanAndStretchZ() {
-        MapWindow& window = openShown(fixtureFile());
+        QVERIFY(openShown(fixtureFile()));
+        MapWindow& window = *m_window;
         ViewState& state = window.viewState();
         const double fitted = state.scale();
         QTest::keyClick(&window, Qt::Key_Equal, Qt::ControlModifier);
@@ -474,7 +483,8 @@ private slots:
 
     void aChangedFileIsReadAgainKeepingTheCamera() {
         const QString file = fixtureFile();
-        MapWindow& window = openShown(file);
+        QVERIFY(openShown(file));
+        MapWindow& window = *m_window;
         ViewState& state = window.viewState();
         state.zoom(2.0);
         state.pan(SphereGrid::Plane::XY, 1234, -567);
@@ -506,7 +516,8 @@ private slots:
 
     void aDeletedFileIsSaidAndTheMapStays() {
         const QString file = fixtureFile();
-        MapWindow& window = openShown(file);
+        QVERIFY(openShown(file));
+        MapWindow& window = *m_window;
         QSignalSpy problems(&window, &MapWindow::problemShown);
         QVERIFY(QFile::remove(file));
         QVERIFY(problems.wait(10000));
@@ -551,7 +562,8 @@ private slots:
         } else if (!content.isEmpty()) {
             QVERIFY(writeFile(file, content));
         }
-        MapWindow& window = openShown(fixtureFile());
+        QVERIFY(openShown(fixtureFile()));
+        MapWindow& window = *m_window;
         QSignalSpy problems(&window, &MapWindow::problemShown);
         window.openFile(file);
         QVERIFY(problems.wait(10000));
@@ -574,7 +586,8 @@ private slots:
     }
 
     void dropAndRecentFilesOpen() {
-        MapWindow& window = openShown(fixtureFile());
+        QVERIFY(openShown(fixtureFile()));
+        MapWindow& window = *m_window;
         const QString other = path(QStringLiteral("dropped.res"));
         QVERIFY(writeFile(other, oneMore + oneMore));
         QMimeData mime;
@@ -608,7 +621,8 @@ private slots:
     }
     void exportWritesAWellFormedPicture() {
         QFETCH(QString, name);
-        MapWindow& window = openShown(fixtureFile());
+        QVERIFY(openShown(fixtureFile()));
+        MapWindow& window = *m_window;
         const QString file = path(name);
         // An earlier picture, longer than any new one, is replaced whole.
         QVERIFY(writeFile(file, QByteArray(1 << 22, 'o')));
@@ -670,7 +684,8 @@ private slots:
     }
 
     void exportToAFolderThatIsNotThereSaysSo() {
-        MapWindow& window = openShown(fixtureFile());
+        QVERIFY(openShown(fixtureFile()));
+        MapWindow& window = *m_window;
         QString error;
         const QString file = path(QStringLiteral("no/such/folder/map.png"));
         QVERIFY(!window.exportPicture(file, &error));
@@ -701,7 +716,8 @@ private slots:
         QFETCH(QString, ending);
         QFETCH(QString, where);
         QFETCH(QString, reason);
-        MapWindow& window = openShown(fixtureFile());
+        QVERIFY(openShown(fixtureFile()));
+        MapWindow& window = *m_window;
         const QString folder = path(QStringLiteral("exports-") + ending + QLatin1Char('-') +
                                     QString(where).replace(QLatin1Char(' '), QLatin1Char('-')));
         QVERIFY(QDir().mkpath(folder));
@@ -750,7 +766,8 @@ private slots:
     // What File > Export Picture shows: the writer's reason in a message, the status not
     // claiming a picture.
     void aFailedExportIsSaidInTheWindow() {
-        MapWindow& window = openShown(fixtureFile());
+        QVERIFY(openShown(fixtureFile()));
+        MapWindow& window = *m_window;
         const QString file = path(QStringLiteral("shown-folder.svg"));
         QVERIFY(QDir().mkpath(file));
         QSignalSpy problems(&window, &MapWindow::problemShown);
@@ -790,7 +807,8 @@ private slots:
     // gives it.
     void aWatchedFileReplacedByAPipeIsReadFromIt() {
         const QString file = fixtureFile();
-        MapWindow& window = openShown(file);
+        QVERIFY(openShown(file));
+        MapWindow& window = *m_window;
         QVERIFY(QFile::remove(file));
         QVERIFY(makeFifo(file));
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -809,7 +827,8 @@ private slots:
     // A watched file that was a folder for a while, or missing, is watched again once it is back.
     void aFileThatWasAFolderIsWatchedAgain() {
         const QString file = fixtureFile();
-        MapWindow& window = openShown(file);
+        QVERIFY(openShown(file));
+        MapWindow& window = *m_window;
         QSignalSpy problems(&window, &MapWindow::problemShown);
         QVERIFY(QFile::remove(file));
         QVERIFY(QDir().mkdir(file));

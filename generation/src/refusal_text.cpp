@@ -1,6 +1,7 @@
 #include "talvane/refusal_text.h"
 
 #include "talvane/numbers.h"
+#include "talvane/wording.h"
 
 #include <cmath>
 
@@ -29,19 +30,6 @@ std::string quoted(std::string_view name) {
     text += name;
     text += '"';
     return text;
-}
-
-// 100000 as "100,000": easier to read in a message.
-std::string groupedDigits(double value) {
-    const std::string digits = numberText(value);
-    std::string grouped;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) {
-            grouped += ',';
-        }
-        grouped += digits[i];
-    }
-    return grouped;
 }
 
 std::string describe(const NotANumber& refusal, const FieldNames& names) {

@@ -4,6 +4,7 @@
 #include "talvane/resource_reader.h"
 #include "talvane/sphere_index.h"
 #include "talvane/sphere_pairs.h"
+#include "talvane/wording.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,10 +16,6 @@
 namespace talvane {
 
 namespace {
-
-std::string plural(std::uint64_t n, std::string_view one, std::string_view many) {
-    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-}
 
 struct Repeat {
     std::uint64_t line;

@@ -1,5 +1,7 @@
 #include "talvane/file_identity.h"
 
+#include "path_parts.h"
+
 #include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
@@ -25,11 +27,7 @@ FileIdentity FileIdentity::ofName(const std::string& name) {
         identity.m_inode = info.st_ino;
         return identity;
     }
-    const auto slash = name.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
-    identity.m_path =
-        realPath(folder) + "/" + (slash == std::string::npos ? name : name.substr(slash + 1));
+    identity.m_path = realPath(folderOf(name)) + "/" + baseOf(name);
     return identity;
 }
 

@@ -1,5 +1,6 @@
 #include "talvane/output_file.h"
 
+#include "path_parts.h"
 #include "talvane/interrupt_cleanup.h"
 
 #include <algorithm>
@@ -31,19 +32,6 @@ constexpr std::string_view backupMark = ".talvane-backup-XXXXXX";
 constexpr std::string_view undoMark = ".talvane-old-XXXXXX";
 constexpr std::string_view appendMark = ".talvane-append-XXXXXX";
 constexpr int lockAttempts = 100;
-
-std::string folderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-std::string baseOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // ".map.res.talvane-partial-XXXXXX" beside map.res: the name says what it is, for the one case
 // nothing can clean it up (SIGKILL, a power cut). Shortened to stay a valid file name.
