@@ -17,7 +17,7 @@ public:
     SphereTaker(bool asExisting, const std::function<void(const MapSphere&)>& take)
         : m_asExisting(asExisting), m_take(take) {}
 
-    void line(const FileLine&, const ResourceLineReading& reading, bool) override {
+    void line(const FileLine&, const ResourceLineReading& reading, const LineMarks&) override {
         const auto& record = reading.record;
         if (!record) {
             return;
@@ -25,8 +25,7 @@ public:
         const Layer layer = m_asExisting                             ? Layer::Existing
                             : record->kind == ResourceKind::Asteroid ? Layer::Asteroid
                                                                      : Layer::DustCloud;
-        m_take(
-            {record->position.x, record->position.y, record->position.z, record->radius, layer});
+        m_take({record->position.x, record->position.y, record->position.z, record->radius, layer});
     }
 
 private:

@@ -20,11 +20,11 @@ public:
         : m_name(fileName), m_out(out), m_limits(limits) {}
 
     void line(const FileLine& line, const ResourceLineReading& reading,
-              bool unindexedNote) override {
+              const LineMarks& marks) override {
         for (const Finding& finding : reading.findings) {
             report(line.number, finding);
         }
-        if (unindexedNote) {
+        if (marks.unindexedNote) {
             m_out << m_name << ':' << line.number << ": note: " << unindexedSpheresNote << '\n';
         }
     }
@@ -35,8 +35,8 @@ public:
 
     void finished(const CheckSummary& summary) override {
         if (summary.unlistedOverlaps > 0) {
-            m_out << m_name
-                  << ": note: " << unlistedOverlapsNote(summary, m_limits.listedOverlaps) << '\n';
+            m_out << m_name << ": note: " << unlistedOverlapsNote(summary, m_limits.listedOverlaps)
+                  << '\n';
         }
         if (lacksResourceLines(summary)) {
             m_out << m_name << ": note: " << noResourceLineNote << '\n';

@@ -111,7 +111,12 @@ public:
         for (const Finding& finding : reading.findings) {
             ++(severityOf(finding) == Severity::Error ? m_summary.errors : m_summary.warnings);
         }
-        m_sink.line(line, reading, m_options.wholeFileChecks && index(line, reading));
+        LineMarks marks;
+        if (m_options.wholeFileChecks && line.complete()) {
+            marks.textHash = lineTextHash(line.text);
+            marks.unindexedNote = index(line, reading, marks.textHash);
+        }
+        m_sink.line(line, reading, marks);
     }
 
     CheckSummary finish(std::uint64_t lines, bool failed) {
@@ -141,11 +146,7 @@ public:
 
 private:
     // Whether the note of unindexed spheres falls on this line.
-    bool index(const FileLine& line, const ResourceLineReading& reading) {
-        if (!line.complete()) {
-            return false;
-        }
-        const std::uint64_t hash = lineTextHash(line.text);
+    bool index(const FileLine& line, const ResourceLineReading& reading, std::uint64_t hash) {
         if (!reading.record) {
             m_repeats.push_back({hash, line.number});
             return false;
@@ -170,7 +171,7 @@ private:
     // their own.
     void findRepeats() {
         std::sort(m_repeats.begin(), m_repeats.end(), [](const auto& a, const auto& b) {
-            return a.line != b.line ? a.line < b.line : a.earlierLine < b.earlierLine;
+            return a.line != b.line ? a.line < b.line : a.otherLine < b.otherLine;
         });
         std::size_t kept = 0;
         WholeFileFindings::Later first{};
@@ -179,7 +180,7 @@ private:
             if (i == 0 || here.line != first.line) {
                 first = here;
             } else {
-                m_repeats[kept++] = {here.earlierLine, first.earlierLine};
+                m_repeats[kept++] = {here.otherLine, first.otherLine};
             }
         }
         m_repeats.resize(kept);
@@ -228,7 +229,7 @@ private:
     const PassOptions& m_options;
     CheckSummary m_summary;
     SphereIndex m_spheres{SphereIndex::Sorting::OnSettle};
-    // Of each line that does not read, its hash (in .line) and its line (in .earlierLine) until
+    // Of each line that does not read, its hash (in .line) and its line (in .otherLine) until
     // the repeats are found; then each repeat, by line.
     std::vector<WholeFileFindings::Later> m_repeats;
     bool m_unindexedNoted = false;

@@ -1,10 +1,12 @@
 // Any bytes as the file the map window opens. The loader says what check says of it, finding
-// for finding and count for count, or, for lines without a resource line among them, that it
-// is not a resource file; every line that reads is a sphere at its line, with its own text,
-// within the bounds and found by both grids; the first look comes once, before the rest.
+// for finding and count for count (text without a resource line is an empty map with check's
+// note; binary data without one is not a map at all); every line that reads is a sphere at its
+// line, with its own text, within the bounds and found by both grids; the first look comes
+// once, before the rest.
 #include "fuzz_support.h"
 #include "talvane/map_loader.h"
 #include "talvane/resource_check.h"
+#include "talvane/resource_pass.h"
 #include "talvane/resource_reader.h"
 #include "talvane/sphere_index.h"
 
@@ -126,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     std::istringstream in{std::string(data)};
     std::ostringstream out;
     const CheckSummary summary = checkResourceFile(in, "F", out);
-    if (summary.resourceLines == 0 && summary.lines > 0) {
+    if (lacksResourceLines(summary) && data.substr(0, 1 << 16).find('\0') != data.npos) {
+        // Binary data without one resource line is not a map; text without one is an empty map.
         expect(!result.map && !result.error.empty() && looks == 0);
         return 0;
     }

@@ -46,7 +46,7 @@ public:
     int fd() const { return m_fd; }
     bool isOpen() const { return m_fd >= 0; }
     bool pipe() const { return m_pipe; }
-    std::uint64_t size() const { return m_size; } // of a regular file
+    std::uint64_t size() const { return m_size; }        // of a regular file
     const std::string& error() const { return m_error; } // why it did not open, naming it
 
 private:
@@ -67,7 +67,7 @@ OpenedFile openResourceFile(const std::string& path, std::string_view name,
 struct WholeFileFindings {
     struct Later {
         std::uint64_t line;
-        std::uint64_t earlierLine;
+        std::uint64_t otherLine; // the earlier line, repeated or overlapped
     };
     struct Overlap {
         std::uint64_t row; // in later
@@ -82,15 +82,23 @@ struct WholeFileFindings {
         auto overlap = overlaps.begin();
         for (std::uint64_t row = 0; row < later.size(); ++row) {
             if (overlap != overlaps.end() && overlap->row == row) {
-                take(later[row].line,
-                     Finding{SphereOverlap{later[row].earlierLine, overlap->distance,
-                                           overlap->radiusSum}});
+                take(later[row].line, Finding{SphereOverlap{later[row].otherLine, overlap->distance,
+                                                            overlap->radiusSum}});
                 ++overlap;
             } else {
-                take(later[row].line, Finding{RepeatedLine{later[row].earlierLine}});
+                take(later[row].line, Finding{RepeatedLine{later[row].otherLine}});
             }
         }
     }
+};
+
+// What the pass knows of a line beside its reading.
+struct LineMarks {
+    // Of a whole line's text, when the whole-file checks are run; 0 otherwise.
+    std::uint64_t textHash = 0;
+    // The note that spheres from this line on are not checked for overlaps or repeats falls on
+    // this line.
+    bool unindexedNote = false;
 };
 
 // What a pass reports, in this order: each resource line, the end of the lines, the spheres
@@ -98,10 +106,9 @@ struct WholeFileFindings {
 class ResourceSink {
 public:
     virtual ~ResourceSink() = default;
-    // A resource line as read, with its findings; with `unindexedNote` the note that spheres
-    // from this line on are not checked for overlaps or repeats falls on it.
+    // A resource line as read, with its findings.
     virtual void line(const FileLine& line, const ResourceLineReading& reading,
-                      bool unindexedNote) = 0;
+                      const LineMarks& marks) = 0;
     // Every line is read; false stops the pass before the whole-file checks.
     virtual bool linesRead(const CheckSummary& /*soFar*/) { return true; }
     // The sphere of that line overlaps at least one other: from several threads at once.
