@@ -3,11 +3,11 @@
 #include "options.h"
 #include "talvane/descriptor_reader.h"
 #include "talvane/resource_check.h"
+#include "talvane/resource_pass.h"
 #include "talvane/wording.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <iostream>
 #include <istream>
 #include <unistd.h>
@@ -20,24 +20,20 @@ namespace {
 bool checkFile(const std::string& path, const talvane::CheckLimits& limits) {
     const bool standardInput = isStandardStream(path);
     const std::string name = standardInput ? standardInputName : path;
-    const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        std::cerr << name << ": cannot be read (" << std::strerror(errno) << ")\n";
-        return false;
+    talvane::OpenedFile file;
+    if (!standardInput) {
+        file = talvane::openResourceFile(path, name);
+        if (!file.isOpen()) {
+            std::cerr << file.error() << '\n';
+            return false;
+        }
     }
-    DescriptorReader reader(fd);
+    DescriptorReader reader(standardInput ? STDIN_FILENO : file.fd());
     std::istream in(&reader);
     const talvane::CheckSummary summary = talvane::checkResourceFile(in, name, std::cout, limits);
-    if (!standardInput) {
-        ::close(fd);
-    }
     if (summary.readFailed) {
         std::cout.flush();
-        std::cerr << name << ": cannot be read";
-        if (summary.lines > 0) {
-            std::cerr << " past line " << summary.lines;
-        }
-        std::cerr << " (" << std::strerror(reader.error()) << ")\n";
+        std::cerr << talvane::cannotBeRead(name, reader.error(), summary.lines) << '\n';
         return false;
     }
     return summary.errors == 0;

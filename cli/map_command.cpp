@@ -5,6 +5,7 @@
 #include "talvane/buffered_writer.h"
 #include "talvane/interrupt_cleanup.h"
 #include "talvane/output_file.h"
+#include "talvane/resource_pass.h"
 #include "talvane/wording.h"
 
 #include <cerrno>
@@ -61,27 +62,35 @@ int runMap(const MapOptions& o) {
     installInterruptCleanup();
     // The first reading finds the frame and the lattice, the second draws. A pipe can be read
     // only once, and so can standard input: its spheres are kept for the second reading instead.
+    // The file is opened once, for both.
+    const bool standardInput = isStandardStream(o.file);
+    const std::string name = standardInput ? std::string(standardInputName) : o.file;
+    OpenedFile file;
+    if (!standardInput) {
+        file = openResourceFile(o.file, name);
+        if (!file.isOpen()) {
+            std::cerr << file.error() << '\n';
+            return fileError;
+        }
+    }
+    const int fd = standardInput ? STDIN_FILENO : file.fd();
     struct stat status {};
-    const bool readsOnce =
-        isStandardStream(o.file) || (::stat(o.file.c_str(), &status) == 0 &&
-                                     !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode));
+    const bool readsOnce = ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode);
     std::vector<MapSphere> kept;
     MapFrame frame;
     std::array<LatticeGuess, 3> lattice;
     std::string error;
-    const bool read = forEachSphere(
-        o.file, false,
-        [&](const MapSphere& s) {
-            frame.include(s.x, s.y, s.z, s.radius);
-            lattice[0].take(s.x);
-            lattice[1].take(s.y);
-            lattice[2].take(s.z);
-            if (readsOnce) {
-                kept.push_back(s);
-            }
-        },
-        error);
-    if (!read) {
+    const auto take = [&](const MapSphere& s) {
+        frame.include(s.x, s.y, s.z, s.radius);
+        lattice[0].take(s.x);
+        lattice[1].take(s.y);
+        lattice[2].take(s.z);
+        if (readsOnce) {
+            kept.push_back(s);
+        }
+    };
+    if (!(readsOnce ? forEachSphereFromHere(fd, name, false, take, error)
+                    : forEachSphere(fd, name, false, take, error))) {
         std::cerr << error << '\n';
         return fileError;
     }
@@ -94,7 +103,7 @@ int runMap(const MapOptions& o) {
             picture.add(s);
         }
     } else if (!forEachSphere(
-                   o.file, false, [&](const MapSphere& s) { picture.add(s); }, error)) {
+                   fd, name, false, [&](const MapSphere& s) { picture.add(s); }, error)) {
         std::cerr << error << '\n';
         return fileError;
     }

@@ -2,32 +2,51 @@
 
 #include "options.h"
 #include "talvane/descriptor_reader.h"
-#include "talvane/resource_reader.h"
+#include "talvane/resource_pass.h"
 
 #include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <unistd.h>
 
 namespace talvane::cli {
 
 namespace {
 
-// False if the input failed.
-bool readSpheres(std::istream& in, bool asExisting,
-                 const std::function<void(const MapSphere&)>& take) {
-    ResourceReader reader(in);
-    while (reader.next()) {
-        const auto& record = reader.reading().record;
+// Takes the spheres the pass reads; the findings are check's to report.
+class SphereTaker final : public ResourceSink {
+public:
+    SphereTaker(bool asExisting, const std::function<void(const MapSphere&)>& take)
+        : m_asExisting(asExisting), m_take(take) {}
+
+    void line(const FileLine&, const ResourceLineReading& reading, const LineMarks&) override {
+        const auto& record = reading.record;
         if (!record) {
-            continue;
+            return;
         }
-        const Layer layer = asExisting                               ? Layer::Existing
+        const Layer layer = m_asExisting                             ? Layer::Existing
                             : record->kind == ResourceKind::Asteroid ? Layer::Asteroid
                                                                      : Layer::DustCloud;
-        take({record->position.x, record->position.y, record->position.z, record->radius, layer});
+        m_take({record->position.x, record->position.y, record->position.z, record->radius, layer});
     }
-    return !reader.failed();
+
+private:
+    bool m_asExisting;
+    const std::function<void(const MapSphere&)>& m_take;
+};
+
+// The spheres of an open file from where it stands; false, with the error, if it cannot be read.
+bool readSpheres(int fd, const std::string& name, bool asExisting,
+                 const std::function<void(const MapSphere&)>& take, std::string& error) {
+    DescriptorReader buffer(fd);
+    std::istream in(&buffer);
+    SphereTaker taker(asExisting, take);
+    PassOptions options;
+    options.wholeFileChecks = false;
+    const CheckSummary summary = runResourcePass(in, taker, options);
+    if (summary.readFailed) {
+        error = cannotBeRead(name, buffer.error(), summary.lines);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -35,38 +54,28 @@ bool readSpheres(std::istream& in, bool asExisting,
 bool forEachSphere(const std::string& path, bool asExisting,
                    const std::function<void(const MapSphere&)>& take, std::string& error) {
     if (isStandardStream(path)) {
-        DescriptorReader buffer(STDIN_FILENO);
-        std::istream in(&buffer);
-        if (!readSpheres(in, asExisting, take)) {
-            error = std::string(standardInputName) + ": cannot be read" +
-                    (buffer.error() != 0 ? " (" + std::string(std::strerror(buffer.error())) + ")"
-                                         : std::string());
-            return false;
-        }
-        return true;
+        return readSpheres(STDIN_FILENO, standardInputName, asExisting, take, error);
     }
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in || !readSpheres(in, asExisting, take)) {
-        error = path + ": cannot be read" +
-                (errno != 0 ? " (" + std::string(std::strerror(errno)) + ")" : std::string());
+    const OpenedFile file = openResourceFile(path, path);
+    if (!file.isOpen()) {
+        error = file.error();
         return false;
     }
-    return true;
+    return readSpheres(file.fd(), path, asExisting, take, error);
 }
 
 bool forEachSphere(int fd, const std::string& name, bool asExisting,
                    const std::function<void(const MapSphere&)>& take, std::string& error) {
-    errno = 0;
-    DescriptorReader buffer(fd);
-    std::istream in(&buffer);
-    if (::lseek(fd, 0, SEEK_SET) != 0 || !readSpheres(in, asExisting, take)) {
-        const int code = buffer.error() != 0 ? buffer.error() : errno;
-        error = name + ": cannot be read" +
-                (code != 0 ? " (" + std::string(std::strerror(code)) + ")" : std::string());
+    if (::lseek(fd, 0, SEEK_SET) != 0) {
+        error = cannotBeRead(name, errno);
         return false;
     }
-    return true;
+    return readSpheres(fd, name, asExisting, take, error);
+}
+
+bool forEachSphereFromHere(int fd, const std::string& name, bool asExisting,
+                           const std::function<void(const MapSphere&)>& take, std::string& error) {
+    return readSpheres(fd, name, asExisting, take, error);
 }
 
 } // namespace talvane::cli

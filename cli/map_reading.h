@@ -16,5 +16,8 @@ bool forEachSphere(const std::string& path, bool asExisting,
 // The same from a file already open, from its start, such as the one a run holds locked.
 bool forEachSphere(int fd, const std::string& name, bool asExisting,
                    const std::function<void(const MapSphere&)>& take, std::string& error);
+// The same from where an open file stands: a pipe or standard input, which cannot be read twice.
+bool forEachSphereFromHere(int fd, const std::string& name, bool asExisting,
+                           const std::function<void(const MapSphere&)>& take, std::string& error);
 
 } // namespace talvane::cli

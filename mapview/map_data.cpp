@@ -196,7 +196,8 @@ bool MapFindings::OfLines::matches(std::uint64_t line, std::string_view text) co
 }
 
 std::size_t MapFindings::size() const {
-    return static_cast<std::size_t>(ofLines->total) + later.size() + (unlistedOverlaps > 0 ? 1 : 0);
+    return static_cast<std::size_t>(ofLines->total) + later.size() +
+           (unlistedOverlaps > 0 ? 1 : 0) + (noResourceLine ? 1 : 0);
 }
 
 MapFinding MapFindings::operator[](std::size_t row) const {
@@ -234,7 +235,8 @@ MapFinding MapFindings::operator[](std::size_t row) const {
         }
         return f;
     }
-    f.kind = FindingKind::UnlistedNote;
+    f.kind = at == later.size() && unlistedOverlaps > 0 ? FindingKind::UnlistedNote
+                                                        : FindingKind::NoResourceNote;
     return f;
 }
 
@@ -314,6 +316,8 @@ MapData::findingWords(const MapFinding& finding) const {
         return std::pair(FindingLevel::Note, std::string(unindexedSpheresNote));
     case FindingKind::UnlistedNote:
         return std::pair(FindingLevel::Note, unlistedOverlapsNote(summary, maxListedOverlaps));
+    case FindingKind::NoResourceNote:
+        return std::pair(FindingLevel::Note, std::string(noResourceLineNote));
     case FindingKind::OfLine:
         break;
     }

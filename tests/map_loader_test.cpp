@@ -1,3 +1,5 @@
+#include "pass_findings.h"
+#include "talvane/finding_text.h"
 #include "talvane/map_loader.h"
 #include "talvane/resource_check.h"
 
@@ -9,7 +11,6 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -20,17 +21,6 @@
 namespace {
 
 using talvane::FindingLevel;
-
-struct Said {
-    std::uint64_t line;
-    std::string level;
-    std::string text;
-    bool operator==(const Said&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Said& s) {
-    return out << s.line << ": " << s.level << ": " << s.text;
-}
 
 std::string line(const std::string& kind, double x, double y, double z, double radius) {
     std::ostringstream out;
@@ -55,8 +45,37 @@ struct LoaderCase {
 
 class MapLoaderTest : public ::testing::TestWithParam<LoaderCase> {};
 
-// The map window lists what check says of a file, finding for finding, in check's order.
-TEST_P(MapLoaderTest, FindingsAndCountsAreCheck) {
+// A row of the window's list as data: its line, its kind, the earlier line.
+talvane::test::Found foundOf(const talvane::MapData& map, std::size_t row,
+                             const talvane::test::Collected& pass) {
+    using talvane::FindingKind;
+    using talvane::test::Kind;
+    const talvane::MapFinding f = map.findings[row];
+    switch (f.kind) {
+    case FindingKind::OfLine:
+        // Its kind is only in its words: the pass's finding at that row if they are its words.
+        if (row < pass.words.size() && f.line == pass.found[row].line &&
+            map.findingWords(f)->second == pass.words[row]) {
+            return pass.found[row];
+        }
+        return {f.line, Kind::OverlongLine, ~std::uint64_t{0}};
+    case FindingKind::Repeat:
+        return {f.line, Kind::RepeatedLine, f.otherLine};
+    case FindingKind::Overlap:
+        return {f.line, Kind::SphereOverlap, f.otherLine};
+    case FindingKind::UnindexedNote:
+        return {f.line, Kind::UnindexedNote, 0};
+    case FindingKind::UnlistedNote:
+        return {0, Kind::UnlistedNote, 0};
+    case FindingKind::NoResourceNote:
+        return {0, Kind::NoResourceNote, 0};
+    }
+    return {};
+}
+
+// The map window lists what the one pass finds in a file, finding for finding, in its order,
+// with check's words for each.
+TEST_P(MapLoaderTest, ShowsWhatThePassFinds) {
     const std::string text = GetParam().text;
     const auto path = std::filesystem::temp_directory_path() /
                       (std::string("map_loader_test_") + GetParam().name + ".res");
@@ -66,35 +85,22 @@ TEST_P(MapLoaderTest, FindingsAndCountsAreCheck) {
     const talvane::LoadResult result = talvane::loadMap(path.string(), control);
     ASSERT_TRUE(result.map) << result.error;
     EXPECT_TRUE(result.map->complete);
+    const talvane::test::Collected pass = talvane::test::passOver(text);
     // The words are made from the file when shown.
-    std::vector<Said> listed;
-    const talvane::MapFindings& findings = result.map->findings;
-    for (std::size_t row = 0; row < findings.size(); ++row) {
-        const talvane::MapFinding f = findings[row];
-        const auto words = result.map->findingWords(f);
+    std::vector<talvane::test::Found> listed;
+    const talvane::MapData& map = *result.map;
+    for (std::size_t row = 0; row < map.findings.size(); ++row) {
+        const auto words = map.findingWords(map.findings[row]);
         ASSERT_TRUE(words) << "row " << row;
-        listed.push_back({f.line,
-                          words->first == FindingLevel::Error     ? "error"
-                          : words->first == FindingLevel::Warning ? "warning"
-                                                                  : "note",
-                          words->second});
-    }
-    std::filesystem::remove(path);
-
-    std::istringstream in(text);
-    std::ostringstream out;
-    const talvane::CheckSummary summary = talvane::checkResourceFile(in, "F", out);
-    std::vector<Said> expected;
-    const std::regex form("^F:(\\d*):? ?(error|warning|note): (.*)$");
-    std::istringstream said(out.str());
-    for (std::string l; std::getline(said, l);) {
-        std::smatch m;
-        if (std::regex_match(l, m, form)) {
-            expected.push_back({m[1].str().empty() ? 0 : std::stoull(m[1].str()), m[2], m[3]});
+        listed.push_back(foundOf(map, row, pass));
+        if (row < pass.words.size()) {
+            EXPECT_EQ(words->second, pass.words[row]) << "row " << row;
         }
     }
-    EXPECT_EQ(listed, expected);
-    const talvane::CheckSummary& got = result.map->summary;
+    std::filesystem::remove(path);
+    EXPECT_EQ(listed, pass.found);
+    const talvane::CheckSummary& got = map.summary;
+    const talvane::CheckSummary& summary = pass.summary;
     EXPECT_EQ(got.lines, summary.lines);
     EXPECT_EQ(got.resourceLines, summary.resourceLines);
     EXPECT_EQ(got.asteroids, summary.asteroids);
@@ -110,6 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, MapLoaderTest,
     ::testing::Values(
         LoaderCase{"Empty", ""},
+        // Lines, none of them a resource line: an empty map with check's note.
+        LoaderCase{"NoResourceLine", "[Other]\r\nnotes\n"},
         LoaderCase{"Clean", line("Asteroid", 0, 0, 0, 1500) + line("DustCloud", 9000, 0, 0, 800)},
         LoaderCase{"NoFinalLineBreak", "Resources     Asteroid,0,0,0,Sphere,b.dist,1,5,10,0,0,0,?"},
         LoaderCase{"BadLinesAmongGood",
@@ -343,14 +351,14 @@ INSTANTIATE_TEST_SUITE_P(
     Sources, EndlessSourceTest,
     ::testing::Values(
         EndlessCase{"DevZero", 0, "/dev/zero",
-                    " is a device, not a file: the map window reads files and named pipes"},
+                    ": is a device, not a file: the map window reads files and named pipes"},
         EndlessCase{"DevUrandom", 0, "/dev/urandom",
-                    " is a device, not a file: the map window reads files and named pipes"},
+                    ": is a device, not a file: the map window reads files and named pipes"},
         EndlessCase{"PipeOfLetters", 'x', "",
-                    " cannot be read: more than 1 MiB came through it without a line end, "
+                    ": cannot be read: more than 1 MiB came through it without a line end, "
                     "which no resource file holds, so the reading stopped there"},
         EndlessCase{"PipeOfZeros", '\0', "",
-                    " cannot be read: more than 1 MiB came through it without a line end, "
+                    ": cannot be read: more than 1 MiB came through it without a line end, "
                     "which no resource file holds, so the reading stopped there"}),
     [](const ::testing::TestParamInfo<EndlessCase>& info) { return std::string(info.param.name); });
 

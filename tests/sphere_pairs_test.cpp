@@ -1,3 +1,4 @@
+#include "pass_findings.h"
 #include "talvane/resource_check.h"
 #include "talvane/sphere_index.h"
 #include "talvane/sphere_pairs.h"
@@ -8,7 +9,6 @@
 #include <iomanip>
 #include <limits>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -50,23 +50,20 @@ struct PairsCase {
 
 class CheckFindsPairs : public testing::TestWithParam<PairsCase> {};
 
-// What check says of the overlaps and repeats of a file, read back as data.
+// What the one pass check runs finds of the overlaps and repeats of a file, as data.
 TEST_P(CheckFindsPairs, AsTheTableSays) {
     const PairsCase& c = GetParam();
-    std::istringstream in(c.text);
-    std::ostringstream out;
-    const talvane::CheckSummary summary = talvane::checkResourceFile(in, "F", out, c.limits);
+    talvane::PassOptions options;
+    options.limits = c.limits;
+    const talvane::test::Collected pass = talvane::test::passOver(c.text, options);
+    const talvane::CheckSummary& summary = pass.summary;
     Lines listed;
     Lines repeats;
-    const std::regex overlap("^F:(\\d+): warning: this sphere overlaps the sphere of line (\\d+):");
-    const std::regex repeat("^F:(\\d+): warning: this line repeats line (\\d+) exactly");
-    std::istringstream said(out.str());
-    for (std::string l; std::getline(said, l);) {
-        std::smatch m;
-        if (std::regex_search(l, m, overlap)) {
-            listed.emplace_back(std::stoull(m[1]), std::stoull(m[2]));
-        } else if (std::regex_search(l, m, repeat)) {
-            repeats.emplace_back(std::stoull(m[1]), std::stoull(m[2]));
+    for (const talvane::test::Found& f : pass.found) {
+        if (f.kind == talvane::test::Kind::SphereOverlap) {
+            listed.emplace_back(f.line, f.earlier);
+        } else if (f.kind == talvane::test::Kind::RepeatedLine) {
+            repeats.emplace_back(f.line, f.earlier);
         }
     }
     EXPECT_EQ(listed, c.listed);

@@ -538,19 +538,16 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("message");
         QTest::newRow("missing") << "missing.res" << QByteArray()
-                                 << "missing.res cannot be read (No such file or directory)";
+                                 << "missing.res: cannot be read (No such file or directory)";
         QTest::newRow("a folder") << "folder" << QByteArray()
-                                  << "folder cannot be read (Is a directory)";
+                                  << "folder: cannot be read (Is a directory)";
         QTest::newRow("binary") << "picture.png"
                                 << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01", 20)
-                                << "picture.png is not a resource file: it holds binary data";
-        QTest::newRow("other text") << "notes.txt" << QByteArray("shopping\nlist\n")
-                                    << "notes.txt is not a resource file: none of its 2 lines "
-                                       "starts with \"Resources\"";
+                                << "picture.png: is not a resource file: it holds binary data";
         // Endless, and without a line end: answered at once rather than read for ever.
         QTest::newRow("a device")
             << "/dev/zero" << QByteArray()
-            << "/dev/zero is a device, not a file: the map window reads files and named pipes";
+            << "/dev/zero: is a device, not a file: the map window reads files and named pipes";
     }
     void badFilesAreAnsweredAndTheWindowStaysUsable() {
         QFETCH(QString, name);
@@ -583,6 +580,28 @@ private slots:
         QVERIFY(shown.wait(10000));
         QCOMPARE(window.map()->spheres.size(), std::size_t{1});
         QCOMPARE(window.windowTitle(), QStringLiteral("other.res — Talvane Map View"));
+    }
+
+    // Text without one resource line is an empty map, as check takes it, with check's note.
+    void textWithoutResourceLinesOpensEmptyWithTheNote() {
+        QVERIFY(openShown(fixtureFile()));
+        MapWindow& window = *m_window;
+        const QString notes = path(QStringLiteral("notes.txt"));
+        QVERIFY(writeFile(notes, QByteArray("shopping\nlist\n")));
+        QSignalSpy shown(&window, &MapWindow::mapShown);
+        QSignalSpy problems(&window, &MapWindow::problemShown);
+        window.openFile(notes);
+        QVERIFY(shown.wait(10000));
+        QVERIFY(problems.isEmpty());
+        QCOMPARE(window.windowTitle(), QStringLiteral("notes.txt — Talvane Map View"));
+        const talvane::MapData& map = *window.map();
+        QVERIFY(map.complete);
+        QCOMPARE(map.spheres.size(), std::size_t{0});
+        QCOMPARE(map.findings.size(), std::size_t{1});
+        const auto words = map.findingWords(map.findings[0]);
+        QVERIFY(words);
+        QCOMPARE(words->first, talvane::FindingLevel::Note);
+        QCOMPARE(words->second, std::string(talvane::noResourceLineNote));
     }
 
     void dropAndRecentFilesOpen() {

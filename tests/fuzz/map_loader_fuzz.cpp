@@ -1,10 +1,12 @@
-// Any bytes as the file the map window opens. The loader says what check says of it, finding
-// for finding and count for count, or, for lines without a resource line among them, that it
-// is not a resource file; every line that reads is a sphere at its line, with its own text,
-// within the bounds and found by both grids; the first look comes once, before the rest.
+// Any bytes as the file the map window opens. The loader shows what the one pass finds in it,
+// finding for finding and count for count (text without a resource line is an empty map with
+// check's note; binary data without one is not a map at all); every line that reads is a sphere at
+// its line, with its own text, within the bounds and found by both grids; the first look comes
+// once, before the rest.
 #include "fuzz_support.h"
+#include "pass_findings.h"
 #include "talvane/map_loader.h"
-#include "talvane/resource_check.h"
+#include "talvane/resource_pass.h"
 #include "talvane/resource_reader.h"
 #include "talvane/sphere_index.h"
 
@@ -27,28 +29,15 @@ struct Said {
     bool operator==(const Said&) const = default;
 };
 
-// Check's findings as the window lists them: "F:12: warning: TEXT" and "F: note: TEXT".
-std::vector<Said> findingsOfCheck(const std::string& output) {
+// What the one pass finds, as the window lists them: line, level and check's words.
+std::vector<Said> findingsOfPass(const talvane::test::Collected& pass) {
     std::vector<Said> said;
-    std::istringstream in(output);
-    for (std::string line; std::getline(in, line);) {
-        std::uint64_t number = 0;
-        std::size_t at = 2;
-        if (line.starts_with("F:") && line.size() > 2 && line[2] != ' ') {
-            const auto colon = line.find(':', 2);
-            number = std::stoull(line.substr(2, colon - 2));
-            at = colon + 1;
-        } else if (!line.starts_with("F: ")) {
-            continue;
-        }
-        const std::string rest = line.substr(at);
-        for (const auto& [word, level] : {std::pair{" error: ", FindingLevel::Error},
-                                          std::pair{" warning: ", FindingLevel::Warning},
-                                          std::pair{" note: ", FindingLevel::Note}}) {
-            if (rest.starts_with(word)) {
-                said.push_back({number, level, rest.substr(std::string_view(word).size())});
-            }
-        }
+    for (std::size_t i = 0; i < pass.found.size(); ++i) {
+        const auto kind = static_cast<std::size_t>(pass.found[i].kind);
+        const FindingLevel level = kind <= 5    ? FindingLevel::Error
+                                   : kind <= 17 ? FindingLevel::Warning
+                                                : FindingLevel::Note;
+        said.push_back({pass.found[i].line, level, pass.words[i]});
     }
     return said;
 }
@@ -123,10 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     expect(!result.cancelled);
     expect(control.fileBytes == size && control.bytesRead == size);
 
-    std::istringstream in{std::string(data)};
-    std::ostringstream out;
-    const CheckSummary summary = checkResourceFile(in, "F", out);
-    if (summary.resourceLines == 0 && summary.lines > 0) {
+    const talvane::test::Collected pass = talvane::test::passOver(std::string(data));
+    const CheckSummary& summary = pass.summary;
+    if (lacksResourceLines(summary) && data.substr(0, 1 << 16).find('\0') != data.npos) {
+        // Binary data without one resource line is not a map; text without one is an empty map.
         expect(!result.map && !result.error.empty() && looks == 0);
         return 0;
     }
@@ -148,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             listed.push_back({f.line, words->first, words->second});
         }
     }
-    expect(listed == findingsOfCheck(out.str()));
+    expect(listed == findingsOfPass(pass));
 
     const std::vector<Expected> spheres = spheresOf(data);
     expect(firstSpheres == spheres.size());

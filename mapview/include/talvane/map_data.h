@@ -11,6 +11,7 @@
 #include "talvane/line_reader.h"
 #include "talvane/resource_check.h"
 #include "talvane/resource_line.h"
+#include "talvane/resource_pass.h"
 #include "talvane/sphere_grid.h"
 
 #include <cstddef>
@@ -61,7 +62,7 @@ enum class FindingLevel { Error, Warning, Note };
 
 // What a finding is: one of the line's own (its words come from reading the line again), a
 // repeat or an overlap found over the whole file, or a note.
-enum class FindingKind { OfLine, Repeat, Overlap, UnindexedNote, UnlistedNote };
+enum class FindingKind { OfLine, Repeat, Overlap, UnindexedNote, UnlistedNote, NoResourceNote };
 
 // A finding as a row of the list gives it; its words are made when shown (findingWords).
 struct MapFinding {
@@ -134,20 +135,15 @@ public:
         // Whether a line read back has the check of the line read.
         bool matches(std::uint64_t line, std::string_view text) const;
     };
-    struct Later {
-        std::uint64_t line;
-        std::uint64_t otherLine;
-    };
-    struct Overlap {
-        std::uint64_t row; // in later
-        double distance;
-        double radiusSum;
-    };
+    // As the pass gives them, taken whole.
+    using Later = WholeFileFindings::Later;
+    using Overlap = WholeFileFindings::Overlap;
 
     std::shared_ptr<const OfLines> ofLines = std::make_shared<OfLines>();
     std::vector<Later> later; // repeats and listed overlaps, by line
     std::vector<Overlap> overlaps;
-    std::uint64_t unlistedOverlaps = 0; // noted last when above 0
+    std::uint64_t unlistedOverlaps = 0; // noted after them when above 0
+    bool noResourceLine = false;        // the file has lines but no resource line: noted last
 
     std::size_t size() const;
     bool empty() const { return size() == 0; }

@@ -25,9 +25,10 @@ struct LoadResult {
     bool cancelled = false;
 };
 
-// Reads a resource file as check does: the findings of each line, then the repeated lines and
-// the overlapping spheres; builds the grids the views draw from. A file that cannot be read, and
-// one with lines but no resource line among them, give an error instead of a map. Once the
+// Reads a resource file with check's pass (resource_pass.h), collecting what it finds: the
+// findings of each line, then the repeated lines and the overlapping spheres; builds the grids
+// the views draw from. A file that cannot be read, and binary data without one resource line,
+// give an error instead of a map; text without one is an empty map with check's note. Once the
 // lines are read, firstLook is given the map without its repeats and overlaps, which the
 // whole-file checks take as long again to find. A named pipe is read as long as it has a writer,
 // and may be cancelled while it waits for one; devices are refused.
