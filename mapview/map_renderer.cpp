@@ -453,33 +453,59 @@ void drawOverlay(QPainter& painter, const MapData* map, SphereGrid::Plane plane,
     painter.setPen(mapColours::label);
     painter.drawText(box, Qt::AlignCenter, caption);
 
-    // The legend, in the corner opposite the caption, when there is room beside it.
+    // The legend, in the corner opposite the caption when there is room beside it; else under
+    // it, its keys wrapped onto as many rows as the view's width needs.
     const std::pair<const QColor*, QString> keys[] = {
         {&mapColours::asteroid, QObject::tr("asteroids")},
         {&mapColours::dustCloud, QObject::tr("dust clouds")},
         {&mapColours::overlap, QObject::tr("overlapping")}};
     const double dot = metrics.height() * 0.6;
+    const double rowHeight = metrics.height() + 6;
+    const auto keyWidth = [&](const QString& text) {
+        return dot + 4 + metrics.horizontalAdvance(text) + 10;
+    };
     double width = 8;
     for (const auto& [colour, text] : keys) {
-        width += dot + 4 + metrics.horizontalAdvance(text) + 10;
+        width += keyWidth(text);
     }
-    const QRectF legend(t.size.width() - width - 4, 4, width, metrics.height() + 6);
+    // Each key's place from the legend's top left.
+    std::vector<QPointF> places;
+    QRectF legend(t.size.width() - width - 4, 4, width, rowHeight);
     if (legend.left() > box.right() + 8) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 170));
-        painter.drawRoundedRect(legend, 3, 3);
-        double x = legend.left() + 8;
+        double x = 8;
         for (const auto& [colour, text] : keys) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(*colour);
-            painter.drawRect(QRectF(x, legend.center().y() - dot / 2, dot, dot));
-            x += dot + 4;
-            painter.setPen(mapColours::label);
-            const double advance = metrics.horizontalAdvance(text);
-            painter.drawText(QRectF(x, legend.top(), advance + 1, legend.height()),
-                             Qt::AlignVCenter | Qt::AlignLeft, text);
-            x += advance + 10;
+            places.emplace_back(x, 0);
+            x += keyWidth(text);
         }
+    } else {
+        const double room = t.size.width() - 8;
+        double x = 8, y = 0;
+        width = 0;
+        for (const auto& [colour, text] : keys) {
+            if (x > 8 && x + keyWidth(text) > room) {
+                x = 8;
+                y += rowHeight;
+            }
+            places.emplace_back(x, y);
+            x += keyWidth(text);
+            width = std::max(width, x);
+        }
+        legend = QRectF(std::max(4.0, t.size.width() - width - 4), box.bottom() + 4, width,
+                        y + rowHeight);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 170));
+    painter.drawRoundedRect(legend, 3, 3);
+    for (std::size_t i = 0; i < std::size(keys); ++i) {
+        const auto& [colour, text] = keys[i];
+        const QRectF row(legend.left() + places[i].x(), legend.top() + places[i].y(), 0, rowHeight);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(*colour);
+        painter.drawRect(QRectF(row.left(), row.center().y() - dot / 2, dot, dot));
+        painter.setPen(mapColours::label);
+        const double advance = metrics.horizontalAdvance(text);
+        painter.drawText(QRectF(row.left() + dot + 4, row.top(), advance + 1, rowHeight),
+                         Qt::AlignVCenter | Qt::AlignLeft, text);
     }
     painter.restore();
 }

@@ -38,7 +38,7 @@ void drawMap(QPainter& painter, const MapData* map, SphereGrid::Plane plane,
              const ViewTransform& t);
 
 // What is drawn over the map and changes without it: rings around the selected sphere and its
-// partner, and the caption.
+// partner, the caption, and the legend of the colours, which is always shown.
 void drawOverlay(QPainter& painter, const MapData* map, SphereGrid::Plane plane,
                  const ViewTransform& t, std::optional<std::size_t> selected,
                  std::optional<std::size_t> partner, const QString& caption);
