@@ -18,7 +18,7 @@ namespace talvane {
 
 namespace {
 
-// Below this radius in pixels a sphere is a counted pixel; above it, a circle.
+// Below this radius in pixels a sphere is a counted dot; above it, a circle.
 constexpr double pixelRadius = 1.5;
 // What drawing circles may cost a frame, in microseconds of Qt's raster engine on a desktop
 // core, estimated before any is drawn so that a picture does not depend on the machine's load:
@@ -218,9 +218,12 @@ void drawSpheres(QPainter& painter, const MapData& map, SphereGrid::Plane plane,
     const SphereGrid& grid = plane == SphereGrid::Plane::XY ? map.top : map.side;
     const bool top = plane == SphereGrid::Plane::XY;
     std::vector<std::uint16_t> counts(static_cast<std::size_t>(w) * h * classCount, 0);
+    // A counted sphere is a dot of two by two pixels, so that none is less than two across: it
+    // is counted at the top left of the four nearest its centre.
     const auto counted = [&](double x, double y, std::uint32_t look) -> std::uint16_t& {
-        const int px = std::clamp(static_cast<int>(x), 0, w - 1);
-        const int py = std::clamp(static_cast<int>(y), 0, h - 1);
+        // Truncated, not floored: they differ below zero only, which is clamped to it anyway.
+        const int px = std::clamp(static_cast<int>(x - 0.5), 0, w - 1);
+        const int py = std::clamp(static_cast<int>(y - 0.5), 0, h - 1);
         return counts[(static_cast<std::size_t>(py) * w + px) * classCount + look];
     };
     const auto count = [&](double x, double y, std::uint32_t look) {
@@ -332,7 +335,9 @@ void drawSpheres(QPainter& painter, const MapData& map, SphereGrid::Plane plane,
             drawHugeCircle(painter, circle, view);
             continue;
         }
-        painter.drawEllipse(QPointF(circle.x, circle.y), circle.rx, circle.ry);
+        // At least two pixels across either way, as a stretched view may flatten it.
+        painter.drawEllipse(QPointF(circle.x, circle.y), std::max(circle.rx, 1.0),
+                            std::max(circle.ry, 1.0));
     }
     // Pixels over the circles, so that small spheres inside large ones still show: the colour
     // of the class most of them are, brighter the more there are; overlaps win, as they are what
@@ -352,8 +357,15 @@ void drawSpheres(QPainter& painter, const MapData& map, SphereGrid::Plane plane,
     }
     QImage pixels(w, h, QImage::Format_ARGB32_Premultiplied);
     pixels.fill(Qt::transparent);
+    // Each count is a dot of two by two pixels, spread right and down onto pixels that hold no
+    // count of their own: a pixel's own spheres win over a neighbour's.
+    const auto empty = [&](int px, int py) {
+        const std::uint16_t* n = &counts[(static_cast<std::size_t>(py) * w + px) * classCount];
+        return n[0] + n[1] + n[2] == 0;
+    };
     for (int py = 0; py < h; ++py) {
         auto* line = reinterpret_cast<QRgb*>(pixels.scanLine(py));
+        auto* below = py + 1 < h ? reinterpret_cast<QRgb*>(pixels.scanLine(py + 1)) : nullptr;
         for (int px = 0; px < w; ++px) {
             const std::uint16_t* n = &counts[(static_cast<std::size_t>(py) * w + px) * classCount];
             const int total = n[0] + n[1] + n[2];
@@ -363,7 +375,18 @@ void drawSpheres(QPainter& painter, const MapData& map, SphereGrid::Plane plane,
             const Class c = n[OverlapClass] > 0                     ? OverlapClass
                             : n[AsteroidClass] >= n[DustCloudClass] ? AsteroidClass
                                                                     : DustCloudClass;
-            line[px] = shades[c][std::min(total, fullAt)];
+            const QRgb shade = shades[c][std::min(total, fullAt)];
+            line[px] = shade;
+            const bool right = px + 1 < w;
+            if (right && empty(px + 1, py)) {
+                line[px + 1] = shade;
+            }
+            if (below && empty(px, py + 1)) {
+                below[px] = shade;
+            }
+            if (below && right && empty(px + 1, py + 1)) {
+                below[px + 1] = shade;
+            }
         }
     }
     painter.drawImage(QPointF(0, 0), pixels);

@@ -287,6 +287,49 @@ private slots:
         }
     }
 
+    // However small, or flattened by a stretched side view, a sphere shows at least two pixels
+    // across each way.
+    void smallSpheresAreTwoPixelsAcross_data() {
+        QTest::addColumn<double>("radius");
+        QTest::addColumn<double>("scaleB");
+        QTest::newRow("a speck") << 0.01 << 1.0;
+        QTest::newRow("a pixel across") << 0.5 << 1.0;
+        QTest::newRow("a circle flattened to a line") << 2.0 << 0.01;
+    }
+
+    void smallSpheresAreTwoPixelsAcross() {
+        QFETCH(double, radius);
+        QFETCH(double, scaleB);
+        MapData map;
+        MapSphere s;
+        s.x = 37;
+        s.y = -23.5 / scaleB; // below the X axis, clear of every grid line, mid-pixel
+        s.radius = radius;
+        s.line = 1;
+        map.spheres.fill().push_back(s);
+        map.top.build(map.spheres.all(), SphereGrid::Plane::XY);
+        map.side.build(map.spheres.all(), SphereGrid::Plane::XZ);
+        const ViewTransform t{0, 0, 1, scaleB, QSizeF(200, 200)};
+        QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter painter(&image);
+            drawMap(painter, &map, SphereGrid::Plane::XY, t);
+        }
+        // Where the sphere is, at (137, 123.5): the columns and rows it lights.
+        QRect lit;
+        for (int y = 113; y <= 133; ++y) {
+            for (int x = 127; x <= 147; ++x) {
+                if (image.pixelColor(x, y).red() > 0x50) {
+                    lit |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        QVERIFY2(lit.width() >= 2 && lit.height() >= 2,
+                 qPrintable(QStringLiteral("%1x%2").arg(lit.width()).arg(lit.height())));
+        QVERIFY2(lit.width() <= 6 && lit.height() <= 6,
+                 qPrintable(QStringLiteral("%1x%2").arg(lit.width()).arg(lit.height())));
+    }
+
     // The legend shows however narrow the view and large the font: beside the caption where
     // it fits, else under it, wrapped.
     void theLegendIsAlwaysShown_data() {
