@@ -37,8 +37,9 @@ struct Overlap {
 // the whole file, once it is read.
 class FileCheck {
 public:
-    FileCheck(std::string_view fileName, std::ostream& out, const CheckLimits& limits)
-        : m_name(fileName), m_out(out), m_limits(limits) {}
+    FileCheck(std::string_view fileName, std::ostream& out, const CheckLimits& limits,
+              std::string_view listAll)
+        : m_name(fileName), m_out(out), m_limits(limits), m_listAll(listAll) {}
 
     void line(const FileLine& line, const ResourceLineReading& reading) {
         ++m_summary.resourceLines;
@@ -87,7 +88,8 @@ public:
         if (m_summary.unlistedOverlaps > 0) {
             m_summary.warnings += m_summary.unlistedOverlaps;
             m_out << m_name
-                  << ": note: " << unlistedOverlapsNote(m_summary, m_limits.listedOverlaps) << '\n';
+                  << ": note: " << unlistedOverlapsNote(m_summary, m_limits.listedOverlaps)
+                  << (m_listAll.empty() ? "" : "; ") << m_listAll << '\n';
         }
         if (m_summary.resourceLines == 0 && lines > 0) {
             // Other records are never judged, but lines without one resource line are more
@@ -143,6 +145,7 @@ private:
     std::string_view m_name;
     std::ostream& m_out;
     CheckLimits m_limits;
+    std::string_view m_listAll;
     CheckSummary m_summary;
     SphereIndex m_spheres{SphereIndex::Sorting::OnSettle};
     std::unordered_map<std::uint64_t, std::uint64_t> m_unreadLines;
@@ -188,9 +191,9 @@ std::string summaryLine(std::string_view fileName, const CheckSummary& s) {
 }
 
 CheckSummary checkResourceFile(std::istream& in, std::string_view fileName, std::ostream& out,
-                               const CheckLimits& limits) {
+                               const CheckLimits& limits, std::string_view listAll) {
     ResourceReader reader(in);
-    FileCheck check(fileName, out, limits);
+    FileCheck check(fileName, out, limits, listAll);
     while (reader.next()) {
         check.line(reader.line(), reader.reading());
     }
