@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iostream>
 #include <istream>
+#include <limits>
 #include <unistd.h>
 
 namespace talvane::cli {
@@ -30,7 +31,8 @@ bool checkFile(const std::string& path, const talvane::CheckLimits& limits) {
     }
     DescriptorReader reader(standardInput ? STDIN_FILENO : file.fd());
     std::istream in(&reader);
-    const talvane::CheckSummary summary = talvane::checkResourceFile(in, name, std::cout, limits);
+    const talvane::CheckSummary summary =
+        talvane::checkResourceFile(in, name, std::cout, limits, "--max-overlaps 0 lists them all");
     if (summary.readFailed) {
         std::cout.flush();
         std::cerr << talvane::cannotBeRead(name, reader.error(), summary.lines) << '\n';
@@ -49,7 +51,8 @@ int runCheck(const std::vector<std::string>& files, std::size_t maxOverlaps) {
     // Findings can run to a line per line of a file: let the stream buffer them.
     std::ios::sync_with_stdio(false);
     talvane::CheckLimits limits;
-    limits.listedOverlaps = maxOverlaps;
+    limits.listedOverlaps =
+        maxOverlaps == 0 ? std::numeric_limits<std::size_t>::max() : maxOverlaps;
     bool ok = true;
     for (const std::string& name : files) {
         ok = checkFile(name, limits) && ok;

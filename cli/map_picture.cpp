@@ -20,6 +20,10 @@ constexpr double gap = 110;
 constexpr double sideLeft = left + panel + gap;
 constexpr double width = sideLeft + panel + 40;
 constexpr double height = top + panel + 100;
+// Radii in pixels: a sphere is drawn at least two pixels across, and a new one too small for
+// that, over an existing map, larger still.
+constexpr double minRadius = 1;
+constexpr double markedRadius = 2;
 
 struct Style {
     const char* name;
@@ -425,17 +429,29 @@ std::string MapPicture::render(std::string_view title) const {
                     }
                 }
             } else {
+                // Over a map already there, a new sphere too small to tell from the old ones
+                // is marked: larger than the old, and ringed.
+                const bool marked = layer != static_cast<std::size_t>(Layer::Existing) &&
+                                    m_counts[static_cast<std::size_t>(Layer::Existing)] > 0;
                 for (const MapSphere& s : m_spheres) {
                     if (static_cast<std::size_t>(s.layer) != layer) {
                         continue;
                     }
-                    // At least a pixel across, so that small spheres stay visible.
-                    const double r = std::max(std::fabs(s.radius) / m_unit * p.hScale, 0.5);
+                    const double scaled = std::fabs(s.radius) / m_unit * p.hScale;
                     const double up = (v == 0 ? s.y : s.z) / m_unit;
                     // Round at the X scale in the side view too: stretched with its Z, a
                     // sphere would be a streak that hides its neighbours.
-                    svg += "<circle cx=\"" + num(p.px(s.x / m_unit)) + "\" cy=\"" + num(p.py(up)) +
-                           "\" r=\"" + num(r) + "\"/>\n";
+                    const std::string at = "<circle cx=\"" + num(p.px(s.x / m_unit)) + "\" cy=\"" +
+                                           num(p.py(up)) + "\" r=\"";
+                    if (scaled >= minRadius) {
+                        svg += at + num(scaled) + "\"/>\n";
+                    } else if (marked) {
+                        svg += at + num(markedRadius) +
+                               "\" stroke=\"#ffffff\" stroke-width=\"0.6\"/>\n";
+                    } else {
+                        // At least two pixels across, so that small spheres stay visible.
+                        svg += at + num(minRadius) + "\"/>\n";
+                    }
                 }
             }
             svg += "</g>\n";

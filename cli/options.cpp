@@ -622,7 +622,7 @@ std::variant<Command, int> parseCommandLine(int argc, char** argv) {
         "check", "check resource files: one finding a line, as FILE:LINE: error: ... or "
                  "warning: ..., then a summary of each file; exit 1 if a file has an error; "
                  "at most 100 overlapping pairs a file are listed, or as many as check "
-                 "--max-overlaps N asks");
+                 "--max-overlaps N asks (0 for all of them)");
     checkCommand->formatter(app.get_formatter());
     checkCommand->footer("Example: talvane-resgen-cli check map.res c.res");
     checkCommand->add_option("FILE", check.files, "resource files to check; - reads standard input")
@@ -632,7 +632,7 @@ std::variant<Command, int> parseCommandLine(int argc, char** argv) {
     checkCommand
         ->add_option("--max-overlaps", maxOverlaps,
                      "list at most this many pairs of overlapping spheres a file, the first by "
-                     "line (100 without it); the rest are counted")
+                     "line (100 without it), or every pair with 0; the rest are counted")
         ->type_name("NUMBER");
 
     MapOptions map;

@@ -40,6 +40,7 @@ bool asksForHelpOrVersion(int argc, char* argv[]) {
 
 void nameApplication() {
     QCoreApplication::setOrganizationName(QStringLiteral("Talvane Map Tools"));
+    // Also the X11 window class, which the desktop entry's StartupWMClass names.
     QCoreApplication::setApplicationName(QStringLiteral("talvane-mapview"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TALVANE_VERSION));
 }

@@ -18,7 +18,7 @@ namespace talvane {
 
 namespace {
 
-// Below this radius in pixels a sphere is a counted pixel; above it, a circle.
+// Below this radius in pixels a sphere is a counted dot; above it, a circle.
 constexpr double pixelRadius = 1.5;
 // What drawing circles may cost a frame, in microseconds of Qt's raster engine on a desktop
 // core, estimated before any is drawn so that a picture does not depend on the machine's load:
@@ -218,9 +218,12 @@ void drawSpheres(QPainter& painter, const MapData& map, SphereGrid::Plane plane,
     const SphereGrid& grid = plane == SphereGrid::Plane::XY ? map.top : map.side;
     const bool top = plane == SphereGrid::Plane::XY;
     std::vector<std::uint16_t> counts(static_cast<std::size_t>(w) * h * classCount, 0);
+    // A counted sphere is a dot of two by two pixels, so that none is less than two across: it
+    // is counted at the top left of the four nearest its centre.
     const auto counted = [&](double x, double y, std::uint32_t look) -> std::uint16_t& {
-        const int px = std::clamp(static_cast<int>(x), 0, w - 1);
-        const int py = std::clamp(static_cast<int>(y), 0, h - 1);
+        // Truncated, not floored: they differ below zero only, which is clamped to it anyway.
+        const int px = std::clamp(static_cast<int>(x - 0.5), 0, w - 1);
+        const int py = std::clamp(static_cast<int>(y - 0.5), 0, h - 1);
         return counts[(static_cast<std::size_t>(py) * w + px) * classCount + look];
     };
     const auto count = [&](double x, double y, std::uint32_t look) {
@@ -332,7 +335,9 @@ void drawSpheres(QPainter& painter, const MapData& map, SphereGrid::Plane plane,
             drawHugeCircle(painter, circle, view);
             continue;
         }
-        painter.drawEllipse(QPointF(circle.x, circle.y), circle.rx, circle.ry);
+        // At least two pixels across either way, as a stretched view may flatten it.
+        painter.drawEllipse(QPointF(circle.x, circle.y), std::max(circle.rx, 1.0),
+                            std::max(circle.ry, 1.0));
     }
     // Pixels over the circles, so that small spheres inside large ones still show: the colour
     // of the class most of them are, brighter the more there are; overlaps win, as they are what
@@ -352,8 +357,15 @@ void drawSpheres(QPainter& painter, const MapData& map, SphereGrid::Plane plane,
     }
     QImage pixels(w, h, QImage::Format_ARGB32_Premultiplied);
     pixels.fill(Qt::transparent);
+    // Each count is a dot of two by two pixels, spread right and down onto pixels that hold no
+    // count of their own: a pixel's own spheres win over a neighbour's.
+    const auto empty = [&](int px, int py) {
+        const std::uint16_t* n = &counts[(static_cast<std::size_t>(py) * w + px) * classCount];
+        return n[0] + n[1] + n[2] == 0;
+    };
     for (int py = 0; py < h; ++py) {
         auto* line = reinterpret_cast<QRgb*>(pixels.scanLine(py));
+        auto* below = py + 1 < h ? reinterpret_cast<QRgb*>(pixels.scanLine(py + 1)) : nullptr;
         for (int px = 0; px < w; ++px) {
             const std::uint16_t* n = &counts[(static_cast<std::size_t>(py) * w + px) * classCount];
             const int total = n[0] + n[1] + n[2];
@@ -363,7 +375,18 @@ void drawSpheres(QPainter& painter, const MapData& map, SphereGrid::Plane plane,
             const Class c = n[OverlapClass] > 0                     ? OverlapClass
                             : n[AsteroidClass] >= n[DustCloudClass] ? AsteroidClass
                                                                     : DustCloudClass;
-            line[px] = shades[c][std::min(total, fullAt)];
+            const QRgb shade = shades[c][std::min(total, fullAt)];
+            line[px] = shade;
+            const bool right = px + 1 < w;
+            if (right && empty(px + 1, py)) {
+                line[px + 1] = shade;
+            }
+            if (below && empty(px, py + 1)) {
+                below[px] = shade;
+            }
+            if (below && right && empty(px + 1, py + 1)) {
+                below[px + 1] = shade;
+            }
         }
     }
     painter.drawImage(QPointF(0, 0), pixels);
@@ -453,33 +476,59 @@ void drawOverlay(QPainter& painter, const MapData* map, SphereGrid::Plane plane,
     painter.setPen(mapColours::label);
     painter.drawText(box, Qt::AlignCenter, caption);
 
-    // The legend, in the corner opposite the caption, when there is room beside it.
+    // The legend, in the corner opposite the caption when there is room beside it; else under
+    // it, its keys wrapped onto as many rows as the view's width needs.
     const std::pair<const QColor*, QString> keys[] = {
         {&mapColours::asteroid, QObject::tr("asteroids")},
         {&mapColours::dustCloud, QObject::tr("dust clouds")},
         {&mapColours::overlap, QObject::tr("overlapping")}};
     const double dot = metrics.height() * 0.6;
+    const double rowHeight = metrics.height() + 6;
+    const auto keyWidth = [&](const QString& text) {
+        return dot + 4 + metrics.horizontalAdvance(text) + 10;
+    };
     double width = 8;
     for (const auto& [colour, text] : keys) {
-        width += dot + 4 + metrics.horizontalAdvance(text) + 10;
+        width += keyWidth(text);
     }
-    const QRectF legend(t.size.width() - width - 4, 4, width, metrics.height() + 6);
+    // Each key's place from the legend's top left.
+    std::vector<QPointF> places;
+    QRectF legend(t.size.width() - width - 4, 4, width, rowHeight);
     if (legend.left() > box.right() + 8) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 170));
-        painter.drawRoundedRect(legend, 3, 3);
-        double x = legend.left() + 8;
+        double x = 8;
         for (const auto& [colour, text] : keys) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(*colour);
-            painter.drawRect(QRectF(x, legend.center().y() - dot / 2, dot, dot));
-            x += dot + 4;
-            painter.setPen(mapColours::label);
-            const double advance = metrics.horizontalAdvance(text);
-            painter.drawText(QRectF(x, legend.top(), advance + 1, legend.height()),
-                             Qt::AlignVCenter | Qt::AlignLeft, text);
-            x += advance + 10;
+            places.emplace_back(x, 0);
+            x += keyWidth(text);
         }
+    } else {
+        const double room = t.size.width() - 8;
+        double x = 8, y = 0;
+        width = 0;
+        for (const auto& [colour, text] : keys) {
+            if (x > 8 && x + keyWidth(text) > room) {
+                x = 8;
+                y += rowHeight;
+            }
+            places.emplace_back(x, y);
+            x += keyWidth(text);
+            width = std::max(width, x);
+        }
+        legend = QRectF(std::max(4.0, t.size.width() - width - 4), box.bottom() + 4, width,
+                        y + rowHeight);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 170));
+    painter.drawRoundedRect(legend, 3, 3);
+    for (std::size_t i = 0; i < std::size(keys); ++i) {
+        const auto& [colour, text] = keys[i];
+        const QRectF row(legend.left() + places[i].x(), legend.top() + places[i].y(), 0, rowHeight);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(*colour);
+        painter.drawRect(QRectF(row.left(), row.center().y() - dot / 2, dot, dot));
+        painter.setPen(mapColours::label);
+        const double advance = metrics.horizontalAdvance(text);
+        painter.drawText(QRectF(row.left() + dot + 4, row.top(), advance + 1, rowHeight),
+                         Qt::AlignVCenter | Qt::AlignLeft, text);
     }
     painter.restore();
 }

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -124,9 +125,22 @@ void MapView::paintEvent(QPaintEvent*) {
     drawOverlay(painter, m_state.map().get(), m_plane, t, m_state.selected(), m_state.partner(),
                 caption());
     if (!m_state.map()) {
+        // Under the map's centre, on a dark ground, where the centre's cross does not cross it.
+        const QString hint = tr("Open a resource file with File ▸ Open, or drop one here.");
+        const QFontMetricsF metrics(font());
+        const double room = std::max(40.0, width() - 24.0);
+        const QRectF text =
+            metrics.boundingRect(QRectF(0, 0, room, 1e6), Qt::AlignCenter | Qt::TextWordWrap, hint);
+        const QPointF centre = t.toScreen(0, 0);
+        QRectF ground(0, 0, text.width() + 16, text.height() + 10);
+        ground.moveCenter(QPointF(width() / 2.0, 0));
+        ground.moveTop(
+            std::clamp(centre.y() + 16, 4.0, std::max(4.0, height() - ground.height() - 4)));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 170));
+        painter.drawRoundedRect(ground, 3, 3);
         painter.setPen(mapColours::label);
-        painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap,
-                         tr("Open a resource file with File ▸ Open, or drop one here."));
+        painter.drawText(ground, Qt::AlignCenter | Qt::TextWordWrap, hint);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QCloseEvent>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -21,6 +22,7 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QHeaderView>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLocale>
@@ -46,6 +48,9 @@ namespace {
 
 constexpr int maxRecentFiles = 10;
 const QString recentKey = QStringLiteral("recentFiles");
+const QString geometryKey = QStringLiteral("window/geometry");
+const QString layoutKey = QStringLiteral("window/docks");
+constexpr int layoutVersion = 1; // a layout saved by another arrangement of docks is not used
 constexpr int progressSteps = 1000;
 constexpr int progressShownAfterMs = 150; // small files open without a flicker of a bar
 constexpr double zoomStep = 1.25;
@@ -60,6 +65,15 @@ QString plural(std::uint64_t n, const QString& one, const QString& many) {
 
 QString folderOf(const QString& path) {
     return QFileInfo(path).absolutePath();
+}
+
+// A tool button's tip names its keys too, as its menu entry does.
+void tipWithShortcut(QAction* action) {
+    const QKeySequence keys = action->shortcut();
+    if (!keys.isEmpty()) {
+        action->setToolTip(MapWindow::tr("%1 (%2)").arg(action->toolTip(),
+                                                        keys.toString(QKeySequence::NativeText)));
+    }
 }
 
 } // namespace
@@ -108,6 +122,10 @@ struct MapWindow::Load {
 
 MapWindow::MapWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QString::fromUtf8(mapViewTitle));
+    // The installed icon, by the name the desktop entry gives it, so that a task bar shows the
+    // window as its menu entry; the one built in where it is not installed.
+    setWindowIcon(QIcon::fromTheme(QStringLiteral(TALVANE_APP_ID),
+                                   QIcon(QStringLiteral(":/talvane/mapview/app-icon.svg"))));
     setAcceptDrops(true);
     m_state = new ViewState(this);
     createViews();
@@ -144,9 +162,27 @@ MapWindow::MapWindow(QWidget* parent) : QMainWindow(parent) {
         }
     });
     resize(1200, 760);
+    restoreLayout();
 }
 
 MapWindow::~MapWindow() = default;
+
+void MapWindow::restoreLayout() {
+    const QSettings settings;
+    restoreGeometry(settings.value(geometryKey).toByteArray());
+    restoreState(settings.value(layoutKey).toByteArray(), layoutVersion);
+}
+
+void MapWindow::saveLayout() const {
+    QSettings settings;
+    settings.setValue(geometryKey, saveGeometry());
+    settings.setValue(layoutKey, saveState(layoutVersion));
+}
+
+void MapWindow::closeEvent(QCloseEvent* event) {
+    saveLayout();
+    QMainWindow::closeEvent(event);
+}
 
 const std::shared_ptr<const MapData>& MapWindow::map() const {
     return m_state->map();
@@ -272,6 +308,9 @@ void MapWindow::createMenus() {
     tools->addAction(zoomOut);
     tools->addAction(fit);
     tools->addAction(m_stretchZ);
+    for (QAction* action : tools->actions()) {
+        tipWithShortcut(action);
+    }
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     QAction* about = help->addAction(tr("&About %1").arg(QString::fromUtf8(mapViewTitle)), this,

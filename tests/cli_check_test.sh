@@ -104,11 +104,12 @@ check "the first hundred in the order of the lines" \
 check "the rest are counted" grep -qF "crowd.res: note: 11075 more pairs of overlapping spheres" "$work/out"
 check "every pair counts as a warning" grep -qF "0 errors, 11175 warnings" "$work/out"
 check "the note says how many spheres overlap another" grep -qxF \
-    "$work/crowd.res: note: 11075 more pairs of overlapping spheres are not listed; the first 100 are; 150 spheres overlap at least one other" \
+    "$work/crowd.res: note: 11075 more pairs of overlapping spheres are not listed; the first 100 are; 150 spheres overlap at least one other; --max-overlaps 0 lists them all" \
     "$work/out"
 
-# --max-overlaps: how many pairs are listed, the first by line; the note and the summary count
-# the rest. Each row: the value, the overlaps listed, the last listed, then the note.
+# --max-overlaps: how many pairs are listed, the first by line, and 0 for every one; the note and
+# the summary count the rest. Each row: the value, the overlaps listed, the last listed, then the
+# note.
 while IFS='|' read -r most count last note; do
     "$cli" check --max-overlaps "$most" "$work/crowd.res" >"$work/out" 2>"$work/err"
     check "--max-overlaps $most: exit 0" test $? = 0
@@ -125,10 +126,10 @@ while IFS='|' read -r most count last note; do
     fi
     check "--max-overlaps $most: every pair a warning" grep -qF "0 errors, 11175 warnings" "$work/out"
 done <<'TABLE'
-0|0||11175 pairs of overlapping spheres are not listed; 150 spheres overlap at least one other
-1|1|2: warning: this sphere overlaps the sphere of line 1|11174 more pairs of overlapping spheres are not listed; the first is; 150 spheres overlap at least one other
-7|7|5: warning: this sphere overlaps the sphere of line 1|11168 more pairs of overlapping spheres are not listed; the first 7 are; 150 spheres overlap at least one other
-11174|11174|150: warning: this sphere overlaps the sphere of line 148|1 more pair of overlapping spheres is not listed; the first 11174 are; 150 spheres overlap at least one other
+0|11175|150: warning: this sphere overlaps the sphere of line 149|
+1|1|2: warning: this sphere overlaps the sphere of line 1|11174 more pairs of overlapping spheres are not listed; the first is; 150 spheres overlap at least one other; --max-overlaps 0 lists them all
+7|7|5: warning: this sphere overlaps the sphere of line 1|11168 more pairs of overlapping spheres are not listed; the first 7 are; 150 spheres overlap at least one other; --max-overlaps 0 lists them all
+11174|11174|150: warning: this sphere overlaps the sphere of line 148|1 more pair of overlapping spheres is not listed; the first 11174 are; 150 spheres overlap at least one other; --max-overlaps 0 lists them all
 11175|11175|150: warning: this sphere overlaps the sphere of line 149|
 18446744073709551615|11175|150: warning: this sphere overlaps the sphere of line 149|
 TABLE
@@ -155,7 +156,7 @@ check "past the budget: exit 0" test $? = 0
 check "past the budget: a hundred listed" \
     test "$(grep -c ": warning: this sphere overlaps" "$work/out")" = 100
 check "past the budget: the note says at least" grep -qE \
-    "throng.res: note: at least [0-9]+ more pairs of overlapping spheres are not listed; the first 100 are; 2048 spheres overlap at least one other\$" \
+    "throng.res: note: at least [0-9]+ more pairs of overlapping spheres are not listed; the first 100 are; 2048 spheres overlap at least one other; --max-overlaps 0 lists them all\$" \
     "$work/out"
 check "past the budget: the summary says at least" \
     grep -qE "throng.res: 2048 lines read, .*, 0 errors, at least [0-9]+ warnings\$" "$work/out"

@@ -59,6 +59,28 @@ check "the new spheres in colour" test "$(count_in "$work/grow.svg" "top asteroi
 check "the preview's title gives the run" \
     grep -q "<title>Asteroid, close, 7 spheres of radius 1500, belt.dist, seed 4</title>" "$work/grow.svg"
 
+# Spheres far smaller than a pixel still show, at least two pixels across; over a map, the new
+# ones larger than the old and ringed, so that they can be told apart however small.
+circles() { xmllint --xpath "count(//*[local-name()='g'][@class='$2']/*[local-name()='circle']$3)" "$1"; }
+while IFS='|' read -r picture group test expected what; do
+    check "$what" test "$(circles "$work/$picture" "$group" "$test")" = "$expected"
+done <<'TABLE'
+mixed.svg|top asteroid|[@r < 1]|0|a map draws every sphere at least two pixels across
+mixed.svg|side dustcloud|[@r < 1]|0|a map's side view too
+mixed.svg|top asteroid|[@stroke]|0|a map rings none of its spheres
+grow.svg|top existing|[@r < 1]|0|a preview draws the map's small spheres two pixels across
+grow.svg|top existing|[@stroke]|0|and does not ring them
+grow.svg|top asteroid|[@r <= 1]|0|a preview draws its small new spheres larger than the map's
+grow.svg|side asteroid|[@r <= 1]|0|in the side view too
+grow.svg|top asteroid|[not(@stroke)]|0|a preview rings its small new spheres
+TABLE
+# A sphere large enough to see is drawn to its scale, neither enlarged nor ringed.
+cp "$work/mixed.res" "$work/large.res"
+"$cli" --per-sphere 5 --radius 400000 --distribution belt --band close --count 3 --seed 5 \
+    --append "$work/large.res" --preview "$work/large.svg"
+check "large new spheres are drawn to scale" \
+    test "$(circles "$work/large.svg" "top asteroid" "[@r > 10][not(@stroke)]")" = 3
+
 # Coordinates far beyond where doubles hold whole units, up to the largest double: every
 # picture is drawn, well-formed, with every sphere and only finite numbers. Their memory is
 # bounded here, so that a tick loop that stops advancing fails rather than fills the machine.

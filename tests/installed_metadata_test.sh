@@ -45,6 +45,10 @@ check "desktop-file-validate: nothing to report of the map window entry" \
     silent desktop-file-validate "$mapview"
 check "the map window entry starts talvane-mapview on a file" \
     grep -qx 'Exec=talvane-mapview %f' "$mapview"
+# Qt names an X11 window's class after the program (its application name, talvane-mapview),
+# which is what a task bar matches against the entry.
+check "the map window entry names its window class, the program's name" \
+    grep -qx 'StartupWMClass=talvane-mapview' "$mapview"
 check "the map window entry opens Talvane resource files, and only those" \
     grep -qx 'MimeType=application/x-talvane-resources;' "$mapview"
 check "the map window entry's icon is installed" \

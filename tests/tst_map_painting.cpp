@@ -287,6 +287,112 @@ private slots:
         }
     }
 
+    // However small, or flattened by a stretched side view, a sphere shows at least two pixels
+    // across each way.
+    void smallSpheresAreTwoPixelsAcross_data() {
+        QTest::addColumn<double>("radius");
+        QTest::addColumn<double>("scaleB");
+        QTest::newRow("a speck") << 0.01 << 1.0;
+        QTest::newRow("a pixel across") << 0.5 << 1.0;
+        QTest::newRow("a circle flattened to a line") << 2.0 << 0.01;
+    }
+
+    void smallSpheresAreTwoPixelsAcross() {
+        QFETCH(double, radius);
+        QFETCH(double, scaleB);
+        MapData map;
+        MapSphere s;
+        s.x = 37;
+        s.y = -23.5 / scaleB; // below the X axis, clear of every grid line, mid-pixel
+        s.radius = radius;
+        s.line = 1;
+        map.spheres.fill().push_back(s);
+        map.top.build(map.spheres.all(), SphereGrid::Plane::XY);
+        map.side.build(map.spheres.all(), SphereGrid::Plane::XZ);
+        const ViewTransform t{0, 0, 1, scaleB, QSizeF(200, 200)};
+        QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter painter(&image);
+            drawMap(painter, &map, SphereGrid::Plane::XY, t);
+        }
+        // Where the sphere is, at (137, 123.5): the columns and rows it lights.
+        QRect lit;
+        for (int y = 113; y <= 133; ++y) {
+            for (int x = 127; x <= 147; ++x) {
+                if (image.pixelColor(x, y).red() > 0x50) {
+                    lit |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        QVERIFY2(lit.width() >= 2 && lit.height() >= 2,
+                 qPrintable(QStringLiteral("%1x%2").arg(lit.width()).arg(lit.height())));
+        QVERIFY2(lit.width() <= 6 && lit.height() <= 6,
+                 qPrintable(QStringLiteral("%1x%2").arg(lit.width()).arg(lit.height())));
+    }
+
+    // The legend shows however narrow the view and large the font: beside the caption where
+    // it fits, else under it, wrapped.
+    void theLegendIsAlwaysShown_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("pointSize");
+        QTest::newRow("wide") << 1000 << 9;
+        QTest::newRow("the default size, a desktop theme's font") << 590 << 13;
+        QTest::newRow("narrow") << 330 << 9;
+        QTest::newRow("narrower than the legend") << 160 << 9;
+        QTest::newRow("narrow, a large font") << 240 << 16;
+    }
+
+    void theLegendIsAlwaysShown() {
+        QFETCH(int, width);
+        QFETCH(int, pointSize);
+        QImage image(width, 400, QImage::Format_ARGB32_Premultiplied);
+        image.fill(mapColours::background);
+        {
+            QPainter painter(&image);
+            QFont font = painter.font();
+            font.setPointSize(pointSize);
+            painter.setFont(font);
+            const ViewTransform t{0, 0, 1, 1, QSizeF(image.size())};
+            drawOverlay(painter, nullptr, SphereGrid::Plane::XZ, t, {}, {},
+                        QStringLiteral("Side view: X across, Z up; Z to the scale of X"));
+        }
+        for (const QColor& key :
+             {mapColours::asteroid, mapColours::dustCloud, mapColours::overlap}) {
+            int found = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    found += image.pixelColor(x, y) == key;
+                }
+            }
+            QVERIFY2(found >= 4, qPrintable(key.name()));
+        }
+    }
+
+    // The empty view's hint is not crossed by the centre's mark, and shows near it.
+    void theEmptyViewsHintIsClearOfTheCentre() {
+        MapWindow window;
+        window.resize(1000, 640);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        MapView* view = window.topView();
+        const QImage image = view->grab().toImage();
+        const QPoint centre = view->transform().toScreen(0, 0).toPoint();
+        const auto text = [&](const QRect& area) {
+            int n = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    n += qAbs(c.red() - mapColours::label.red()) <= 12 &&
+                         qAbs(c.green() - mapColours::label.green()) <= 12 &&
+                         qAbs(c.blue() - mapColours::label.blue()) <= 12;
+                }
+            }
+            return n;
+        };
+        QCOMPARE(text(QRect(centre - QPoint(60, 12), QSize(121, 25))), 0);
+        QVERIFY(text(QRect(centre + QPoint(-150, 12), QSize(301, 70)) & image.rect()) > 20);
+    }
+
     void axisLabelsBeyondTheLongRange_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<double>("step");

@@ -8,9 +8,11 @@
 #include "talvane/view_state.h"
 
 #include <QAction>
+#include <QDockWidget>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -24,6 +26,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolTip>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -700,6 +703,92 @@ private slots:
         QCOMPARE(title, QStringLiteral("About Talvane Map View"));
         QVERIFY2(text.contains(QStringLiteral("Version " TALVANE_VERSION)), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("MIT licence")), qPrintable(text));
+    }
+
+    // Closed, the window keeps its size and docks; the next one opens as it was left.
+    void theLayoutIsRememberedForTheNextWindow() {
+        {
+            MapWindow window;
+            window.resize(880, 610);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.findChild<QDockWidget*>(QStringLiteral("detailsDock"))->hide();
+            window.close();
+        }
+        MapWindow again;
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        const QSize size = again.size();
+        const bool detailsShown =
+            again.findChild<QDockWidget*>(QStringLiteral("detailsDock"))->isVisible();
+        const bool findingsShown =
+            again.findChild<QDockWidget*>(QStringLiteral("findingsDock"))->isVisible();
+        QSettings().remove(QStringLiteral("window")); // the other tests' windows as new
+        QCOMPARE(size, QSize(880, 610));
+        QVERIFY(!detailsShown);
+        QVERIFY(findingsShown);
+    }
+
+    // The icon the desktop entry names, from the icon theme where it is installed; the one built
+    // in where it is not, never none.
+    void theWindowIconIsTheApplicationsOwn_data() {
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("installed in the theme") << true;
+        QTest::newRow("not installed") << false;
+    }
+
+    void theWindowIconIsTheApplicationsOwn() {
+        QFETCH(bool, installed);
+        QTemporaryDir icons;
+        QVERIFY(icons.isValid());
+        const QString theme = icons.filePath(QStringLiteral("testicons"));
+        QVERIFY(QDir().mkpath(theme + QStringLiteral("/scalable/apps")));
+        QVERIFY(writeFile(theme + QStringLiteral("/index.theme"),
+                          "[Icon Theme]\nName=testicons\nDirectories=scalable/apps\n\n"
+                          "[scalable/apps]\nSize=48\nMinSize=16\nMaxSize=512\n"
+                          "Type=Scalable\n"));
+        if (installed) {
+            QVERIFY(QFile::copy(QStringLiteral(":/talvane/mapview/app-icon.svg"),
+                                theme + QStringLiteral("/scalable/apps/" TALVANE_APP_ID ".svg")));
+        }
+        const QStringList paths = QIcon::themeSearchPaths();
+        const QString name = QIcon::themeName();
+        QIcon::setThemeSearchPaths({icons.path()});
+        QIcon::setThemeName(QStringLiteral("testicons"));
+        // Read before the theme is put back: a theme's icon is looked up again in a new theme.
+        const QIcon icon = MapWindow().windowIcon();
+        const QString found = icon.name();
+        const bool drawn = !icon.pixmap(48, 48).isNull();
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setThemeName(name);
+        QCOMPARE(found, installed ? QStringLiteral(TALVANE_APP_ID) : QString());
+        QVERIFY(drawn);
+    }
+
+    // A tool button says the keys that do the same, as its menu entry does.
+    void toolTipsNameTheShortcuts() {
+        MapWindow window;
+        const auto* tools = window.findChild<QToolBar*>(QStringLiteral("viewToolBar"));
+        QVERIFY(tools);
+        const auto tip = [&](const char* name) {
+            return window.findChild<QAction*>(QString::fromLatin1(name))->toolTip();
+        };
+        const auto keys = [](QKeySequence::StandardKey key) {
+            return QKeySequence(key).toString(QKeySequence::NativeText);
+        };
+        QCOMPARE(tip("zoomIn"), QStringLiteral("Zoom In (%1)").arg(keys(QKeySequence::ZoomIn)));
+        QCOMPARE(tip("zoomOut"), QStringLiteral("Zoom Out (%1)").arg(keys(QKeySequence::ZoomOut)));
+        QCOMPARE(tip("fit"), QStringLiteral("Fit the Map (Ctrl+0)"));
+        int named = 0;
+        for (QAction* action : tools->actions()) {
+            if (!action->shortcut().isEmpty()) {
+                QVERIFY2(action->toolTip().endsWith(QStringLiteral(" (%1)").arg(
+                             action->shortcut().toString(QKeySequence::NativeText))),
+                         qPrintable(action->toolTip()));
+                ++named;
+            }
+        }
+        QCOMPARE(named, 4); // open, zoom in, zoom out, fit
     }
 
     void exportToAFolderThatIsNotThereSaysSo() {

@@ -13,8 +13,9 @@ namespace {
 // Prints what the pass finds, as check gives it: "FILE:LINE: error: ..." and the notes.
 class CheckPrinter final : public ResourceSink {
 public:
-    CheckPrinter(std::string_view fileName, std::ostream& out, const CheckLimits& limits)
-        : m_name(fileName), m_out(out), m_limits(limits) {}
+    CheckPrinter(std::string_view fileName, std::ostream& out, const CheckLimits& limits,
+                 std::string_view listAll)
+        : m_name(fileName), m_out(out), m_limits(limits), m_listAll(listAll) {}
 
     void line(const FileLine& line, const ResourceLineReading& reading,
               const LineMarks& marks) override {
@@ -33,7 +34,7 @@ public:
     void finished(const CheckSummary& summary) override {
         if (summary.unlistedOverlaps > 0) {
             m_out << m_name << ": note: " << unlistedOverlapsNote(summary, m_limits.listedOverlaps)
-                  << '\n';
+                  << (m_listAll.empty() ? "" : "; ") << m_listAll << '\n';
         }
         if (lacksResourceLines(summary)) {
             m_out << m_name << ": note: " << noResourceLineNote << '\n';
@@ -51,6 +52,7 @@ private:
     std::string_view m_name;
     std::ostream& m_out;
     CheckLimits m_limits;
+    std::string_view m_listAll;
 };
 
 } // namespace
@@ -91,8 +93,8 @@ std::string summaryLine(std::string_view fileName, const CheckSummary& s) {
 }
 
 CheckSummary checkResourceFile(std::istream& in, std::string_view fileName, std::ostream& out,
-                               const CheckLimits& limits) {
-    CheckPrinter printer(fileName, out, limits);
+                               const CheckLimits& limits, std::string_view listAll) {
+    CheckPrinter printer(fileName, out, limits, listAll);
     PassOptions options;
     options.limits = limits;
     return runResourcePass(in, printer, options);

@@ -31,14 +31,14 @@ inline const QColor selection{0x5d, 0xff, 0x9c};
 QString axisText(double value, double step);
 
 // Draws one plane of the map into the rectangle (0, 0) to t.size: the background, a grid with
-// its coordinates, every sphere to scale (at least a pixel) and the map's centre. Spheres too
-// small to show as circles are counted per pixel, so that a million of them cost one pass and
-// dense parts show brighter.
+// its coordinates, every sphere to scale (at least two pixels across) and the map's centre.
+// Spheres too small to show as circles are counted as dots, so that a million of them cost one
+// pass and dense parts show brighter.
 void drawMap(QPainter& painter, const MapData* map, SphereGrid::Plane plane,
              const ViewTransform& t);
 
 // What is drawn over the map and changes without it: rings around the selected sphere and its
-// partner, and the caption.
+// partner, the caption, and the legend of the colours, which is always shown.
 void drawOverlay(QPainter& painter, const MapData* map, SphereGrid::Plane plane,
                  const ViewTransform& t, std::optional<std::size_t> selected,
                  std::optional<std::size_t> partner, const QString& caption);

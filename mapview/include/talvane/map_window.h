@@ -61,6 +61,7 @@ signals:
     void problemShown(const QString& message);
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -85,6 +86,9 @@ private:
     void createDocks();
     void createMenus();
     void createStatusBar();
+    // The window's size, place and docks as the user last left them.
+    void restoreLayout();
+    void saveLayout() const;
 
     void startLoad(const QString& path, bool reload);
     void finishLoad(Load* load, LoadResult result);

@@ -39,14 +39,15 @@ struct CheckLimits {
 // "FILE:LINE: warning: ...": those of each line as it is read, then the repeats and overlaps,
 // which need the whole file, by line; then how many overlaps were not listed, with how many
 // spheres overlap another, and the summary line. When reading fails, the findings so far are
-// written and the summary is not: the caller says why the file could not be read.
+// written and the summary is not: the caller says why the file could not be read. A listAll
+// that is not empty is said after the note on the pairs not listed: how to list them.
 //
 // A line that repeats an earlier one is named after the first; it is the same sphere, so it is
 // not checked for overlaps again. Overlaps are found among the lines that read, each pair once,
 // at the later line. Memory grows by about 32 bytes for each line that reads, and for a
 // moment by about twice that for each sphere in a crowded cell or repeated line.
 CheckSummary checkResourceFile(std::istream& in, std::string_view fileName, std::ostream& out,
-                               const CheckLimits& limits = {});
+                               const CheckLimits& limits = {}, std::string_view listAll = {});
 
 // Noted at the first line past what a sphere's id can name.
 inline constexpr std::string_view unindexedSpheresNote =
