@@ -8,6 +8,7 @@
 #include "talvane/output_file.h"
 #include "talvane/random_source.h"
 #include "talvane/refusal_text.h"
+#include "talvane/resource_format.h"
 #include "talvane/shape.h"
 #include "talvane/sphere_index.h"
 
@@ -149,7 +150,7 @@ void refuseUnlessText(int fd, const std::string& name) {
 // The window writes such lines too, so they are written; but the game may not read them as meant.
 void warnAboutOddText(const GeneratorInputs& inputs) {
     const std::string& rate = inputs.regenerationRate;
-    if (!rate.empty() && !(rate.size() == 1 && rate[0] >= '0' && rate[0] <= '7')) {
+    if (!rate.empty() && !isWholeRegenerationRate(rate)) {
         std::cerr << "warning: --rate \"" << rate
                   << "\" is not a whole number from 0 to 7; the lines carry it as given.\n";
     }
@@ -166,10 +167,12 @@ void warnAboutOddText(const GeneratorInputs& inputs) {
     }
     const std::string& name = inputs.distributionName;
     if (name.empty()) {
-        std::cerr << "warning: --distribution is empty, so every line names the file \".dist\".\n";
-    } else if (name.ends_with(".dist")) {
-        std::cerr << "warning: --distribution \"" << name << "\" already ends in .dist; the lines "
-                  << "name \"" << name << ".dist\".\n";
+        std::cerr << "warning: --distribution is empty, so every line names the file \""
+                  << format::distributionSuffix << "\".\n";
+    } else if (name.ends_with(format::distributionSuffix)) {
+        std::cerr << "warning: --distribution \"" << name << "\" already ends in "
+                  << format::distributionSuffix << "; the lines name \"" << name
+                  << format::distributionSuffix << "\".\n";
     }
 }
 
@@ -191,10 +194,10 @@ std::string shapeText(const ShapeSpec& s) {
 }
 
 std::string titleOf(const GenerateOptions& o, std::size_t count) {
-    std::string title = std::string(o.kind == ResourceKind::Asteroid ? "Asteroid" : "DustCloud") +
-                        ", " + (o.shape ? shapeText(*o.shape) : bandName(o.band)) + ", " +
+    std::string title = std::string(format::nameOf(o.kind)) + ", " +
+                        (o.shape ? shapeText(*o.shape) : bandName(o.band)) + ", " +
                         std::to_string(count) + " spheres of radius " + o.inputs.radius + ", " +
-                        o.inputs.distributionName + ".dist";
+                        o.inputs.distributionName + std::string(format::distributionSuffix);
     if (o.inputs.mode == PlacementMode::Flat) {
         title += ", flat at Z " + o.inputs.zCoordinate;
     }
