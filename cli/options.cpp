@@ -191,6 +191,7 @@ std::string largestNumber() {
 // What CLI11 reads before the checks it cannot make.
 struct Raw {
     GenerateOptions generate;
+    GeneratorInputs texts;
     std::optional<std::string> flatZ, seed, center, minGap;
     bool bandGiven = false;
     std::optional<ShapeKind> shape;
@@ -442,8 +443,8 @@ std::optional<std::string> problemOf(Raw& raw) {
                            "--append the lines go there; a file named - is ./-.");
     }
     const std::pair<const std::string*, const char*> values[] = {
-        {&o.inputs.distributionName, "--distribution"},
-        {&o.inputs.regenerationRate, "--rate"},
+        {&raw.texts.distributionName, "--distribution"},
+        {&raw.texts.regenerationRate, "--rate"},
         {o.output ? &*o.output : nullptr, "--output"},
         {o.append ? &*o.append : nullptr, "--append"},
         {o.preview ? &*o.preview : nullptr, "--preview"}};
@@ -497,15 +498,19 @@ std::optional<std::string> problemOf(Raw& raw) {
         return problem;
     }
     if (raw.flatZ) {
-        o.inputs.zCoordinate = *raw.flatZ;
+        raw.texts.zCoordinate = *raw.flatZ;
     }
-    o.inputs.mode = raw.flatZ ? PlacementMode::Flat : PlacementMode::ThreeD;
+    raw.texts.mode = raw.flatZ ? PlacementMode::Flat : PlacementMode::ThreeD;
+    o.values = readInputs(raw.texts);
+    o.radiusText = raw.texts.radius;
+    o.flatZText = raw.texts.zCoordinate;
     return std::nullopt;
 }
 
 void addGenerationOptions(CLI::App& app, Raw& raw) {
     GenerateOptions& o = raw.generate;
-    o.inputs.zCoordinate = "0";
+    GeneratorInputs& texts = raw.texts;
+    texts.zCoordinate = "0";
     app.add_option("--kind", o.kind, "the kind of every line: asteroid (the default) or dustcloud")
         ->transform(choiceOf(kinds))
         ->type_name("asteroid|dustcloud");
@@ -516,16 +521,16 @@ void addGenerationOptions(CLI::App& app, Raw& raw) {
            "table below)")
         ->transform(choiceOf(bands))
         ->type_name("really-far|far|close|really-close");
-    app.add_option("--distribution", o.inputs.distributionName,
+    app.add_option("--distribution", texts.distributionName,
                    "distribution file name without its extension: belt gives belt.dist")
         ->type_name("TEXT");
-    app.add_option("--per-sphere", o.inputs.perSphere, "asteroids or dust clouds per sphere")
+    app.add_option("--per-sphere", texts.perSphere, "asteroids or dust clouds per sphere")
         ->type_name("NUMBER");
-    app.add_option("--count", o.inputs.sphereCount,
+    app.add_option("--count", texts.sphereCount,
                    "number of spheres, one line each; 0 or less gives one, 2.5 gives three")
         ->type_name("NUMBER");
-    app.add_option("--radius", o.inputs.radius, "radius of each sphere")->type_name("NUMBER");
-    app.add_option("--rate", o.inputs.regenerationRate,
+    app.add_option("--radius", texts.radius, "radius of each sphere")->type_name("NUMBER");
+    app.add_option("--rate", texts.regenerationRate,
                    "regeneration rate 0 - 7; without it the spheres do not regenerate")
         ->type_name("TEXT");
     app.add_option("--flat", raw.flatZ,
