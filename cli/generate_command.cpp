@@ -283,7 +283,12 @@ int runGenerate(const GenerateOptions& o) {
         if (request->mode == PlacementMode::Flat) {
             flatZ = request->z;
         }
-        shape.emplace(*o.shape, o.center.value_or(SpherePosition{}), flatZ);
+        auto made = Shape::make(*o.shape, o.center.value_or(SpherePosition{}), flatZ);
+        if (const auto* refusal = std::get_if<ShapeRefusal>(&made)) {
+            std::cerr << refusal->message << '\n';
+            return usageError;
+        }
+        shape.emplace(std::get<Shape>(std::move(made)));
     }
     MapFrame frame = request ? frameOf(o, *request, shape ? &*shape : nullptr) : MapFrame{};
     std::optional<SphereIndex> index;
