@@ -1,7 +1,10 @@
 #pragma once
 
 // One request becomes a block of resource lines:
-//   window fields -> GeneratorInputs -> generateResourceText -> text (or a Refusal) -> output box.
+//   window fields -> GeneratorInputs -> planRequest -> GenerationRequest (or a Refusal)
+//     -> generateResourceText -> text (or a Refusal) -> output box;
+//   the command line's options, read once -> RequestValues -> planRequest -> the same request
+//     -> generateResourceLines -> its sink.
 // The generation reads and writes no controls; all state lives with the caller, except the
 // random generator, which the caller owns and passes in.
 
@@ -201,8 +204,9 @@ struct Placement {
 
 using GenerationResult = std::variant<std::string, Refusal>;
 
-// The complete text of a request for the output box: at most maxSphereCount lines, none longer
-// than maxLineBytes, maxTextBytes in all. After the checks of generateResourceLines come
+// The complete text of a request for the output box: at most maxSphereCount lines (a request
+// planned from numbers is taken at the count it was planned with), none longer than
+// maxLineBytes, maxTextBytes in all. After the checks of planRequest come
 // LineTooLong and TextTooLarge, both reckoned from the line count and an upper bound of the
 // line length before anything is drawn or the text is allocated. A line too long comes first:
 // fewer spheres would not mend it.
