@@ -8,6 +8,7 @@
 #include "talvane/output_file.h"
 #include "talvane/random_source.h"
 #include "talvane/refusal_text.h"
+#include "talvane/resource_format.h"
 #include "talvane/shape.h"
 #include "talvane/sphere_index.h"
 #include "talvane/wording.h"
@@ -147,9 +148,9 @@ void refuseUnlessText(int fd, const std::string& name) {
 }
 
 // The window writes such lines too, so they are written; but the game may not read them as meant.
-void warnAboutOddText(const GeneratorInputs& inputs) {
+void warnAboutOddText(const RequestValues& inputs) {
     const std::string& rate = inputs.regenerationRate;
-    if (!rate.empty() && !(rate.size() == 1 && rate[0] >= '0' && rate[0] <= '7')) {
+    if (!rate.empty() && !isWholeRegenerationRate(rate)) {
         std::cerr << "warning: --rate \"" << rate
                   << "\" is not a whole number from 0 to 7; the lines carry it as given.\n";
     }
@@ -166,10 +167,12 @@ void warnAboutOddText(const GeneratorInputs& inputs) {
     }
     const std::string& name = inputs.distributionName;
     if (name.empty()) {
-        std::cerr << "warning: --distribution is empty, so every line names the file \".dist\".\n";
-    } else if (name.ends_with(".dist")) {
-        std::cerr << "warning: --distribution \"" << name << "\" already ends in .dist; the lines "
-                  << "name \"" << name << ".dist\".\n";
+        std::cerr << "warning: --distribution is empty, so every line names the file \""
+                  << format::distributionSuffix << "\".\n";
+    } else if (name.ends_with(format::distributionSuffix)) {
+        std::cerr << "warning: --distribution \"" << name << "\" already ends in "
+                  << format::distributionSuffix << "; the lines name \"" << name
+                  << format::distributionSuffix << "\".\n";
     }
 }
 
@@ -191,12 +194,12 @@ std::string shapeText(const ShapeSpec& s) {
 }
 
 std::string titleOf(const GenerateOptions& o, std::size_t count) {
-    std::string title = std::string(o.kind == ResourceKind::Asteroid ? "Asteroid" : "DustCloud") +
-                        ", " + (o.shape ? shapeText(*o.shape) : bandName(o.band)) + ", " +
-                        std::to_string(count) + " spheres of radius " + o.inputs.radius + ", " +
-                        o.inputs.distributionName + ".dist";
-    if (o.inputs.mode == PlacementMode::Flat) {
-        title += ", flat at Z " + o.inputs.zCoordinate;
+    std::string title = std::string(format::nameOf(o.kind)) + ", " +
+                        (o.shape ? shapeText(*o.shape) : bandName(o.band)) + ", " +
+                        std::to_string(count) + " spheres of radius " + o.radiusText + ", " +
+                        o.values.distributionName + std::string(format::distributionSuffix);
+    if (o.values.mode == PlacementMode::Flat) {
+        title += ", flat at Z " + o.flatZText;
     }
     if (o.seed) {
         title += ", seed " + std::to_string(*o.seed);
@@ -206,21 +209,20 @@ std::string titleOf(const GenerateOptions& o, std::size_t count) {
 
 // Where a run's spheres can land: the band or the shape around the centre, to the spheres'
 // surfaces.
-MapFrame frameOf(const GenerateOptions& o, const Shape* shape) {
+MapFrame frameOf(const GenerateOptions& o, const GenerationRequest& request, const Shape* shape) {
+    const double r = request.radius;
+    const bool flat = request.mode == PlacementMode::Flat;
     if (shape != nullptr) {
-        const double r = parseNumber(o.inputs.radius).value_or(0);
         const auto [low, high] = shape->bounds();
         MapFrame frame;
         frame.include(low.x, low.y, low.z, r);
         frame.include(high.x, high.y, high.z, r);
-        frame.latticeStep = {1, 1, o.inputs.mode == PlacementMode::Flat ? 0.0 : 1.0};
+        frame.latticeStep = {1, 1, flat ? 0.0 : 1.0};
         return frame;
     }
     const BandExtent band = bandExtent(o.band);
     const SpherePosition c = o.center.value_or(SpherePosition{});
-    const double r = parseNumber(o.inputs.radius).value_or(0);
-    const bool flat = o.inputs.mode == PlacementMode::Flat;
-    const double z = flat ? parseNumber(o.inputs.zCoordinate).value_or(0) : c.z;
+    const double z = flat ? request.z : c.z;
     const double zReach = flat ? 0 : band.z;
     MapFrame frame;
     frame.include(c.x - band.xy, c.y - band.xy, z - zReach, r);
@@ -228,6 +230,19 @@ MapFrame frameOf(const GenerateOptions& o, const Shape* shape) {
     frame.latticeOrigin = {c.x, c.y, c.z};
     frame.latticeStep = {band.xyStep, band.xyStep, flat ? 0 : band.zStep};
     return frame;
+}
+
+// Says why a request is refused, in the words of the command line's options.
+int refuse(const GenerateOptions& o, const Refusal& refusal) {
+    const FieldNames names{"--flat",       "--radius",       "--count",
+                           "--per-sphere", "--distribution", "--rate"};
+    std::cerr << describeRefusal(refusal, names);
+    if (o.minGap && std::holds_alternative<TooManySpheres>(refusal)) {
+        std::cerr << " With --min-gap every sphere is placed before the first line is "
+                     "written; add more with further --append runs.";
+    }
+    std::cerr << '\n';
+    return usageError;
 }
 
 } // namespace
@@ -239,7 +254,13 @@ int runGenerate(const GenerateOptions& o) {
     } else {
         random = std::make_unique<ClockRandomSource>();
     }
-    warnAboutOddText(o.inputs);
+    warnAboutOddText(o.values);
+    // With --min-gap every line is held until the last is placed (about 140 bytes a sphere), so
+    // the count stays within what memory holds. A refused request is said once the files kept
+    // clear of have been read, as they would be for a sound one.
+    const double countLimit = o.minGap ? maxSettledSphereCount : maxCountableSphereCount;
+    const PlannedRequest planned = planRequest(o.values, countLimit);
+    const GenerationRequest* const request = std::get_if<GenerationRequest>(&planned);
 
     installInterruptCleanup();
     std::optional<OutputFile> file;
@@ -256,20 +277,20 @@ int runGenerate(const GenerateOptions& o) {
     struct stat mapStatus {};
     const bool mapReadLocked =
         appendsToAMap && ::stat(o.append->c_str(), &mapStatus) == 0 && S_ISREG(mapStatus.st_mode);
-    const double radius = parseNumber(o.inputs.radius).value_or(0);
     std::optional<Shape> shape;
-    if (o.shape) {
+    if (o.shape && request) {
         std::optional<double> flatZ;
-        if (o.inputs.mode == PlacementMode::Flat) {
-            flatZ = parseNumber(o.inputs.zCoordinate);
-            if (!flatZ) {
-                // Refused with the other fields' problems below, before anything is drawn.
-                flatZ = 0;
-            }
+        if (request->mode == PlacementMode::Flat) {
+            flatZ = request->z;
         }
-        shape.emplace(*o.shape, o.center.value_or(SpherePosition{}), flatZ);
+        auto made = Shape::make(*o.shape, o.center.value_or(SpherePosition{}), flatZ);
+        if (const auto* refusal = std::get_if<ShapeRefusal>(&made)) {
+            std::cerr << refusal->message << '\n';
+            return usageError;
+        }
+        shape.emplace(std::get<Shape>(std::move(made)));
     }
-    MapFrame frame = frameOf(o, shape ? &*shape : nullptr);
+    MapFrame frame = request ? frameOf(o, *request, shape ? &*shape : nullptr) : MapFrame{};
     std::optional<SphereIndex> index;
     SphereIndex::Id nextId = 0;
     std::vector<std::string> keptClearOf = o.clearOf;
@@ -305,6 +326,11 @@ int runGenerate(const GenerateOptions& o) {
             return fileError;
         }
     }
+
+    if (request == nullptr) {
+        return refuse(o, std::get<Refusal>(planned));
+    }
+    const double radius = request->radius;
 
     // The map's spheres, read again from the locked file each time they are needed.
     const auto readMap = [&](const std::function<void(const MapSphere&)>& take) {
@@ -386,20 +412,9 @@ int runGenerate(const GenerateOptions& o) {
         };
     }
     try {
-        // With --min-gap every line is held until the last is placed (about 140 bytes a
-        // sphere), so the count stays within what memory holds.
-        const double countLimit = o.minGap ? maxSettledSphereCount : maxCountableSphereCount;
-        if (const auto refusal = generateResourceLines(o.kind, o.band, o.inputs, *random, sink,
-                                                       countLimit, placement)) {
-            const FieldNames names{"--flat",       "--radius",       "--count",
-                                   "--per-sphere", "--distribution", "--rate"};
-            std::cerr << describeRefusal(*refusal, names);
-            if (o.minGap && std::holds_alternative<TooManySpheres>(*refusal)) {
-                std::cerr << " With --min-gap every sphere is placed before the first line is "
-                             "written; add more with further --append runs.";
-            }
-            std::cerr << '\n';
-            return usageError;
+        if (const auto refusal =
+                generateResourceLines(o.kind, o.band, *request, *random, sink, placement)) {
+            return refuse(o, *refusal);
         }
         if (file && !file->finish()) {
             throw RunFailure{file->error(), fileError};

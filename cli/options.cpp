@@ -110,27 +110,6 @@ std::optional<std::uint64_t> parseSeed(const std::string& text) {
     return value;
 }
 
-std::optional<SpherePosition> parsePoint(const std::string& text) {
-    std::vector<double> values;
-    std::size_t start = 0;
-    for (;;) {
-        const auto comma = text.find(',', start);
-        const auto value = parseNumber(text.substr(start, comma - start));
-        if (!value || !std::isfinite(*value)) {
-            return std::nullopt;
-        }
-        values.push_back(*value);
-        if (comma == std::string::npos) {
-            break;
-        }
-        start = comma + 1;
-    }
-    if (values.size() != 3) {
-        return std::nullopt;
-    }
-    return SpherePosition{values[0], values[1], values[2]};
-}
-
 // CLI11 gives an option the word after it whatever that is: "--radius --count 5" would make
 // "--count" the radius and leave the 5 over. No value starts with "--", so such a word, or
 // none at all, means the option's value is missing.
@@ -192,139 +171,40 @@ std::string largestNumber() {
 // What CLI11 reads before the checks it cannot make.
 struct Raw {
     GenerateOptions generate;
+    GeneratorInputs texts;
     std::optional<std::string> flatZ, seed, center, minGap;
     bool bandGiven = false;
     std::optional<ShapeKind> shape;
-    std::optional<std::string> inner, outer, thickness, to, width;
+    ShapeTexts sizes;
 };
 
-// Sizes beyond any map: their squares and cubes would lose the unit.
-constexpr double largestSize = 1e12;
-
-// What each shape takes; a size below a unit would leave hardly any whole-unit positions.
-struct ShapeOption {
-    const char* name;
-    std::optional<std::string> Raw::*text;
-    double least;
-};
-const ShapeOption shapeOptions[] = {{"--inner", &Raw::inner, 0},
-                                    {"--outer", &Raw::outer, 1},
-                                    {"--thickness", &Raw::thickness, 0},
-                                    {"--to", &Raw::to, 0},
-                                    {"--width", &Raw::width, 1}};
-struct ShapeRow {
-    ShapeKind kind;
-    std::vector<std::string_view> required, optional;
-    const char* takes;
-};
-const ShapeRow shapeRows[] = {
-    {ShapeKind::Ball, {"--outer"}, {}, "--outer"},
-    {ShapeKind::Shell, {"--inner", "--outer"}, {}, "--inner and --outer"},
-    {ShapeKind::Ring, {"--inner", "--outer"}, {"--thickness"}, "--inner, --outer and --thickness"},
-    {ShapeKind::Lane, {"--to", "--width"}, {}, "--to and --width"},
-};
+// The options that give a shape's sizes.
+const std::pair<const char*, std::optional<std::string> ShapeTexts::*> shapeOptions[] = {
+    {"--inner", &ShapeTexts::inner},
+    {"--outer", &ShapeTexts::outer},
+    {"--thickness", &ShapeTexts::thickness},
+    {"--to", &ShapeTexts::to},
+    {"--width", &ShapeTexts::width}};
 
 std::optional<std::string> shapeProblem(Raw& raw) {
     if (!raw.shape) {
-        for (const ShapeOption& o : shapeOptions) {
-            if (raw.*o.text) {
-                return std::string(o.name) + " needs --shape: it gives a size of a shape.";
+        for (const auto& [name, text] : shapeOptions) {
+            if (raw.sizes.*text) {
+                return std::string(name) + " needs --shape: it gives a size of a shape.";
             }
         }
         return std::nullopt;
     }
-    const ShapeKind kind = *raw.shape;
-    const ShapeRow& row = *std::find_if(std::begin(shapeRows), std::end(shapeRows),
-                                        [kind](const ShapeRow& r) { return r.kind == kind; });
-    const std::string name = shapeName(kind);
     if (raw.bandGiven) {
         return "--band and --shape both say where the spheres lie; give one of them: --shape " +
-               name + " takes the band's place.";
+               shapeName(*raw.shape) + " takes the band's place.";
     }
-    ShapeSpec spec;
-    spec.kind = kind;
-    const std::pair<const char*, double*> sizes[] = {{"--inner", &spec.inner},
-                                                     {"--outer", &spec.outer},
-                                                     {"--thickness", &spec.thickness},
-                                                     {"--width", &spec.width}};
-    for (const ShapeOption& o : shapeOptions) {
-        const auto& text = raw.*o.text;
-        const bool required = std::ranges::find(row.required, o.name) != row.required.end();
-        const bool allowed =
-            required || std::ranges::find(row.optional, o.name) != row.optional.end();
-        if (text && !allowed) {
-            return std::string(o.name) + " is not an option of --shape " + name + ", which takes " +
-                   row.takes + ".";
-        }
-        if (!text && required) {
-            return "--shape " + name + " needs " + o.name + ".";
-        }
-        if (!text || o.text == &Raw::to) {
-            continue;
-        }
-        const auto value = parseNumberOrInfinity(*text);
-        if (value && *value > largestSize) {
-            return std::string(o.name) +
-                   " is too large: the largest number it takes is 1e12, beyond any map, not \"" +
-                   *text + "\".";
-        }
-        if (!value || *value < o.least || *value > largestSize) {
-            return std::string(o.name) + " must be a number from " + numberText(o.least) +
-                   " to 1e12, not \"" + *text + "\"" +
-                   (o.least > 0 ? ": a shape must be at least a unit across." : ".");
-        }
-        for (const auto& [sizeName, target] : sizes) {
-            if (std::string_view(sizeName) == o.name) {
-                *target = *value;
-            }
-        }
+    auto read = readShape(*raw.shape, raw.sizes, raw.generate.center.value_or(SpherePosition{}),
+                          bool(raw.flatZ));
+    if (const auto* refusal = std::get_if<ShapeRefusal>(&read)) {
+        return refusal->message;
     }
-    const bool flat = bool(raw.flatZ);
-    const SpherePosition center = raw.generate.center.value_or(SpherePosition{});
-    if (kind == ShapeKind::Shell || kind == ShapeKind::Ring) {
-        if (spec.inner >= spec.outer) {
-            return "--inner must be below --outer: the inner radius " + *raw.inner +
-                   " is not below the outer " + *raw.outer + ".";
-        }
-        if (spec.outer - spec.inner < 1) {
-            return "--inner and --outer must be at least 1 apart: a shape must be at least a "
-                   "unit across.";
-        }
-    }
-    if (kind == ShapeKind::Ring && raw.thickness && flat) {
-        return std::string("--thickness cannot be given with --flat: a flat ring lies at the one "
-                           "Z.");
-    }
-    if (kind == ShapeKind::Ring && spec.thickness > 0 && spec.thickness < 1) {
-        return "--thickness must be 0 or at least 1, not \"" + *raw.thickness +
-               "\": a shape must be at least a unit across.";
-    }
-    if (kind == ShapeKind::Ring && spec.thickness == 0 && !flat &&
-        center.z != std::round(center.z)) {
-        return "--shape ring without a --thickness puts every sphere at the Z of --center, " +
-               numberText(center.z) +
-               ", which is no whole number: give a whole Z, a --thickness of 1 or more, or "
-               "--flat.";
-    }
-    if (kind == ShapeKind::Lane) {
-        const auto to = parsePoint(*raw.to);
-        if (!to) {
-            return "--to must be three numbers X,Y,Z such as 90000,0,0, not \"" + *raw.to + "\".";
-        }
-        spec.to = *to;
-        const double dx = to->x - center.x, dy = to->y - center.y;
-        const double dz = flat ? 0 : to->z - center.z;
-        const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
-        if (length < 1) {
-            return "--to must lie at least 1 from the centre" +
-                   std::string(flat ? " in X and Y (with --flat)" : "") +
-                   ": the lane runs from the centre to --to and would have no length.";
-        }
-        if (length > largestSize) {
-            return std::string("--to lies farther than 1e12 from the centre, beyond any map.");
-        }
-    }
-    raw.generate.shape = spec;
+    raw.generate.shape = std::get<ShapeSpec>(read);
     return std::nullopt;
 }
 
@@ -443,8 +323,8 @@ std::optional<std::string> problemOf(Raw& raw) {
                            "--append the lines go there; a file named - is ./-.");
     }
     const std::pair<const std::string*, const char*> values[] = {
-        {&o.inputs.distributionName, "--distribution"},
-        {&o.inputs.regenerationRate, "--rate"},
+        {&raw.texts.distributionName, "--distribution"},
+        {&raw.texts.regenerationRate, "--rate"},
         {o.output ? &*o.output : nullptr, "--output"},
         {o.append ? &*o.append : nullptr, "--append"},
         {o.preview ? &*o.preview : nullptr, "--preview"}};
@@ -462,7 +342,7 @@ std::optional<std::string> problemOf(Raw& raw) {
         }
     }
     if (raw.center) {
-        o.center = parsePoint(*raw.center);
+        o.center = readPoint(*raw.center);
         if (!o.center && holdsTooLargeNumber(*raw.center)) {
             return "--center holds a number too large: X, Y and Z each take at most " +
                    largestNumber() + " either side of 0, not \"" + *raw.center + "\".";
@@ -498,15 +378,19 @@ std::optional<std::string> problemOf(Raw& raw) {
         return problem;
     }
     if (raw.flatZ) {
-        o.inputs.zCoordinate = *raw.flatZ;
+        raw.texts.zCoordinate = *raw.flatZ;
     }
-    o.inputs.mode = raw.flatZ ? PlacementMode::Flat : PlacementMode::ThreeD;
+    raw.texts.mode = raw.flatZ ? PlacementMode::Flat : PlacementMode::ThreeD;
+    o.values = readInputs(raw.texts);
+    o.radiusText = raw.texts.radius;
+    o.flatZText = raw.texts.zCoordinate;
     return std::nullopt;
 }
 
 void addGenerationOptions(CLI::App& app, Raw& raw) {
     GenerateOptions& o = raw.generate;
-    o.inputs.zCoordinate = "0";
+    GeneratorInputs& texts = raw.texts;
+    texts.zCoordinate = "0";
     app.add_option("--kind", o.kind, "the kind of every line: asteroid (the default) or dustcloud")
         ->transform(choiceOf(kinds))
         ->type_name("asteroid|dustcloud");
@@ -517,16 +401,16 @@ void addGenerationOptions(CLI::App& app, Raw& raw) {
            "table below)")
         ->transform(choiceOf(bands))
         ->type_name("really-far|far|close|really-close");
-    app.add_option("--distribution", o.inputs.distributionName,
+    app.add_option("--distribution", texts.distributionName,
                    "distribution file name without its extension: belt gives belt.dist")
         ->type_name("TEXT");
-    app.add_option("--per-sphere", o.inputs.perSphere, "asteroids or dust clouds per sphere")
+    app.add_option("--per-sphere", texts.perSphere, "asteroids or dust clouds per sphere")
         ->type_name("NUMBER");
-    app.add_option("--count", o.inputs.sphereCount,
+    app.add_option("--count", texts.sphereCount,
                    "number of spheres, one line each; 0 or less gives one, 2.5 gives three")
         ->type_name("NUMBER");
-    app.add_option("--radius", o.inputs.radius, "radius of each sphere")->type_name("NUMBER");
-    app.add_option("--rate", o.inputs.regenerationRate,
+    app.add_option("--radius", texts.radius, "radius of each sphere")->type_name("NUMBER");
+    app.add_option("--rate", texts.regenerationRate,
                    "regeneration rate 0 - 7; without it the spheres do not regenerate")
         ->type_name("TEXT");
     app.add_option("--flat", raw.flatZ,
@@ -541,15 +425,16 @@ void addGenerationOptions(CLI::App& app, Raw& raw) {
                    "instead of --band: fill this shape around the centre (see the table below)")
         ->transform(choiceOf(shapes))
         ->type_name("ball|shell|ring|lane");
-    app.add_option("--inner", raw.inner, "shell and ring: the inner radius")->type_name("NUMBER");
-    app.add_option("--outer", raw.outer, "ball, shell and ring: the outer radius")
+    app.add_option("--inner", raw.sizes.inner, "shell and ring: the inner radius")
         ->type_name("NUMBER");
-    app.add_option("--thickness", raw.thickness,
+    app.add_option("--outer", raw.sizes.outer, "ball, shell and ring: the outer radius")
+        ->type_name("NUMBER");
+    app.add_option("--thickness", raw.sizes.thickness,
                    "ring: how far across the X-Y plane it reaches, half each side; without it 0")
         ->type_name("NUMBER");
-    app.add_option("--to", raw.to, "lane: the point it runs to from the centre")
+    app.add_option("--to", raw.sizes.to, "lane: the point it runs to from the centre")
         ->type_name("X,Y,Z");
-    app.add_option("--width", raw.width, "lane: its diameter")->type_name("NUMBER");
+    app.add_option("--width", raw.sizes.width, "lane: its diameter")->type_name("NUMBER");
     app.add_option("--seed", raw.seed,
                    "a whole number from 0 to 18446744073709551615: the same seed and options "
                    "make the same lines again; without it the draws follow the clock")

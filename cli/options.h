@@ -15,11 +15,14 @@ namespace talvane::cli {
 constexpr int fileError = 1;
 constexpr int usageError = 2;
 
-// A generation run: the window's fields, and where the lines and the picture go.
+// A generation run: the window's fields, read once, and where the lines and the picture go.
 struct GenerateOptions {
     ResourceKind kind = ResourceKind::Asteroid;
     DistanceBand band = DistanceBand::ReallyFar;
-    GeneratorInputs inputs;
+    RequestValues values;
+    // The radius and the flat Z as typed, for the picture's title.
+    std::string radiusText;
+    std::string flatZText;
     std::optional<std::uint64_t> seed;
     std::optional<std::string> output, append, preview;
     std::optional<SpherePosition> center;

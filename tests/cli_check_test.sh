@@ -191,4 +191,32 @@ check "check without a file is a usage error" test $? = 2
 check "a full standard output exits 1" test $? = 1
 check "a full standard output is said" grep -qF "standard output: cannot be written" "$work/err"
 
+# One rate rule: generating with a rate warns of it exactly when check of the very lines it
+# wrote does, the digits 0 to 7 alone passing. A rate and whether both warn.
+while IFS='|' read -r rate warns; do
+    "$cli" --band far --count 2 --per-sphere 20 --radius 10 --distribution belt --seed 5 \
+        --rate "$rate" --output "$work/rate.res" 2>"$work/err"
+    generation=no
+    grep -qF -- "--rate \"$rate\" is not a whole number from 0 to 7" "$work/err" && generation=yes
+    "$cli" check "$work/rate.res" >"$work/out"
+    checking=no
+    grep -qF "warning: the regeneration rate \"$rate\" is not a whole number" "$work/out" &&
+        checking=yes
+    check "rate '$rate': generation warns: $warns" test "$generation" = "$warns"
+    check "rate '$rate': check warns: $warns" test "$checking" = "$warns"
+done <<'RATES'
+0|no
+3|no
+7|no
+8|yes
+-1|yes
+2.5|yes
+3.0|yes
+ 3|yes
++3|yes
+03|yes
+3e0|yes
+-0|yes
+RATES
+
 finish

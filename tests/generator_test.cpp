@@ -398,6 +398,88 @@ INSTANTIATE_TEST_SUITE_P(Table, Refusals, ::testing::Range<std::size_t>(0, std::
                              return std::string(refusalCases[info.param].name);
                          });
 
+// The command line plans from numbers it read once, the window from its texts: both plans give
+// the window's refusal.
+TEST_P(Refusals, ArePlannedAlikeFromTextsAndFromNumbers) {
+    auto inputs = beltInputs(PlacementMode::ThreeD);
+    theCase().change(inputs);
+    const auto fromTexts = planRequest(inputs);
+    const auto fromNumbers = planRequest(readInputs(inputs));
+    ASSERT_TRUE(std::holds_alternative<Refusal>(fromTexts));
+    ASSERT_TRUE(std::holds_alternative<Refusal>(fromNumbers));
+    EXPECT_EQ(std::get<Refusal>(fromTexts), theCase().expected);
+    EXPECT_EQ(std::get<Refusal>(fromNumbers), theCase().expected);
+}
+
+// A caller's limit on the count is the plan's: the same numbers pass one limit and not another.
+TEST(PlanRequest, TakesTheCallersCountLimit) {
+    RequestValues values = readInputs(beltInputs(PlacementMode::Flat));
+    values.sphereCount = 250'000;
+    const auto refused = planRequest(values);
+    ASSERT_TRUE(std::holds_alternative<Refusal>(refused));
+    EXPECT_EQ(std::get<Refusal>(refused), Refusal{TooManySpheres{maxSphereCount}});
+    const auto planned = planRequest(values, 1e6);
+    ASSERT_TRUE(std::holds_alternative<GenerationRequest>(planned));
+    EXPECT_EQ(std::get<GenerationRequest>(planned).count, 250'000);
+}
+
+// Accepted texts, read as the window reads them, and the request made of their numbers.
+struct PlanCase {
+    const char* name;
+    void (*change)(GeneratorInputs&);
+    double perSphere, count, radius, z;
+};
+const PlanCase planCases[] = {
+    {"AsTyped", [](GeneratorInputs&) {}, 20, 1, 1500, 0},
+    {"NumberForms",
+     [](GeneratorInputs& in) {
+         in.perSphere = " +2e1 ";
+         in.sphereCount = "2.5";
+         in.radius = "0.5";
+         in.zCoordinate = "-40.50";
+     },
+     20, 2.5, 0.5, -40.5},
+    {"CountBelowOne", [](GeneratorInputs& in) { in.sphereCount = "-3"; }, 20, -3, 1500, 0},
+};
+
+class Planning : public ::testing::TestWithParam<PlanCase> {};
+
+// The window's texts and the numbers they hold plan the same request, which writes the bytes
+// the texts write.
+TEST_P(Planning, TextsAndNumbersGiveOneRequest) {
+    const PlanCase& c = GetParam();
+    for (const PlacementMode mode : {PlacementMode::Flat, PlacementMode::ThreeD}) {
+        auto inputs = beltInputs(mode);
+        inputs.regenerationRate = "5";
+        c.change(inputs);
+        const auto planned = planRequest(inputs);
+        ASSERT_TRUE(std::holds_alternative<GenerationRequest>(planned));
+        const auto& request = std::get<GenerationRequest>(planned);
+        EXPECT_EQ(request.distributionName, "belt");
+        EXPECT_EQ(request.regenerationRate, "5");
+        EXPECT_EQ(request.perSphere, c.perSphere);
+        EXPECT_EQ(request.count, c.count);
+        EXPECT_EQ(request.radius, c.radius);
+        EXPECT_EQ(request.z, c.z);
+        EXPECT_EQ(request.mode, mode);
+
+        RequestValues numbers{"belt", c.perSphere, c.count, c.radius, "5", c.z, mode};
+        const auto fromNumbers = planRequest(numbers);
+        ASSERT_TRUE(std::holds_alternative<GenerationRequest>(fromNumbers));
+
+        ScriptedRandomSource fromTexts({0.1f, 0.9f, 0.3f, 0.6f, 0.2f, 0.7f});
+        ScriptedRandomSource fromRequest({0.1f, 0.9f, 0.3f, 0.6f, 0.2f, 0.7f});
+        EXPECT_EQ(
+            textOf(generateResourceText(ResourceKind::DustCloud, DistanceBand::Close, inputs,
+                                        fromTexts)),
+            textOf(generateResourceText(ResourceKind::DustCloud, DistanceBand::Close,
+                                        std::get<GenerationRequest>(fromNumbers), fromRequest)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Planning, ::testing::ValuesIn(planCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Text the output box could not show in about a second; only the window's whole text is
 // limited, so these cases stream to no sink.
 const RefusalCase sizeRefusalCases[] = {

@@ -5,6 +5,7 @@
 #include "talvane/resource_reader.h"
 #include "talvane/resource_record.h"
 
+#include <algorithm>
 #include <array>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -247,12 +248,35 @@ INSTANTIATE_TEST_SUITE_P(
         FileEndCase{"AnotherRecordAfterLetters", good + "Re,1", {}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RegenerationRate, WholeNumbersFromZeroToSeven) {
-    for (const char* rate : {"0", "7", "3.0", " 3", "-0"}) {
+// One rule for a rate: the digits 0 to 7 and nothing else, even texts that read as those
+// numbers. Generation warns of the same rates (tests/cli_test.sh runs them through both).
+TEST(RegenerationRate, OnlyTheDigitsFromZeroToSeven) {
+    for (const char* rate : {"0", "3", "7"}) {
         EXPECT_TRUE(isWholeRegenerationRate(rate)) << rate;
     }
-    for (const char* rate : {"8", "-1", "2.5", "", "?", "  ", "1,5", "three"}) {
+    for (const char* rate : {"8", "-1", "2.5", "", "?", "  ", "1,5", "three", "3.0", " 3", "3 ",
+                             "+3", "03", "3e0", "-0", "\t3"}) {
         EXPECT_FALSE(isWholeRegenerationRate(rate)) << rate;
+    }
+}
+
+// A line the generator writes with a rate is read back with a RateNotWhole finding exactly when
+// the rate breaks the rule, whatever number the text reads as.
+TEST(RegenerationRate, CheckFindsWhatTheRuleRefuses) {
+    for (const char* rate : {"0", "7", "3.0", " 3", "+3", "03", "3e0", "-0", "8", "2.5"}) {
+        ResourceLine line;
+        line.x = line.y = line.z = "0";
+        line.distributionName = "belt";
+        line.perSphere = 20;
+        line.radius = 1500;
+        line.regenerationRate = rate;
+        std::string text = renderLine(line);
+        text.resize(text.size() - 2); // without its CR LF
+        const auto reading = readResourceLine(text, LineEnd::CrLf);
+        const bool found = std::ranges::any_of(reading.findings, [](const Finding& f) {
+            return std::holds_alternative<RateNotWhole>(f);
+        });
+        EXPECT_EQ(found, !isWholeRegenerationRate(rate)) << '"' << rate << '"';
     }
 }
 

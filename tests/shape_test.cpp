@@ -41,11 +41,20 @@ ShapeSpec lane(SpherePosition to, double width) {
     return {ShapeKind::Lane, 0, 0, 0, to, width};
 }
 
+// The shape of a spec that must be valid.
+Shape made(const ShapeSpec& spec, const SpherePosition& center, std::optional<double> flatZ) {
+    auto shape = Shape::make(spec, center, flatZ);
+    if (const auto* refusal = std::get_if<ShapeRefusal>(&shape)) {
+        ADD_FAILURE() << "refused: " << refusal->message;
+    }
+    return std::get<Shape>(std::move(shape));
+}
+
 // Runs a shape through the generation as the command line does.
 CollectingSink generate(const ShapeSpec& spec, const SpherePosition& center,
                         std::optional<double> flatZ, RandomSource& random, const char* count,
                         std::optional<Refusal>* refusal = nullptr) {
-    const Shape shape(spec, center, flatZ);
+    const Shape shape = made(spec, center, flatZ);
     Placement placement;
     placement.center = center;
     placement.shape = &shape;
@@ -252,10 +261,21 @@ TEST(Shape, ASeedGivesTheSameLinesAgain) {
     EXPECT_NE(a, generate(ring(100, 5000, 300), {1, 2, 3}, {}, other, "200").lines);
 }
 
-TEST(Shape, ARingAtAZBetweenWholeUnitsIsRefusedAfterItsMisses) {
-    ScriptedRandomSource random({0.1f, 0.2f});
+// A ring at a Z between whole units holds no whole-unit position: no such shape is made.
+TEST(Shape, ARingAtAZBetweenWholeUnitsIsNotMade) {
+    const auto refused = Shape::make(ring(100, 200), {0, 0, 0.5}, std::nullopt);
+    ASSERT_TRUE(std::holds_alternative<ShapeRefusal>(refused));
+    EXPECT_EQ(std::get<ShapeRefusal>(refused).message,
+              "--shape ring without a --thickness puts every sphere at the Z of --center, 0.5, "
+              "which is no whole number: give a whole Z, a --thickness of 1 or more, or --flat.");
+}
+
+// Draws that keep rounding outside a valid shape give up after their misses: an eighth of a
+// turn at radius 10 rounds to 7,7, inside the ring's hole, every time.
+TEST(Shape, DrawsThatKeepRoundingOutsideAreRefusedAfterTheirMisses) {
+    ScriptedRandomSource random({0, 0.125f});
     std::optional<Refusal> refusal;
-    const CollectingSink sink = generate(ring(100, 200), {0, 0, 0.5}, {}, random, "3", &refusal);
+    const CollectingSink sink = generate(ring(10, 11), {}, {}, random, "3", &refusal);
     ASSERT_TRUE(refusal);
     const auto* noWhole = std::get_if<NoWholePosition>(&*refusal);
     ASSERT_NE(noWhole, nullptr);
@@ -265,10 +285,155 @@ TEST(Shape, ARingAtAZBetweenWholeUnitsIsRefusedAfterItsMisses) {
     EXPECT_TRUE(sink.lines.empty());
 }
 
+// Every spec that is no shape is refused by the one way to make one, in the command line's words,
+// and the same sizes typed are refused by readShape with the same words.
+struct InvalidCase {
+    const char* name;
+    ShapeSpec spec;
+    SpherePosition center;
+    std::optional<double> flatZ;
+    ShapeTexts typed;
+    const char* message;
+};
+
+const InvalidCase invalidCases[] = {
+    {"NegativeRadius",
+     ball(-5),
+     {},
+     {},
+     {.outer = "-5"},
+     "--outer must be a number from 1 to 1e12, not \"-5\": a shape must be at least a unit "
+     "across."},
+    {"RadiusBelowAUnit",
+     ball(0.5),
+     {},
+     {},
+     {.outer = "0.5"},
+     "--outer must be a number from 1 to 1e12, not \"0.5\": a shape must be at least a unit "
+     "across."},
+    {"RadiusBeyondAnyMap",
+     ball(2e12),
+     {},
+     {},
+     {.outer = "2000000000000"},
+     "--outer is too large: the largest number it takes is 1e12, beyond any map, not "
+     "\"2000000000000\"."},
+    {"NegativeInner",
+     shell(-1, 10),
+     {},
+     {},
+     {.inner = "-1", .outer = "10"},
+     "--inner must be a number from 0 to 1e12, not \"-1\"."},
+    {"InnerNotBelowOuter",
+     shell(10, 10),
+     {},
+     {},
+     {.inner = "10", .outer = "10"},
+     "--inner must be below --outer: the inner radius 10 is not below the outer 10."},
+    {"RadiiLessThanAUnitApart",
+     ring(10, 10.5),
+     {},
+     {},
+     {.inner = "10", .outer = "10.5"},
+     "--inner and --outer must be at least 1 apart: a shape must be at least a unit across."},
+    {"ThicknessWhenFlat",
+     ring(1, 9, 2),
+     {},
+     0,
+     {.inner = "1", .outer = "9", .thickness = "2"},
+     "--thickness cannot be given with --flat: a flat ring lies at the one Z."},
+    {"ThicknessBelowAUnit",
+     ring(1, 9, 0.5),
+     {},
+     {},
+     {.inner = "1", .outer = "9", .thickness = "0.5"},
+     "--thickness must be 0 or at least 1, not \"0.5\": a shape must be at least a unit across."},
+    {"ZeroWidth",
+     lane({9, 9, 9}, 0),
+     {},
+     {},
+     {.to = "9,9,9", .width = "0"},
+     "--width must be a number from 1 to 1e12, not \"0\": a shape must be at least a unit "
+     "across."},
+    {"ZeroLengthLane",
+     lane({5, 5, 5}, 2),
+     {5, 5, 5},
+     {},
+     {.to = "5,5,5", .width = "2"},
+     "--to must lie at least 1 from the centre: the lane runs from the centre to --to and would "
+     "have no length."},
+    {"NoLengthInThePlane",
+     lane({0, 0, 500}, 2),
+     {},
+     0,
+     {.to = "0,0,500", .width = "2"},
+     "--to must lie at least 1 from the centre in X and Y (with --flat): the lane runs from the "
+     "centre to --to and would have no length."},
+    {"LaneBeyondAnyMap",
+     lane({9, 9, 2e12}, 2),
+     {},
+     {},
+     {.to = "9,9,2e12", .width = "2"},
+     "--to lies farther than 1e12 from the centre, beyond any map."},
+};
+
+void PrintTo(const InvalidCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Invalid : public ::testing::TestWithParam<InvalidCase> {};
+
+TEST_P(Invalid, IsNoShape) {
+    const InvalidCase& c = GetParam();
+    const auto shape = Shape::make(c.spec, c.center, c.flatZ);
+    ASSERT_TRUE(std::holds_alternative<ShapeRefusal>(shape));
+    EXPECT_EQ(std::get<ShapeRefusal>(shape).message, c.message);
+
+    const auto read = readShape(c.spec.kind, c.typed, c.center, bool(c.flatZ));
+    ASSERT_TRUE(std::holds_alternative<ShapeRefusal>(read));
+    EXPECT_EQ(std::get<ShapeRefusal>(read).message, c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shape, Invalid, ::testing::ValuesIn(invalidCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What readShape alone refuses, the texts: sizes the kind does not take, lacks, or cannot read.
+TEST(ReadShape, RefusesTextsThatGiveNoSpec) {
+    const std::pair<ShapeTexts, const char*> cases[] = {
+        {{.outer = "10", .thickness = "2"},
+         "--thickness is not an option of --shape ball, which takes --outer."},
+        {{}, "--shape ball needs --outer."},
+        {{.outer = "big"},
+         "--outer must be a number from 1 to 1e12, not \"big\": a shape must be at least a unit "
+         "across."},
+    };
+    for (const auto& [typed, message] : cases) {
+        const auto read = readShape(ShapeKind::Ball, typed, {}, false);
+        ASSERT_TRUE(std::holds_alternative<ShapeRefusal>(read)) << message;
+        EXPECT_EQ(std::get<ShapeRefusal>(read).message, message);
+    }
+    const auto twoNumbers = readShape(ShapeKind::Lane, {.to = "9,9", .width = "2"}, {}, false);
+    ASSERT_TRUE(std::holds_alternative<ShapeRefusal>(twoNumbers));
+    EXPECT_EQ(std::get<ShapeRefusal>(twoNumbers).message,
+              "--to must be three numbers X,Y,Z such as 90000,0,0, not \"9,9\".");
+}
+
+// Sizes typed in other number forms read as their numbers, and the spec they give makes a shape.
+TEST(ReadShape, GivesTheSpecOfSoundTexts) {
+    const auto read = readShape(
+        ShapeKind::Ring, {.inner = " 4e1 ", .outer = "60.5", .thickness = "2"}, {0, 0, 0.5}, false);
+    ASSERT_TRUE(std::holds_alternative<ShapeSpec>(read));
+    const ShapeSpec& spec = std::get<ShapeSpec>(read);
+    EXPECT_EQ(spec.inner, 40);
+    EXPECT_EQ(spec.outer, 60.5);
+    EXPECT_EQ(spec.thickness, 2);
+    EXPECT_TRUE(std::holds_alternative<Shape>(Shape::make(spec, {0, 0, 0.5}, std::nullopt)));
+}
+
 TEST(Shape, APlacementTestTurnsDownShapePositionsToo) {
     // The first position, 500,0,0, is turned down; the second, -500,0,0, kept.
     ScriptedRandomSource random({0, 0.5f, 0, 0, 0.5f, 0.5f});
-    const Shape shape(shell(500, 1000), {}, std::nullopt);
+    const Shape shape = made(shell(500, 1000), {}, std::nullopt);
     Placement placement;
     placement.shape = &shape;
     placement.accept = [](const SpherePosition& at) { return at.x < 0; };
@@ -291,18 +456,18 @@ TEST(Shape, OutlinesReachTheShapesEdges) {
         }
         return most;
     };
-    const ShapeOutline shellOutline = Shape(shell(500, 1000), {10, 20, 30}, {}).outline();
+    const ShapeOutline shellOutline = made(shell(500, 1000), {10, 20, 30}, {}).outline();
     ASSERT_EQ(shellOutline.top.size(), 2u);
     EXPECT_NEAR(farthest(shellOutline.top, 10, 20), 1000, 1e-9);
     EXPECT_NEAR(farthest(shellOutline.side, 10, 30), 1000, 1e-9);
 
-    const ShapeOutline ringOutline = Shape(ring(100, 200, 50), {}, {}).outline();
+    const ShapeOutline ringOutline = made(ring(100, 200, 50), {}, {}).outline();
     ASSERT_EQ(ringOutline.side.size(), 1u);
     EXPECT_EQ(ringOutline.side[0].points[0][0], -200);
     EXPECT_EQ(ringOutline.side[0].points[0][1], -25);
 
     // From the side, a lane along X is a box 1000 long and 100 high.
-    const ShapeOutline laneOutline = Shape(lane({1000, 0, 0}, 100), {}, {}).outline();
+    const ShapeOutline laneOutline = made(lane({1000, 0, 0}, 100), {}, {}).outline();
     ASSERT_EQ(laneOutline.side.size(), 1u);
     double lowX = 1e9, highX = -1e9, highZ = -1e9;
     for (const auto& p : laneOutline.side[0].points) {
@@ -314,7 +479,7 @@ TEST(Shape, OutlinesReachTheShapesEdges) {
     EXPECT_NEAR(highX, 1000, 1e-9);
     EXPECT_NEAR(highZ, 50, 1e-9);
 
-    const ShapeOutline flat = Shape(ball(1000), {}, 250).outline();
+    const ShapeOutline flat = made(ball(1000), {}, 250).outline();
     ASSERT_EQ(flat.side.size(), 1u);
     EXPECT_FALSE(flat.side[0].closed);
     EXPECT_EQ(flat.side[0].points[0][1], 250);

@@ -73,35 +73,55 @@ private:
     std::array<char, longestText> m_text{};
 };
 
-// What remains of a request once its fields have been read.
-struct Plan {
-    double z;
-    double count;
-    ResourceLine common;
-};
-
 // First of all checks: a line break makes the request wrong whatever the other fields hold, it
 // needs no conversion, and the command line refuses it before anything else too.
-std::optional<LineBreakInText> lineBreaks(const GeneratorInputs& inputs) {
+std::optional<LineBreakInText> lineBreaks(const RequestValues& values) {
     const auto breaks = [](std::string_view text) {
         return text.find_first_of("\r\n") != std::string_view::npos;
     };
-    const LineBreakInText found{breaks(inputs.distributionName), breaks(inputs.regenerationRate)};
+    const LineBreakInText found{breaks(values.distributionName), breaks(values.regenerationRate)};
     if (!found.distributionName && !found.regenerationRate) {
         return std::nullopt;
     }
     return found;
 }
 
-std::variant<Plan, Refusal> planRequest(ResourceKind kind, const GeneratorInputs& inputs,
-                                        double countLimit) {
-    if (auto breaks = lineBreaks(inputs)) {
+class TextSink final : public LineSink {
+public:
+    explicit TextSink(std::string& text) : m_text(text) {}
+    void begin(std::size_t lineCount, std::size_t longestLine) override {
+        m_text.reserve(lineCount * longestLine);
+    }
+    void write(std::string_view line, const SpherePosition&) override { m_text += line; }
+
+private:
+    std::string& m_text;
+};
+
+std::size_t lineCount(double count) {
+    return count <= 1 ? 1 : static_cast<std::size_t>(std::ceil(count));
+}
+
+} // namespace
+
+RequestValues readInputs(const GeneratorInputs& inputs) {
+    return {inputs.distributionName,
+            parseNumberOrInfinity(inputs.perSphere),
+            parseNumberOrInfinity(inputs.sphereCount),
+            parseNumberOrInfinity(inputs.radius),
+            inputs.regenerationRate,
+            parseNumberOrInfinity(inputs.zCoordinate),
+            inputs.mode};
+}
+
+PlannedRequest planRequest(const RequestValues& values, double countLimit) {
+    if (auto breaks = lineBreaks(values)) {
         return *std::move(breaks);
     }
-    const auto z = parseNumberOrInfinity(inputs.zCoordinate);
-    const auto r = parseNumberOrInfinity(inputs.radius);
-    const auto c = parseNumberOrInfinity(inputs.sphereCount);
-    const auto p = parseNumberOrInfinity(inputs.perSphere);
+    const auto& z = values.zCoordinate;
+    const auto& r = values.radius;
+    const auto& c = values.sphereCount;
+    const auto& p = values.perSphere;
 
     NotANumber missing;
     const std::pair<const std::optional<double>&, NumericField> fields[] = {
@@ -118,7 +138,7 @@ std::variant<Plan, Refusal> planRequest(ResourceKind kind, const GeneratorInputs
     if (!missing.fields.empty()) {
         return missing;
     }
-    if (!inputs.mode) {
+    if (!values.mode) {
         return ModeNotChosen{};
     }
     constexpr double largest = std::numeric_limits<double>::max();
@@ -139,32 +159,13 @@ std::variant<Plan, Refusal> planRequest(ResourceKind kind, const GeneratorInputs
     if (*c > countLimit) {
         return TooManySpheres{countLimit};
     }
-    ResourceLine common;
-    common.kind = kind;
-    common.distributionName = inputs.distributionName;
-    common.perSphere = *p;
-    common.radius = *r;
-    common.regenerationRate = inputs.regenerationRate;
-    return Plan{*z, *c, common};
+    return GenerationRequest{values.distributionName, *p,           *c, *r,
+                             values.regenerationRate, *values.mode, *z};
 }
 
-class TextSink final : public LineSink {
-public:
-    explicit TextSink(std::string& text) : m_text(text) {}
-    void begin(std::size_t lineCount, std::size_t longestLine) override {
-        m_text.reserve(lineCount * longestLine);
-    }
-    void write(std::string_view line, const SpherePosition&) override { m_text += line; }
-
-private:
-    std::string& m_text;
-};
-
-std::size_t lineCount(double count) {
-    return count <= 1 ? 1 : static_cast<std::size_t>(std::ceil(count));
+PlannedRequest planRequest(const GeneratorInputs& inputs, double countLimit) {
+    return planRequest(readInputs(inputs), countLimit);
 }
-
-} // namespace
 
 BandExtent bandExtent(DistanceBand band) {
     const BandRow row = bandRow(band);
@@ -209,26 +210,27 @@ private:
 };
 
 std::optional<Refusal> writeLines(ResourceKind kind, DistanceBand band,
-                                  const GeneratorInputs& inputs, RandomSource& random,
-                                  LineSink& finalSink, double countLimit,
-                                  std::optional<SizeLimits> limits, const Placement& placement) {
-    auto planned = planRequest(kind, inputs, countLimit);
-    if (auto* refusal = std::get_if<Refusal>(&planned)) {
-        return *refusal;
-    }
-    const Plan& plan = std::get<Plan>(planned);
+                                  const GenerationRequest& request, RandomSource& random,
+                                  LineSink& finalSink, std::optional<SizeLimits> limits,
+                                  const Placement& placement) {
     const BandRow row = bandRow(band);
-    const bool flat = *inputs.mode == PlacementMode::Flat;
-    const std::string flatZ = numberText(plan.z);
+    const bool flat = request.mode == PlacementMode::Flat;
+    const std::string flatZ = numberText(request.z);
 
-    LineFormatter formatter(plan.common);
+    ResourceLine common;
+    common.kind = kind;
+    common.distributionName = request.distributionName;
+    common.perSphere = request.perSphere;
+    common.radius = request.radius;
+    common.regenerationRate = request.regenerationRate;
+    LineFormatter formatter(common);
     // An upper bound: the fixed part with the flat Z, and room for three coordinates; shifted
     // ones are number text, at most 24 characters ("-1.2345678901234567e-308").
     const bool shifted = placement.center || placement.shape;
     const std::size_t coordinateRoom = shifted ? 24 : Coordinate::longestText;
     const std::size_t longest =
         formatter.render(std::string_view(), std::string_view(), flatZ).size() + 3 * coordinateRoom;
-    const std::size_t lines = lineCount(plan.count);
+    const std::size_t lines = lineCount(request.count);
     if (limits && longest > limits->line) {
         return LineTooLong{limits->line};
     }
@@ -243,7 +245,7 @@ std::optional<Refusal> writeLines(ResourceKind kind, DistanceBand band,
         sink.begin(lines, longest);
     }
 
-    double c = plan.count;
+    double c = request.count;
     std::size_t rejected = 0;
     std::size_t placed = 0;
     do {
@@ -278,7 +280,7 @@ std::optional<Refusal> writeLines(ResourceKind kind, DistanceBand band,
                 z->applySign(random.drawSign());
                 y.applySign(random.drawSign());
             }
-            SpherePosition at{x.value(), y.value(), z ? z->value() : plan.z};
+            SpherePosition at{x.value(), y.value(), z ? z->value() : request.z};
             if (center) {
                 at.x += center->x;
                 at.y += center->y;
@@ -315,21 +317,41 @@ std::optional<Refusal> writeLines(ResourceKind kind, DistanceBand band,
 } // namespace
 
 std::optional<Refusal> generateResourceLines(ResourceKind kind, DistanceBand band,
+                                             const GenerationRequest& request, RandomSource& random,
+                                             LineSink& sink, const Placement& placement) {
+    return writeLines(kind, band, request, random, sink, std::nullopt, placement);
+}
+
+std::optional<Refusal> generateResourceLines(ResourceKind kind, DistanceBand band,
                                              const GeneratorInputs& inputs, RandomSource& random,
                                              LineSink& sink, double countLimit,
                                              const Placement& placement) {
-    return writeLines(kind, band, inputs, random, sink, countLimit, std::nullopt, placement);
+    auto planned = planRequest(inputs, countLimit);
+    if (auto* refusal = std::get_if<Refusal>(&planned)) {
+        return *refusal;
+    }
+    return generateResourceLines(kind, band, std::get<GenerationRequest>(planned), random, sink,
+                                 placement);
 }
 
 GenerationResult generateResourceText(ResourceKind kind, DistanceBand band,
-                                      const GeneratorInputs& inputs, RandomSource& random) {
+                                      const GenerationRequest& request, RandomSource& random) {
     std::string text;
     TextSink sink(text);
-    if (auto refusal = writeLines(kind, band, inputs, random, sink, maxSphereCount,
+    if (auto refusal = writeLines(kind, band, request, random, sink,
                                   SizeLimits{maxLineBytes, maxTextBytes}, Placement{})) {
         return *std::move(refusal);
     }
     return text;
+}
+
+GenerationResult generateResourceText(ResourceKind kind, DistanceBand band,
+                                      const GeneratorInputs& inputs, RandomSource& random) {
+    auto planned = planRequest(inputs, maxSphereCount);
+    if (auto* refusal = std::get_if<Refusal>(&planned)) {
+        return *std::move(refusal);
+    }
+    return generateResourceText(kind, band, std::get<GenerationRequest>(planned), random);
 }
 
 } // namespace talvane

@@ -4,31 +4,27 @@
 
 namespace talvane {
 
-namespace {
-
-std::string_view recordHead(ResourceKind kind) {
-    return kind == ResourceKind::Asteroid ? "Resources     Asteroid" : "Resources     DustCloud";
-}
-
-} // namespace
-
 LineFormatter::LineFormatter(const ResourceLine& common) {
-    m_buffer = recordHead(common.kind);
+    m_buffer = format::headOf(common.kind);
     m_buffer += ',';
     m_headSize = m_buffer.size();
 
     const bool regenerates = !common.regenerationRate.empty();
-    m_tail = ",Sphere,";
+    m_tail = ',';
+    m_tail += format::sphereShape;
+    m_tail += ',';
     m_tail += common.distributionName;
-    m_tail += ".dist,";
+    m_tail += format::distributionSuffix;
+    m_tail += ',';
     appendNumberText(m_tail, common.perSphere);
     m_tail += ',';
     appendNumberText(m_tail, common.radius);
     m_tail += ',';
     appendNumberText(m_tail, common.radius + common.radius);
     m_tail += ",0,0,";
-    m_tail += regenerates ? "2048," : "0,";
-    m_tail += regenerates ? std::string_view(common.regenerationRate) : std::string_view("?");
+    m_tail += regenerates ? format::regeneratingFlag : format::notRegeneratingFlag;
+    m_tail += ',';
+    m_tail += regenerates ? std::string_view(common.regenerationRate) : format::noRate;
     m_tail += "\r\n";
 }
 

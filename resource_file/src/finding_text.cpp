@@ -1,6 +1,7 @@
 #include "talvane/finding_text.h"
 
 #include "talvane/numbers.h"
+#include "talvane/resource_format.h"
 
 #include <algorithm>
 #include <array>
@@ -37,14 +38,15 @@ std::string controlName(unsigned char c) {
 
 // How a head that names a kind with the wrong number of spaces went wrong, or nothing.
 std::string headHint(std::string_view head) {
-    constexpr std::string_view word = "Resources";
+    constexpr std::string_view word = format::recordWord;
     if (!head.starts_with(word)) {
         return {};
     }
     std::string_view rest = head.substr(word.size());
     const std::size_t spaces = std::min(rest.find_first_not_of(' '), rest.size());
     rest.remove_prefix(spaces);
-    if ((rest == "Asteroid" || rest == "DustCloud") && spaces != 5) {
+    if ((rest == format::asteroidName || rest == format::dustCloudName) &&
+        spaces != format::headSpaces) {
         return ", with " + number(spaces) + (spaces == 1 ? " space" : " spaces") +
                " after \"Resources\"";
     }

@@ -1,6 +1,7 @@
 #include "talvane/resource_record.h"
 
 #include "talvane/numbers.h"
+#include "talvane/resource_format.h"
 
 #include <array>
 #include <cmath>
@@ -9,8 +10,6 @@ namespace talvane {
 
 namespace {
 
-constexpr std::string_view asteroidHead = "Resources     Asteroid";
-constexpr std::string_view dustCloudHead = "Resources     DustCloud";
 // The game's coordinates are doubles: from here on they skip whole numbers.
 constexpr double beyondWholeUnits = 0x1p53;
 
@@ -63,17 +62,12 @@ std::string_view fieldOf(const Fields& fields, Field field) {
 } // namespace
 
 bool isResourceLine(std::string_view text) {
-    return text.starts_with("Resources");
+    return text.starts_with(format::recordWord);
 }
 
 bool isCutOffHead(const FileLine& line) {
     return line.end == LineEnd::None && !line.text.empty() && line.complete() &&
-           std::string_view("Resources").starts_with(line.text) && !isResourceLine(line.text);
-}
-
-bool isWholeRegenerationRate(std::string_view rate) {
-    const auto value = parseNumber(rate);
-    return value && std::trunc(*value) == *value && *value >= 0 && *value <= 7;
+           format::recordWord.starts_with(line.text) && !isResourceLine(line.text);
 }
 
 ResourceLineReading readResourceLine(std::string_view text, LineEnd end) {
@@ -83,9 +77,9 @@ ResourceLineReading readResourceLine(std::string_view text, LineEnd end) {
 
     const Fields fields = splitFields(text);
     const std::string_view head = fieldOf(fields, Field::Head);
-    if (head == asteroidHead) {
+    if (head == format::asteroidHead) {
         reading.kind = ResourceKind::Asteroid;
-    } else if (head == dustCloudHead) {
+    } else if (head == format::dustCloudHead) {
         reading.kind = ResourceKind::DustCloud;
     }
     if (fields.count != fieldCount) {
@@ -118,20 +112,22 @@ ResourceLineReading readResourceLine(std::string_view text, LineEnd end) {
         const std::string_view file = fieldOf(fields, Field::DistributionFile);
         const std::string_view flag = fieldOf(fields, Field::RegenerationFlag);
         const std::string_view rate = fieldOf(fields, Field::RegenerationRate);
-        if (shape != "Sphere") {
+        if (shape != format::sphereShape) {
             findings.emplace_back(ShapeNotSphere{shape});
         }
-        if (!file.ends_with(".dist")) {
+        using format::distributionSuffix;
+        if (!file.ends_with(distributionSuffix)) {
             findings.emplace_back(DistributionWithoutDist{file});
-        } else if (file.ends_with(".dist.dist")) {
+        } else if (file.substr(0, file.size() - distributionSuffix.size())
+                       .ends_with(distributionSuffix)) {
             findings.emplace_back(DistributionDoubleDist{file});
         }
-        if (flag != "0" && flag != "2048") {
+        if (flag != format::notRegeneratingFlag && flag != format::regeneratingFlag) {
             findings.emplace_back(UnknownRegenerationFlag{flag});
-        } else if ((flag == "0") != (rate == "?")) {
+        } else if ((flag == format::notRegeneratingFlag) != (rate == format::noRate)) {
             findings.emplace_back(FlagDisagreesWithRate{flag, rate});
         }
-        if (rate != "?" && !isWholeRegenerationRate(rate)) {
+        if (rate != format::noRate && !isWholeRegenerationRate(rate)) {
             findings.emplace_back(RateNotWhole{rate});
         }
 
@@ -162,10 +158,10 @@ ResourceLineReading readResourceLine(std::string_view text, LineEnd end) {
 
 ResourceLine toResourceLine(const ResourceRecord& record) {
     std::string_view name = record.distributionFile;
-    if (name.ends_with(".dist")) {
-        name.remove_suffix(5);
+    if (name.ends_with(format::distributionSuffix)) {
+        name.remove_suffix(format::distributionSuffix.size());
     }
-    const bool regenerates = record.regenerationFlag == "2048";
+    const bool regenerates = record.regenerationFlag == format::regeneratingFlag;
     return {record.kind,
             numberText(record.position.x),
             numberText(record.position.y),

@@ -1,7 +1,10 @@
 #pragma once
 
 // One request becomes a block of resource lines:
-//   window fields -> GeneratorInputs -> generateResourceText -> text (or a Refusal) -> output box.
+//   window fields -> GeneratorInputs -> planRequest -> GenerationRequest (or a Refusal)
+//     -> generateResourceText -> text (or a Refusal) -> output box;
+//   the command line's options, read once -> RequestValues -> planRequest -> the same request
+//     -> generateResourceLines -> its sink.
 // The generation reads and writes no controls; all state lives with the caller, except the
 // random generator, which the caller owns and passes in.
 
@@ -107,6 +110,41 @@ using Refusal =
     std::variant<ModeNotChosen, NotANumber, NumberTooLarge, RadiusTooLarge, TooManySpheres,
                  LineBreakInText, LineTooLong, TextTooLarge, NoRoomLeft, NoWholePosition>;
 
+// A request's fields once read: the numbers as read (nothing for a text that is no number, an
+// infinity for one written beyond a double) and the two text fields as typed. The window's
+// texts become these in readInputs; the command line fills them from its options, read once.
+struct RequestValues {
+    std::string distributionName;
+    std::optional<double> perSphere;
+    std::optional<double> sphereCount;
+    std::optional<double> radius;
+    std::string regenerationRate;
+    std::optional<double> zCoordinate;
+    std::optional<PlacementMode> mode;
+};
+RequestValues readInputs(const GeneratorInputs& inputs);
+
+// A request that passed every check: what the lines are made of.
+struct GenerationRequest {
+    std::string distributionName;
+    double perSphere = 0.0;
+    double count = 0.0;
+    double radius = 0.0;
+    std::string regenerationRate;
+    PlacementMode mode = PlacementMode::ThreeD;
+    double z = 0.0; // the Z of every line when flat
+};
+using PlannedRequest = std::variant<GenerationRequest, Refusal>;
+
+// Checks a request before anything is drawn, in this order, the first that fails being the
+// refusal: LineBreakInText, NotANumber, ModeNotChosen, NumberTooLarge, RadiusTooLarge,
+// TooManySpheres. The count takes at most countLimit, the radius half the largest double (twice
+// the radius goes into every line), the other two fields any double.
+[[nodiscard]] PlannedRequest planRequest(const RequestValues& values,
+                                         double countLimit = maxSphereCount);
+[[nodiscard]] PlannedRequest planRequest(const GeneratorInputs& inputs,
+                                         double countLimit = maxSphereCount);
+
 // Where a sphere landed, in the game's units.
 struct SpherePosition {
     double x = 0.0;
@@ -149,14 +187,15 @@ struct Placement {
     const Shape* shape = nullptr;
 };
 
-// Checks the whole request before drawing anything; a refused request draws nothing and writes
-// nothing. The checks run in this order, and the first that fails is the refusal:
-//   LineBreakInText, NotANumber, ModeNotChosen, NumberTooLarge, RadiusTooLarge, TooManySpheres.
-// The count takes at most countLimit, the radius half the largest double (twice the radius
-// goes into every line), the other two fields any double.
-// Otherwise writes max(1, ceil(count)) lines into the sink. The lines are streamed, so their
-// size has no limit here. With a placement test, every position is settled before the sink sees
-// the first line, so that NoRoomLeft, too, writes nothing.
+// Writes max(1, ceil(count)) lines of a planned request into the sink. The lines are streamed,
+// so their size has no limit here. With a placement test, every position is settled before the
+// sink sees the first line, so that NoRoomLeft, too, writes nothing.
+[[nodiscard]] std::optional<Refusal> generateResourceLines(ResourceKind kind, DistanceBand band,
+                                                           const GenerationRequest& request,
+                                                           RandomSource& random, LineSink& sink,
+                                                           const Placement& placement = {});
+// The same from the window's texts, planned first with countLimit: a refused request draws
+// nothing and writes nothing.
 [[nodiscard]] std::optional<Refusal> generateResourceLines(ResourceKind kind, DistanceBand band,
                                                            const GeneratorInputs& inputs,
                                                            RandomSource& random, LineSink& sink,
@@ -165,13 +204,17 @@ struct Placement {
 
 using GenerationResult = std::variant<std::string, Refusal>;
 
-// The complete text of a request for the output box: at most maxSphereCount lines, none longer
-// than maxLineBytes, maxTextBytes in all. After the checks of generateResourceLines come
+// The complete text of a request for the output box: at most maxSphereCount lines (a request
+// planned from numbers is taken at the count it was planned with), none longer than
+// maxLineBytes, maxTextBytes in all. After the checks of planRequest come
 // LineTooLong and TextTooLarge, both reckoned from the line count and an upper bound of the
 // line length before anything is drawn or the text is allocated. A line too long comes first:
 // fewer spheres would not mend it.
 [[nodiscard]] GenerationResult generateResourceText(ResourceKind kind, DistanceBand band,
                                                     const GeneratorInputs& inputs,
+                                                    RandomSource& random);
+[[nodiscard]] GenerationResult generateResourceText(ResourceKind kind, DistanceBand band,
+                                                    const GenerationRequest& request,
                                                     RandomSource& random);
 
 } // namespace talvane

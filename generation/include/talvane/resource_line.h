@@ -1,11 +1,11 @@
 #pragma once
 
+#include "talvane/resource_format.h"
+
 #include <string>
 #include <string_view>
 
 namespace talvane {
-
-enum class ResourceKind { Asteroid, DustCloud };
 
 // One line of the game's resource file: thirteen comma-separated fields ending in CR LF. The
 // coordinates arrive as finished texts; the text fields pass through exactly as typed.

@@ -12,6 +12,9 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 namespace talvane {
@@ -22,7 +25,7 @@ enum class ShapeKind { Ball, Shell, Ring, Lane };
 
 // Sizes in game units. Ball: outer. Shell and ring: 0 <= inner < outer; a ring lies in the X-Y
 // plane, thickness (0 or more) across it. Lane: a cylinder of diameter width from the centre to
-// `to` (a point of the map, not an offset).
+// `to` (a point of the map, not an offset). What makes one valid is at Shape::make.
 struct ShapeSpec {
     ShapeKind kind = ShapeKind::Ball;
     double inner = 0;
@@ -31,6 +34,28 @@ struct ShapeSpec {
     SpherePosition to;
     double width = 0;
 };
+
+// Why no shape can be made of a spec or of the texts of its sizes: the words name each size by
+// the command line's option for it (--inner, --outer, --thickness, --to, --width).
+struct ShapeRefusal {
+    std::string message;
+    bool operator==(const ShapeRefusal&) const = default;
+};
+
+// The sizes of a shape as typed, each empty when not given.
+struct ShapeTexts {
+    std::optional<std::string> inner{}, outer{}, thickness{}, to{}, width{};
+};
+
+// Reads the sizes a shape of this kind takes, each a number from its least (a unit for the outer
+// radius and the width, else 0) to 1e12, beyond any map; `to` as three numbers X,Y,Z. A size the
+// kind does not take, or one it needs and lacks, is refused, and so is every spec that
+// Shape::make refuses around this centre, flat or not; the first problem is the refusal.
+std::variant<ShapeSpec, ShapeRefusal> readShape(ShapeKind kind, const ShapeTexts& texts,
+                                                const SpherePosition& center, bool flat);
+
+// Three finite numbers X,Y,Z, as numeric fields are written.
+std::optional<SpherePosition> readPoint(std::string_view text);
 
 // A path of one view of a picture: horizontal and vertical coordinates in game units.
 struct OutlinePath {
@@ -52,8 +77,13 @@ public:
 
     // With a flat Z the shape is laid in the plane at that Z: a ball or a shell becomes a disc or
     // an annulus of the same radii, a ring its annulus, a lane the strip of its width from the
-    // centre's X and Y to those of `to`. The spec must be valid as described at ShapeSpec.
-    Shape(const ShapeSpec& spec, const SpherePosition& center, std::optional<double> flatZ);
+    // centre's X and Y to those of `to`. The only way to a shape: every size the kind takes from
+    // its least to 1e12, the radii at least a unit apart, a ring's thickness 0 or at least 1 and
+    // none when flat, a ring of no thickness at a whole Z, a lane from 1 to 1e12 long (in X and Y
+    // when flat); a shape at least a unit across in every direction, so that rounding to whole
+    // units leaves positions inside.
+    static std::variant<Shape, ShapeRefusal>
+    make(const ShapeSpec& spec, const SpherePosition& center, std::optional<double> flatZ);
 
     // Unit values drawn for one position: ball and shell 3 (2 flat), ring 2 and one more for a
     // thickness, lane 3 (2 flat).
@@ -70,6 +100,8 @@ public:
     std::array<SpherePosition, 2> bounds() const;
 
 private:
+    Shape(const ShapeSpec& spec, const SpherePosition& center, std::optional<double> flatZ);
+
     ShapeSpec m_spec;
     SpherePosition m_center;
     std::optional<double> m_flatZ;

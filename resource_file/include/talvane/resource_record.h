@@ -3,6 +3,7 @@
 #include "talvane/finding.h"
 #include "talvane/generator.h"
 #include "talvane/line_reader.h"
+#include "talvane/resource_format.h"
 #include "talvane/resource_line.h"
 
 #include <optional>
@@ -50,9 +51,5 @@ ResourceLineReading readResourceLine(std::string_view text, LineEnd end);
 // The line that renderLine would turn back into the record's text: the inverse of the reading
 // for every line the generator writes.
 ResourceLine toResourceLine(const ResourceRecord& record);
-
-// A regeneration rate as the game expects it: a whole number from 0 to 7, in the number forms
-// of the fields ("3", "3.0", " 3").
-bool isWholeRegenerationRate(std::string_view rate);
 
 } // namespace talvane
