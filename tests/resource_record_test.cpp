@@ -1,4 +1,5 @@
 #include "collecting_sink.h"
+#include "pass_findings.h"
 #include "talvane/generator.h"
 #include "talvane/numbers.h"
 #include "talvane/random_source.h"
@@ -17,30 +18,10 @@ namespace {
 using namespace talvane;
 using talvane::testing::CollectingSink;
 
-constexpr std::array<const char*, std::variant_size_v<Finding>> findingNames{
-    "OverlongLine",
-    "ControlCharacter",
-    "WrongFieldCount",
-    "WrongHead",
-    "FieldNotNumber",
-    "CutOffLine",
-    "CoordinateBeyondWholeUnits",
-    "TwiceRadiusMismatch",
-    "ShapeNotSphere",
-    "DistributionWithoutDist",
-    "DistributionDoubleDist",
-    "UnknownRegenerationFlag",
-    "FlagDisagreesWithRate",
-    "RateNotWhole",
-    "LfLineEnd",
-    "NoFinalLineBreak",
-    "RepeatedLine",
-    "SphereOverlap"};
-
 std::vector<std::string> namesOf(const std::vector<Finding>& findings) {
     std::vector<std::string> names;
     for (const Finding& f : findings) {
-        names.emplace_back(findingNames[f.index()]);
+        names.emplace_back(talvane::test::kindNames[f.index()]);
         if (const auto* number = std::get_if<FieldNotNumber>(&f)) {
             names.back() += ':';
             names.back() += std::to_string(static_cast<int>(number->field));
