@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -146,6 +148,27 @@ TEST(GenerationRequestTest, ReadsAShapeInsteadOfABand) {
     EXPECT_EQ(o.shape->inner, 40000);
     EXPECT_EQ(o.shape->outer, 60000);
     EXPECT_EQ(o.shape->thickness, 2000);
+}
+
+// The map the lines are added to is read once, under the lock they are added under: a
+// --clear-of naming it, by any name, is dropped; another map stays.
+TEST(GenerationRequestTest, DropsTheAppendedMapFromTheFilesKeptClearOf) {
+    const std::filesystem::path folder =
+        std::filesystem::path(::testing::TempDir()) / "options_test_clear_of";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string map = (folder / "map.res").string();
+    const std::string other = (folder / "other.res").string();
+    std::ofstream(map) << "";
+    std::ofstream(other) << "";
+    const std::string link = (folder / "link.res").string();
+    std::filesystem::create_hard_link(map, link);
+    const Parsed parsed = parse(generationWith(
+        {"--min-gap", "5", "--append", map, "--clear-of", link, "--clear-of", other}));
+    ASSERT_TRUE(std::holds_alternative<Command>(parsed.result)) << parsed.errors;
+    const auto& o = std::get<GenerateOptions>(std::get<Command>(parsed.result));
+    EXPECT_EQ(o.clearOf, std::vector<std::string>{other});
+    std::filesystem::remove_all(folder);
 }
 
 TEST(SubcommandRequestTest, CheckAndMapTakeTheirFiles) {
