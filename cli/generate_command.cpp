@@ -245,15 +245,57 @@ int refuse(const GenerateOptions& o, const Refusal& refusal) {
     return usageError;
 }
 
-} // namespace
+// One generation run, a method a concern: the maps kept clear of, the files opened under the
+// lock, the preview, the placement, and the files put in place.
+class GenerateRun {
+public:
+    explicit GenerateRun(const GenerateOptions& options);
+    int run();
 
-int runGenerate(const GenerateOptions& o) {
-    std::unique_ptr<RandomSource> random;
+private:
+    using SphereTaker = std::function<void(const MapSphere&)>;
+
+    void makeShape(const GenerationRequest& request);
+    void readMapsKeptClearOf();
+    void readMap(const SphereTaker& take);
+    void keep(const MapSphere& s, bool drawn);
+    void openLines();
+    void openOutputs();
+    Placement placement();
+    void finishOutputs();
+    void commitOutputs();
+
+    const GenerateOptions& o;
+    std::unique_ptr<RandomSource> m_random;
+    // The map the lines join: drawn in grey beside them, and kept clear of with --min-gap, as
+    // are the --clear-of files.
+    bool m_appendsToAMap = false;
+    // A map in a regular file is read from the file this run holds locked to add to, so that
+    // runs at the same moment take turns whole, each clear of the spheres of the one before. A
+    // FIFO or a device cannot be read once it is open for writing: it is read by its name first.
+    bool m_mapReadLocked = false;
+    double m_radius = 0;
+    std::optional<Shape> m_shape;
+    MapFrame m_frame;
+    std::optional<SphereIndex> m_index;
+    SphereIndex::Id m_nextId = 0;
+    std::optional<OutputFile> m_file;
+    std::optional<OutputFile> m_picture;
+    std::optional<MapPicture> m_preview;
+    bool m_linesOpened = false;
+    BufferedWriter m_stdout{STDOUT_FILENO};
+    Output m_sink{m_stdout, [this] { openOutputs(); }};
+};
+
+GenerateRun::GenerateRun(const GenerateOptions& options) : o(options) {
     if (o.seed) {
-        random = std::make_unique<SeededRandomSource>(*o.seed);
+        m_random = std::make_unique<SeededRandomSource>(*o.seed);
     } else {
-        random = std::make_unique<ClockRandomSource>();
+        m_random = std::make_unique<ClockRandomSource>();
     }
+}
+
+int GenerateRun::run() {
     warnAboutOddText(o.values);
     // With --min-gap every line is held until the last is placed (about 140 bytes a sphere), so
     // the count stays within what memory holds. A refused request is said once the files kept
@@ -261,211 +303,218 @@ int runGenerate(const GenerateOptions& o) {
     const double countLimit = o.minGap ? maxSettledSphereCount : maxCountableSphereCount;
     const PlannedRequest planned = planRequest(o.values, countLimit);
     const GenerationRequest* const request = std::get_if<GenerationRequest>(&planned);
-
     installInterruptCleanup();
-    std::optional<OutputFile> file;
-    std::optional<OutputFile> picture;
-    std::optional<MapPicture> preview;
-    BufferedWriter standardOutput(STDOUT_FILENO);
-
-    // The map the lines join: drawn in grey beside them, and kept clear of with --min-gap, as
-    // are the --clear-of files.
-    const bool appendsToAMap = o.append && ::access(o.append->c_str(), F_OK) == 0;
-    // A map in a regular file is read from the file this run holds locked to add to, so that
-    // runs at the same moment take turns whole, each clear of the spheres of the one before. A
-    // FIFO or a device cannot be read once it is open for writing: it is read by its name first.
+    m_appendsToAMap = o.append && ::access(o.append->c_str(), F_OK) == 0;
     struct stat mapStatus {};
-    const bool mapReadLocked =
-        appendsToAMap && ::stat(o.append->c_str(), &mapStatus) == 0 && S_ISREG(mapStatus.st_mode);
-    std::optional<Shape> shape;
-    if (o.shape && request) {
-        std::optional<double> flatZ;
-        if (request->mode == PlacementMode::Flat) {
-            flatZ = request->z;
-        }
-        auto made = Shape::make(*o.shape, o.center.value_or(SpherePosition{}), flatZ);
-        if (const auto* refusal = std::get_if<ShapeRefusal>(&made)) {
-            std::cerr << refusal->message << '\n';
-            return usageError;
-        }
-        shape.emplace(std::get<Shape>(std::move(made)));
-    }
-    MapFrame frame = request ? frameOf(o, *request, shape ? &*shape : nullptr) : MapFrame{};
-    std::optional<SphereIndex> index;
-    SphereIndex::Id nextId = 0;
-    std::vector<std::string> keptClearOf = o.clearOf;
-    if (o.minGap) {
-        index.emplace();
-        if (appendsToAMap && !mapReadLocked) {
-            keptClearOf.push_back(*o.append);
-        }
-    }
-    std::string error;
-    for (const std::string& other : keptClearOf) {
-        const bool drawn = o.preview && appendsToAMap && other == *o.append;
-        if (!forEachSphere(
-                other, true,
-                [&](const MapSphere& s) {
-                    if (index) {
-                        index->insert({s.x, s.y, s.z, s.radius}, nextId++);
-                    }
-                    if (drawn) {
-                        frame.include(s.x, s.y, s.z, s.radius);
-                    }
-                },
-                error)) {
-            std::cerr << error << '\n';
-            return fileError;
-        }
-    }
-    if (o.preview && appendsToAMap && !mapReadLocked && !o.minGap) {
-        if (!forEachSphere(
-                *o.append, true,
-                [&](const MapSphere& s) { frame.include(s.x, s.y, s.z, s.radius); }, error)) {
-            std::cerr << error << '\n';
-            return fileError;
-        }
-    }
-
-    if (request == nullptr) {
-        return refuse(o, std::get<Refusal>(planned));
-    }
-    const double radius = request->radius;
-
-    // The map's spheres, read again from the locked file each time they are needed.
-    const auto readMap = [&](const std::function<void(const MapSphere&)>& take) {
-        std::string readError;
-        const bool read =
-            mapReadLocked ? file->lockedFile() >= 0 &&
-                                forEachSphere(file->lockedFile(), *o.append, true, take, readError)
-                          : forEachSphere(*o.append, true, take, readError);
-        if (!read) {
-            throw RunFailure{readError.empty() ? *o.append + ": cannot be read" : readError,
-                             fileError};
-        }
-    };
-    // The lines file is opened once: at the first position drawn when it holds the map kept
-    // clear of, which is then read under its lock, otherwise just before the first line.
-    bool linesOpened = false;
-    const auto openLines = [&] {
-        if (linesOpened || (!o.output && !o.append)) {
-            return;
-        }
-        linesOpened = true;
-        file.emplace(o.output ? *o.output : *o.append,
-                     o.output ? OutputFile::Mode::Replace : OutputFile::Mode::Append);
-        if (!file->ok()) {
-            throw RunFailure{file->error(), fileError};
-        }
-        if (o.append && !o.force && file->lockedFile() >= 0) {
-            refuseUnlessText(file->lockedFile(), *o.append);
-        }
-        if (mapReadLocked && (index || o.preview)) {
-            readMap([&](const MapSphere& s) {
-                if (index) {
-                    index->insert({s.x, s.y, s.z, s.radius}, nextId++);
-                }
-                if (o.preview) {
-                    frame.include(s.x, s.y, s.z, s.radius);
-                }
-            });
-        }
-    };
-
-    Output sink(standardOutput, [&] {
-        openLines();
-        sink.file = file ? &*file : nullptr;
-        if (o.preview) {
-            // A picture for standard output is written there whole at the end.
-            if (!isStandardStream(*o.preview)) {
-                picture.emplace(*o.preview, OutputFile::Mode::Replace);
-                if (!picture->ok()) {
-                    throw RunFailure{picture->error(), fileError};
-                }
-            }
-            sink.preview = &preview.emplace(frame);
-            if (shape) {
-                preview->setOutline(shape->outline());
-            }
-            sink.radius = radius;
-            if (appendsToAMap) {
-                readMap([&](const MapSphere& s) { preview->add(s); });
-            }
-            sink.layer = o.kind == ResourceKind::Asteroid ? Layer::Asteroid : Layer::DustCloud;
-        }
-    });
-
-    Placement placement;
-    placement.center = o.center;
-    placement.shape = shape ? &*shape : nullptr;
-    if (index) {
-        placement.accept = [&index, &nextId, &openLines, mapReadLocked, radius,
-                            gap = *o.minGap](const SpherePosition& at) {
-            if (mapReadLocked) {
-                openLines();
-            }
-            if (index->anyWithin(at.x, at.y, at.z, radius, gap)) {
-                return false;
-            }
-            index->insert({at.x, at.y, at.z, radius}, nextId++);
-            return true;
-        };
-    }
+    m_mapReadLocked =
+        m_appendsToAMap && ::stat(o.append->c_str(), &mapStatus) == 0 && S_ISREG(mapStatus.st_mode);
     try {
+        if (request != nullptr) {
+            makeShape(*request);
+            m_frame = frameOf(o, *request, m_shape ? &*m_shape : nullptr);
+        }
+        readMapsKeptClearOf();
+        if (request == nullptr) {
+            return refuse(o, std::get<Refusal>(planned));
+        }
+        m_radius = request->radius;
         if (const auto refusal =
-                generateResourceLines(o.kind, o.band, *request, *random, sink, placement)) {
+                generateResourceLines(o.kind, o.band, *request, *m_random, m_sink, placement())) {
             return refuse(o, *refusal);
         }
-        if (file && !file->finish()) {
-            throw RunFailure{file->error(), fileError};
-        }
-        if (!file && !standardOutput.flush()) {
-            throw standardOutputFailure(standardOutput.error());
-        }
-        if (picture) {
-            if (!picture->write(preview->render(titleOf(o, preview->count(sink.layer)))) ||
-                !picture->finish()) {
-                throw RunFailure{picture->error(), fileError};
-            }
-        } else if (preview) {
-            // Standard output cannot be put back, so it is written before the lines are put in
-            // place: a failure here leaves the map as it was.
-            if (!standardOutput.write(preview->render(titleOf(o, preview->count(sink.layer)))) ||
-                !standardOutput.flush()) {
-                throw standardOutputFailure(standardOutput.error());
-            }
-        }
-        // Both files are complete. The picture goes first and keeps its old content aside: if
-        // the lines then cannot be put in place, the picture is put back too, so that a retry
-        // finds both as they were and does not add the lines twice.
-        SignalsHeld held;
-        if (picture && !picture->commit(true)) {
-            throw RunFailure{picture->error(), fileError};
-        }
-        if (file && !file->commit()) {
-            if (picture) {
-                picture->undo();
-            }
-            throw RunFailure{file->error(), fileError};
-        }
-        // Every file is in place: a signal that came meanwhile no longer ends the run, which
-        // did what was asked and says so, so that a retry does not add the lines twice.
-        if (const int signal = held.take(); signal != 0) {
-            for (const auto& [done, what] :
-                 {std::pair{&file, "the new lines"}, std::pair{&picture, "the new picture"}}) {
-                if (*done) {
-                    std::cerr << (*done)->name() << ": " << signalName(signal)
-                              << " came while it was being put in place; the run completed "
-                                 "that first, so it holds "
-                              << what << '\n';
-                }
-            }
-        }
+        finishOutputs();
+        commitOutputs();
     } catch (const RunFailure& failure) {
         std::cerr << failure.message << '\n';
         return failure.status;
     }
     return 0;
+}
+
+void GenerateRun::makeShape(const GenerationRequest& request) {
+    if (!o.shape) {
+        return;
+    }
+    std::optional<double> flatZ;
+    if (request.mode == PlacementMode::Flat) {
+        flatZ = request.z;
+    }
+    auto made = Shape::make(*o.shape, o.center.value_or(SpherePosition{}), flatZ);
+    if (const auto* refusal = std::get_if<ShapeRefusal>(&made)) {
+        throw RunFailure{refusal->message, usageError};
+    }
+    m_shape.emplace(std::get<Shape>(std::move(made)));
+}
+
+// The spheres kept clear of, and those of a map drawn beside the new ones, that are read before
+// any file is opened: every --clear-of file, and a map that cannot be read under the lock.
+void GenerateRun::readMapsKeptClearOf() {
+    std::vector<std::string> keptClearOf = o.clearOf;
+    if (o.minGap) {
+        m_index.emplace();
+        if (m_appendsToAMap && !m_mapReadLocked) {
+            keptClearOf.push_back(*o.append);
+        }
+    }
+    std::string error;
+    for (const std::string& other : keptClearOf) {
+        const bool drawn = o.preview && m_appendsToAMap && other == *o.append;
+        if (!forEachSphere(
+                other, true, [&](const MapSphere& s) { keep(s, drawn); }, error)) {
+            throw RunFailure{error, fileError};
+        }
+    }
+    if (o.preview && m_appendsToAMap && !m_mapReadLocked && !o.minGap) {
+        if (!forEachSphere(
+                *o.append, true, [&](const MapSphere& s) { keep(s, true); }, error)) {
+            throw RunFailure{error, fileError};
+        }
+    }
+}
+
+// A sphere already there: kept clear of with --min-gap, and inside the picture when drawn.
+void GenerateRun::keep(const MapSphere& s, bool drawn) {
+    if (m_index) {
+        m_index->insert({s.x, s.y, s.z, s.radius}, m_nextId++);
+    }
+    if (drawn) {
+        m_frame.include(s.x, s.y, s.z, s.radius);
+    }
+}
+
+// The map's spheres, read again from the locked file each time they are needed.
+void GenerateRun::readMap(const SphereTaker& take) {
+    std::string readError;
+    const bool read =
+        m_mapReadLocked ? m_file->lockedFile() >= 0 &&
+                              forEachSphere(m_file->lockedFile(), *o.append, true, take, readError)
+                        : forEachSphere(*o.append, true, take, readError);
+    if (!read) {
+        throw RunFailure{readError.empty() ? *o.append + ": cannot be read" : readError, fileError};
+    }
+}
+
+// The lines file is opened once: at the first position drawn when it holds the map kept clear
+// of, which is then read under its lock, otherwise just before the first line.
+void GenerateRun::openLines() {
+    if (m_linesOpened || (!o.output && !o.append)) {
+        return;
+    }
+    m_linesOpened = true;
+    m_file.emplace(o.output ? *o.output : *o.append,
+                   o.output ? OutputFile::Mode::Replace : OutputFile::Mode::Append);
+    if (!m_file->ok()) {
+        throw RunFailure{m_file->error(), fileError};
+    }
+    if (o.append && !o.force && m_file->lockedFile() >= 0) {
+        refuseUnlessText(m_file->lockedFile(), *o.append);
+    }
+    if (m_mapReadLocked && (m_index || o.preview)) {
+        readMap([this](const MapSphere& s) { keep(s, o.preview.has_value()); });
+    }
+}
+
+// Just before the first line: the lines file, if not open yet, and the picture.
+void GenerateRun::openOutputs() {
+    openLines();
+    m_sink.file = m_file ? &*m_file : nullptr;
+    if (!o.preview) {
+        return;
+    }
+    // A picture for standard output is written there whole at the end.
+    if (!isStandardStream(*o.preview)) {
+        m_picture.emplace(*o.preview, OutputFile::Mode::Replace);
+        if (!m_picture->ok()) {
+            throw RunFailure{m_picture->error(), fileError};
+        }
+    }
+    m_sink.preview = &m_preview.emplace(m_frame);
+    if (m_shape) {
+        m_preview->setOutline(m_shape->outline());
+    }
+    m_sink.radius = m_radius;
+    if (m_appendsToAMap) {
+        readMap([this](const MapSphere& s) { m_preview->add(s); });
+    }
+    m_sink.layer = o.kind == ResourceKind::Asteroid ? Layer::Asteroid : Layer::DustCloud;
+}
+
+Placement GenerateRun::placement() {
+    Placement placement;
+    placement.center = o.center;
+    placement.shape = m_shape ? &*m_shape : nullptr;
+    if (m_index) {
+        placement.accept = [this, gap = *o.minGap](const SpherePosition& at) {
+            if (m_mapReadLocked) {
+                openLines();
+            }
+            if (m_index->anyWithin(at.x, at.y, at.z, m_radius, gap)) {
+                return false;
+            }
+            m_index->insert({at.x, at.y, at.z, m_radius}, m_nextId++);
+            return true;
+        };
+    }
+    return placement;
+}
+
+// Every line written: the lines file made complete, or standard output flushed; the picture
+// written whole.
+void GenerateRun::finishOutputs() {
+    if (m_file && !m_file->finish()) {
+        throw RunFailure{m_file->error(), fileError};
+    }
+    if (!m_file && !m_stdout.flush()) {
+        throw standardOutputFailure(m_stdout.error());
+    }
+    if (m_picture) {
+        if (!m_picture->write(m_preview->render(titleOf(o, m_preview->count(m_sink.layer)))) ||
+            !m_picture->finish()) {
+            throw RunFailure{m_picture->error(), fileError};
+        }
+    } else if (m_preview) {
+        // Standard output cannot be put back, so it is written before the lines are put in
+        // place: a failure here leaves the map as it was.
+        if (!m_stdout.write(m_preview->render(titleOf(o, m_preview->count(m_sink.layer)))) ||
+            !m_stdout.flush()) {
+            throw standardOutputFailure(m_stdout.error());
+        }
+    }
+}
+
+void GenerateRun::commitOutputs() {
+    // Both files are complete. The picture goes first and keeps its old content aside: if the
+    // lines then cannot be put in place, the picture is put back too, so that a retry finds both
+    // as they were and does not add the lines twice.
+    SignalsHeld held;
+    if (m_picture && !m_picture->commit(true)) {
+        throw RunFailure{m_picture->error(), fileError};
+    }
+    if (m_file && !m_file->commit()) {
+        if (m_picture) {
+            m_picture->undo();
+        }
+        throw RunFailure{m_file->error(), fileError};
+    }
+    // Every file is in place: a signal that came meanwhile no longer ends the run, which did
+    // what was asked and says so, so that a retry does not add the lines twice.
+    if (const int signal = held.take(); signal != 0) {
+        for (const auto& [done, what] :
+             {std::pair{&m_file, "the new lines"}, std::pair{&m_picture, "the new picture"}}) {
+            if (*done) {
+                std::cerr << (*done)->name() << ": " << signalName(signal)
+                          << " came while it was being put in place; the run completed that "
+                             "first, so it holds "
+                          << what << '\n';
+            }
+        }
+    }
+}
+
+} // namespace
+
+int runGenerate(const GenerateOptions& options) {
+    return GenerateRun(options).run();
 }
 
 } // namespace talvane::cli

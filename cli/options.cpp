@@ -225,39 +225,43 @@ bool same(const std::optional<FileIdentity>& a, const std::optional<FileIdentity
     return a && b && *a == *b;
 }
 
-// One file in two roles, found by identity before anything is read or written: the picture or
-// the lines would replace a file the run reads or writes. A --clear-of file that is the --append
-// target is the map, kept clear of anyway: it is dropped, so that it is read once, under the
-// lock the lines are added under.
-std::optional<std::string> sameFileProblem(GenerateOptions& o) {
+// The picture in the place of the lines, or of standard output that the lines go to; `picture`
+// becomes the file the picture replaces.
+std::optional<std::string> previewProblem(const GenerateOptions& o,
+                                          const std::optional<FileIdentity>& linesFile,
+                                          std::optional<FileIdentity>& picture) {
     const std::optional<std::string>& lines = o.output ? o.output : o.append;
     const char* linesOption = o.output ? "--output" : "--append";
-    const std::optional<FileIdentity> linesFile =
-        lines ? std::optional(FileIdentity::ofName(*lines)) : std::nullopt;
-    std::optional<FileIdentity> picture;
-    if (o.preview) {
-        // Lines and picture in one stream would make neither a resource file nor a picture.
-        if (isStandardStream(*o.preview) && !lines) {
-            return std::string("--preview - and the lines would both go to standard output: give "
-                               "the lines a file with --output or --append, or the picture a "
-                               "file of its own.");
-        }
-        picture = identityOf(*o.preview, STDOUT_FILENO);
-        if (same(linesFile, picture) && isStandardStream(*o.preview)) {
-            return "--preview - writes the picture to standard output, which goes to " + *lines +
-                   ", the " + linesOption + " file; the picture and the lines would share it.";
-        }
-        if (same(linesFile, picture)) {
-            return std::string(linesOption) + " and --preview name the same file, " + *o.preview +
-                   "; the picture would replace the lines.";
-        }
-        if (!lines && FileIdentity::ofDescriptor(STDOUT_FILENO) == picture) {
-            return "--preview names the file that standard output goes to, " + *o.preview +
-                   "; the picture would replace the lines.";
-        }
+    // Lines and picture in one stream would make neither a resource file nor a picture.
+    if (isStandardStream(*o.preview) && !lines) {
+        return std::string("--preview - and the lines would both go to standard output: give "
+                           "the lines a file with --output or --append, or the picture a "
+                           "file of its own.");
     }
+    picture = identityOf(*o.preview, STDOUT_FILENO);
+    if (same(linesFile, picture) && isStandardStream(*o.preview)) {
+        return "--preview - writes the picture to standard output, which goes to " + *lines +
+               ", the " + linesOption + " file; the picture and the lines would share it.";
+    }
+    if (same(linesFile, picture)) {
+        return std::string(linesOption) + " and --preview name the same file, " + *o.preview +
+               "; the picture would replace the lines.";
+    }
+    if (!lines && FileIdentity::ofDescriptor(STDOUT_FILENO) == picture) {
+        return "--preview names the file that standard output goes to, " + *o.preview +
+               "; the picture would replace the lines.";
+    }
+    return std::nullopt;
+}
+
+// A --clear-of file that another role would replace, or named twice; the --append target among
+// them is dropped.
+std::optional<std::string> clearOfProblem(GenerateOptions& o,
+                                          const std::optional<FileIdentity>& linesFile,
+                                          const std::optional<FileIdentity>& picture) {
     // A shell's >> adds to the map as --append does; anything else sends the lines over it.
     struct stat out {};
+    const bool lines = o.output || o.append;
     const bool outReplaces = !lines && ::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode) &&
                              (::fcntl(STDOUT_FILENO, F_GETFL) & O_APPEND) == 0;
     std::vector<std::string> kept;
@@ -295,13 +299,25 @@ std::optional<std::string> sameFileProblem(GenerateOptions& o) {
     return std::nullopt;
 }
 
-// Values that mean nothing, and two outputs that are one file.
-std::optional<std::string> problemOf(Raw& raw) {
-    GenerateOptions& o = raw.generate;
-    if (!raw.bandGiven && !raw.shape) {
-        return "--band or --shape is required: a band really-far, far, close or really-close, "
-               "or a shape ball, shell, ring or lane.";
+// One file in two roles, found by identity before anything is read or written: the picture or
+// the lines would replace a file the run reads or writes. A --clear-of file that is the --append
+// target is the map, kept clear of anyway: it is dropped, so that it is read once, under the
+// lock the lines are added under.
+std::optional<std::string> sameFileProblem(GenerateOptions& o) {
+    const std::optional<std::string>& lines = o.output ? o.output : o.append;
+    const std::optional<FileIdentity> linesFile =
+        lines ? std::optional(FileIdentity::ofName(*lines)) : std::nullopt;
+    std::optional<FileIdentity> picture;
+    if (o.preview) {
+        if (auto problem = previewProblem(o, linesFile, picture)) {
+            return problem;
+        }
     }
+    return clearOfProblem(o, linesFile, picture);
+}
+
+// File names that are empty, a - where it cannot stand, and a value that is another option.
+std::optional<std::string> fileNameProblem(GenerateOptions& o, const GeneratorInputs& texts) {
     const std::pair<std::optional<std::string>*, const char*> files[] = {
         {&o.output, "--output"}, {&o.append, "--append"}, {&o.preview, "--preview"}};
     for (const auto& [value, option] : files) {
@@ -323,8 +339,8 @@ std::optional<std::string> problemOf(Raw& raw) {
                            "--append the lines go there; a file named - is ./-.");
     }
     const std::pair<const std::string*, const char*> values[] = {
-        {&raw.texts.distributionName, "--distribution"},
-        {&raw.texts.regenerationRate, "--rate"},
+        {&texts.distributionName, "--distribution"},
+        {&texts.regenerationRate, "--rate"},
         {o.output ? &*o.output : nullptr, "--output"},
         {o.append ? &*o.append : nullptr, "--append"},
         {o.preview ? &*o.preview : nullptr, "--preview"}};
@@ -334,6 +350,12 @@ std::optional<std::string> problemOf(Raw& raw) {
                    ".";
         }
     }
+    return std::nullopt;
+}
+
+// The numbers read here rather than by the generator: the seed, the centre and the gap.
+std::optional<std::string> numberProblem(Raw& raw) {
+    GenerateOptions& o = raw.generate;
     if (raw.seed) {
         o.seed = parseSeed(*raw.seed);
         if (!o.seed) {
@@ -363,6 +385,12 @@ std::optional<std::string> problemOf(Raw& raw) {
             return "--min-gap must be a number of 0 or more, not \"" + *raw.minGap + "\".";
         }
     }
+    return std::nullopt;
+}
+
+// Options that mean something only beside another. CLI11's needs() would say only "--force
+// requires --append", and before the missing --count or --radius: these say why.
+std::optional<std::string> pairingProblem(const GenerateOptions& o) {
     if (!o.clearOf.empty() && !o.minGap) {
         return std::string("--clear-of needs --min-gap: how far the new spheres keep from those "
                            "of the file.");
@@ -370,6 +398,27 @@ std::optional<std::string> problemOf(Raw& raw) {
     if (o.force && !o.append) {
         return std::string("--force needs --append: it adds the lines even to a file that does "
                            "not look like a resource file.");
+    }
+    return std::nullopt;
+}
+
+// Values that mean nothing, and two outputs that are one file; the generation's typed request
+// once there are none.
+std::optional<std::string> problemOf(Raw& raw) {
+    GenerateOptions& o = raw.generate;
+    if (!raw.bandGiven && !raw.shape) {
+        return "--band or --shape is required: a band really-far, far, close or really-close, "
+               "or a shape ball, shell, ring or lane.";
+    }
+    // In this order: each check may take what the one before made of the texts.
+    if (auto problem = fileNameProblem(o, raw.texts)) {
+        return problem;
+    }
+    if (auto problem = numberProblem(raw)) {
+        return problem;
+    }
+    if (auto problem = pairingProblem(o)) {
+        return problem;
     }
     if (auto problem = sameFileProblem(o)) {
         return problem;
@@ -387,7 +436,8 @@ std::optional<std::string> problemOf(Raw& raw) {
     return std::nullopt;
 }
 
-void addGenerationOptions(CLI::App& app, Raw& raw) {
+// The window's fields: the kind and band of the lines and the numbers of each.
+void addFieldOptions(CLI::App& app, Raw& raw) {
     GenerateOptions& o = raw.generate;
     GeneratorInputs& texts = raw.texts;
     texts.zCoordinate = "0";
@@ -413,6 +463,10 @@ void addGenerationOptions(CLI::App& app, Raw& raw) {
     app.add_option("--rate", texts.regenerationRate,
                    "regeneration rate 0 - 7; without it the spheres do not regenerate")
         ->type_name("TEXT");
+}
+
+// Where the spheres lie, and the draws that place them.
+void addPlaceOptions(CLI::App& app, Raw& raw) {
     app.add_option("--flat", raw.flatZ,
                    "put every sphere at this Z (the window's answer No to 3D?); without it every "
                    "sphere gets a random Z")
@@ -439,6 +493,11 @@ void addGenerationOptions(CLI::App& app, Raw& raw) {
                    "a whole number from 0 to 18446744073709551615: the same seed and options "
                    "make the same lines again; without it the draws follow the clock")
         ->type_name("NUMBER");
+}
+
+// The spheres kept clear of, and the files the lines and the picture go to.
+void addFileOptions(CLI::App& app, Raw& raw) {
+    GenerateOptions& o = raw.generate;
     app.add_option("--min-gap", raw.minGap,
                    "keep at least this much space between the surface of every new sphere and "
                    "every other new one, those already in the --append file and those of every "
@@ -487,56 +546,89 @@ std::string shapeName(ShapeKind shape) {
     return {};
 }
 
-std::variant<Command, int> parseCommandLine(int argc, char** argv) {
-    CLI::App app{"Writes Talvane resource file lines that place spheres of asteroids or dust "
-                 "clouds at random points, exactly as the Talvane Random Resource Generator "
-                 "window does; checks resource files and draws maps.",
-                 "talvane-resgen-cli"};
-    app.formatter(std::make_shared<HelpFormatter>());
-    app.set_version_flag("-V,--version", "talvane-resgen-cli " TALVANE_VERSION);
-    // A script may add to a common set of options: the last of each counts.
-    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    app.require_subcommand(0, 1);
-    app.footer(std::string(examples));
+namespace {
 
-    Raw raw;
-    addGenerationOptions(app, raw);
-
-    CheckOptions check;
-    auto* checkCommand = app.add_subcommand(
+CLI::App* addCheckCommand(CLI::App& app, CheckOptions& check,
+                          std::optional<std::string>& maxOverlaps) {
+    auto* command = app.add_subcommand(
         "check", "check resource files: one finding a line, as FILE:LINE: error: ... or "
                  "warning: ..., then a summary of each file; exit 1 if a file has an error; "
                  "at most 100 overlapping pairs a file are listed, or as many as check "
                  "--max-overlaps N asks (0 for all of them)");
-    checkCommand->formatter(app.get_formatter());
-    checkCommand->footer("Example: talvane-resgen-cli check map.res c.res");
-    checkCommand->add_option("FILE", check.files, "resource files to check; - reads standard input")
+    command->formatter(app.get_formatter());
+    command->footer("Example: talvane-resgen-cli check map.res c.res");
+    command->add_option("FILE", check.files, "resource files to check; - reads standard input")
         ->required()
         ->type_name("FILE");
-    std::optional<std::string> maxOverlaps;
-    checkCommand
+    command
         ->add_option("--max-overlaps", maxOverlaps,
                      "list at most this many pairs of overlapping spheres a file, the first by "
                      "line (100 without it), or every pair with 0; the rest are counted")
         ->type_name("NUMBER");
+    return command;
+}
 
-    MapOptions map;
-    auto* mapCommand = app.add_subcommand(
+CLI::App* addMapCommand(CLI::App& app, MapOptions& map) {
+    auto* command = app.add_subcommand(
         "map", "draw every sphere of a resource file into an SVG picture: a top view (X "
                "against Y) and a side view (X against Z)");
-    mapCommand->formatter(app.get_formatter());
-    mapCommand->footer("Example: talvane-resgen-cli map map.res --svg map.svg");
-    mapCommand->add_option("FILE", map.file, "the resource file; - reads standard input")
+    command->formatter(app.get_formatter());
+    command->footer("Example: talvane-resgen-cli map map.res --svg map.svg");
+    command->add_option("FILE", map.file, "the resource file; - reads standard input")
         ->required()
         ->type_name("FILE");
-    mapCommand->add_option("--svg", map.svg, "the picture to write; - writes standard output")
+    command->add_option("--svg", map.svg, "the picture to write; - writes standard output")
         ->required()
         ->type_name("FILE");
+    return command;
+}
 
-    if (const auto problem = missingValue(app, {checkCommand, mapCommand}, argc, argv)) {
-        std::cerr << *problem << '\n';
-        return usageError;
+std::optional<std::string> checkProblem(CheckOptions& check,
+                                        const std::optional<std::string>& maxOverlaps) {
+    if (std::ranges::count_if(check.files, isStandardStream) > 1) {
+        return std::string("check names - more than once; standard input can be read only once.");
     }
+    if (maxOverlaps) {
+        const auto most = parseSeed(*maxOverlaps);
+        if (!most || *most > std::numeric_limits<std::size_t>::max()) {
+            return "--max-overlaps must be a whole number from 0 to " +
+                   std::to_string(std::numeric_limits<std::size_t>::max()) + ", not \"" +
+                   *maxOverlaps + "\".";
+        }
+        check.maxOverlaps = static_cast<std::size_t>(*most);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> mapProblem(const MapOptions& map) {
+    if (map.svg.empty()) {
+        return std::string("--svg needs a file name.");
+    }
+    const auto picture = identityOf(map.svg, STDOUT_FILENO);
+    const bool sameFile = same(identityOf(map.file, STDIN_FILENO), picture);
+    if (sameFile && isStandardStream(map.svg)) {
+        return std::string("--svg - writes the picture to standard output, which goes to the "
+                           "resource file itself; the picture would replace the map.");
+    }
+    if (sameFile) {
+        return "--svg names the resource file itself, " + map.svg +
+               "; the picture would replace the map.";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> generationProblem(const CLI::App& app, Raw& raw) {
+    for (const char* required : {"--per-sphere", "--count", "--radius"}) {
+        if (app.count(required) == 0) {
+            return std::string(required) + " is required\nRun with --help for more information.";
+        }
+    }
+    return problemOf(raw);
+}
+
+// CLI11's own parse, with help and version written: the exit status when that is all the run
+// does, or when CLI11 refuses the words.
+std::optional<int> parsedByCLI11(CLI::App& app, int argc, char** argv) {
     // Help and version are all a run writes: a script must learn when they were not written.
     const auto written = [](int status) {
         if (!std::cout.flush()) {
@@ -555,51 +647,51 @@ std::variant<Command, int> parseCommandLine(int argc, char** argv) {
         app.exit(e);
         return usageError;
     }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::variant<Command, int> parseCommandLine(int argc, char** argv) {
+    CLI::App app{"Writes Talvane resource file lines that place spheres of asteroids or dust "
+                 "clouds at random points, exactly as the Talvane Random Resource Generator "
+                 "window does; checks resource files and draws maps.",
+                 "talvane-resgen-cli"};
+    app.formatter(std::make_shared<HelpFormatter>());
+    app.set_version_flag("-V,--version", "talvane-resgen-cli " TALVANE_VERSION);
+    // A script may add to a common set of options: the last of each counts.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.require_subcommand(0, 1);
+    app.footer(std::string(examples));
+
+    Raw raw;
+    addFieldOptions(app, raw);
+    addPlaceOptions(app, raw);
+    addFileOptions(app, raw);
+    CheckOptions check;
+    std::optional<std::string> maxOverlaps;
+    CLI::App* const checkCommand = addCheckCommand(app, check, maxOverlaps);
+    MapOptions map;
+    CLI::App* const mapCommand = addMapCommand(app, map);
+
+    std::optional<std::string> problem = missingValue(app, {checkCommand, mapCommand}, argc, argv);
+    if (!problem) {
+        if (const auto status = parsedByCLI11(app, argc, argv)) {
+            return *status;
+        }
+        problem = checkCommand->parsed() ? checkProblem(check, maxOverlaps)
+                  : mapCommand->parsed() ? mapProblem(map)
+                                         : generationProblem(app, raw);
+    }
+    if (problem) {
+        std::cerr << *problem << '\n';
+        return usageError;
+    }
     if (checkCommand->parsed()) {
-        if (std::ranges::count_if(check.files, isStandardStream) > 1) {
-            std::cerr << "check names - more than once; standard input can be read only once.\n";
-            return usageError;
-        }
-        if (maxOverlaps) {
-            const auto most = parseSeed(*maxOverlaps);
-            if (!most || *most > std::numeric_limits<std::size_t>::max()) {
-                std::cerr << "--max-overlaps must be a whole number from 0 to "
-                          << std::numeric_limits<std::size_t>::max() << ", not \"" << *maxOverlaps
-                          << "\".\n";
-                return usageError;
-            }
-            check.maxOverlaps = static_cast<std::size_t>(*most);
-        }
         return Command{check};
     }
     if (mapCommand->parsed()) {
-        if (map.svg.empty()) {
-            std::cerr << "--svg needs a file name.\n";
-            return usageError;
-        }
-        const auto picture = identityOf(map.svg, STDOUT_FILENO);
-        const bool sameFile = same(identityOf(map.file, STDIN_FILENO), picture);
-        if (sameFile && isStandardStream(map.svg)) {
-            std::cerr << "--svg - writes the picture to standard output, which goes to the "
-                         "resource file itself; the picture would replace the map.\n";
-            return usageError;
-        }
-        if (sameFile) {
-            std::cerr << "--svg names the resource file itself, " << map.svg
-                      << "; the picture would replace the map.\n";
-            return usageError;
-        }
         return Command{map};
-    }
-    for (const char* required : {"--per-sphere", "--count", "--radius"}) {
-        if (app.count(required) == 0) {
-            std::cerr << required << " is required\nRun with --help for more information.\n";
-            return usageError;
-        }
-    }
-    if (const auto problem = problemOf(raw)) {
-        std::cerr << *problem << '\n';
-        return usageError;
     }
     return Command{raw.generate};
 }
