@@ -1,6 +1,7 @@
 #pragma once
 
 #include "talvane/map_data.h"
+#include "talvane/resource_check.h"
 
 #include <atomic>
 #include <cstdint>
@@ -10,6 +11,12 @@
 
 namespace talvane {
 
+// The window lists every overlapping pair that check counts (check's budget, the pairs it lists
+// by default and those it counts beyond them), so that each is in reach from the list; a map
+// with more is listed as far as that and noted as having at least so many more. A listed pair
+// costs about 40 bytes: the budget stays within the fixed allowance of the window's memory.
+inline constexpr CheckLimits mapWindowLimits{maxListedOverlaps + countedOverlapsBudget, 0};
+
 // Shared between a load on its worker thread and the window that waits for it.
 struct LoadControl {
     std::atomic<std::uint64_t> bytesRead{0};
@@ -17,6 +24,7 @@ struct LoadControl {
     std::atomic<bool> checkingOverlaps{false}; // past the reading, into the whole-file checks
     std::atomic<bool> cancelled{false};
     std::atomic<bool> waitingForInput{false}; // a pipe that has nothing to give yet
+    CheckLimits limits = mapWindowLimits;     // set before the load: what is listed and counted
 };
 
 struct LoadResult {
