@@ -206,17 +206,24 @@ TEST_P(MapLoaderLimitsTest, ListsThePairsAsFarAsTheLimits) {
     EXPECT_EQ(map.summary.overlapsCounted, pass.summary.overlapsCounted);
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, MapLoaderLimitsTest,
-                         ::testing::Values(
-                             // The window's own: every one of the 190 pairs, no note.
-                             LimitsCase{"TheWindows", talvane::mapWindowLimits, 190, false},
-                             // The budget spent while listing: 50 listed, "at least" so many more.
-                             LimitsCase{"BudgetSpent", {50, 0}, 50, true},
-                             // Counted beyond the listed ones: 50 listed and exactly 140 more.
-                             LimitsCase{"CountedBeyond", {50, 1000}, 50, true}),
-                         [](const ::testing::TestParamInfo<LimitsCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Limits, MapLoaderLimitsTest,
+    ::testing::Values(
+        // The window's own: every one of the 190 pairs (check lists 100), no note.
+        LimitsCase{"TheWindows", talvane::mapWindowLimits, 190, false},
+        // The budget spent while listing: 50 listed, "at least" so many more.
+        LimitsCase{"BudgetSpent", {50, 0}, 50, true},
+        // Counted beyond the listed ones: 50 listed and exactly 140 more.
+        LimitsCase{"CountedBeyond", {50, 1000}, 50, true}),
+    [](const ::testing::TestParamInfo<LimitsCase>& info) { return std::string(info.param.name); });
+
+// The window lists fewer pairs than check counts, but counts them as far: it says "at least" of
+// the same maps.
+TEST(MapLoaderLimits, CountAsFarAsCheck) {
+    EXPECT_EQ(talvane::pairsToCount(talvane::mapWindowLimits),
+              talvane::pairsToCount(talvane::CheckLimits{}));
+    EXPECT_GT(talvane::mapWindowLimits.listedOverlaps, talvane::maxListedOverlaps);
+}
 
 // Findings the window once passed over: a cut-off last line, coordinates beyond whole units.
 TEST(MapLoader, ListsACutOffLastLineAndFarCoordinates) {

@@ -11,11 +11,13 @@
 
 namespace talvane {
 
-// The window lists every overlapping pair that check counts (check's budget, the pairs it lists
-// by default and those it counts beyond them), so that each is in reach from the list; a map
-// with more is listed as far as that and noted as having at least so many more. A listed pair
-// costs about 40 bytes: the budget stays within the fixed allowance of the window's memory.
-inline constexpr CheckLimits mapWindowLimits{maxListedOverlaps + countedOverlapsBudget, 0};
+// The overlapping pairs the window lists, and counts in all as check does by default. A listed
+// pair is kept in about 40 bytes, and for a moment while the pass hands them over in about 72:
+// half a million keep the window within the fixed allowance of its memory (100 MB beside the
+// file) on any map. Past them the pairs are counted, not listed, as far as check counts them.
+inline constexpr std::size_t mapWindowListedOverlaps = 500'000;
+inline constexpr CheckLimits mapWindowLimits{
+    mapWindowListedOverlaps, maxListedOverlaps + countedOverlapsBudget - mapWindowListedOverlaps};
 
 // Shared between a load on its worker thread and the window that waits for it.
 struct LoadControl {
