@@ -6,8 +6,8 @@
 # stay within 50 ms a paint.
 # Then the map window's peak memory beside each file's size: that million-line map, 37 MB of
 # short lines that are all bad (three findings each), as much of one bad line repeated and of
-# empty lines, and a map of ten million lines with LF line ends (one finding each; about 800 MB,
-# deleted once measured).
+# empty lines, crowded balls of about a million and eight million overlapping pairs, and a map of
+# ten million lines with LF line ends (one finding each; about 800 MB, deleted once measured).
 # Usage: mapview_bench.sh PATH_TO_TALVANE_RESGEN_CLI PATH_TO_MAPVIEW_BENCH [--memory-only]
 set -euo pipefail
 cli=$1 bench=$2 only=${3:-}
@@ -56,6 +56,14 @@ memory "37 MB of one bad line, repeated" "$work/bad.res"
 awk 'BEGIN { for (i = 0; i < 37000000; ++i) print ""; print "Resources" }' >"$work/bad.res"
 memory "37 MB of empty lines, one bad line" "$work/bad.res"
 rm -f "$work/bad.res"
+# Crowded balls: about a million overlapping pairs, within check's count, and eight times as many.
+for count in 35000 100000; do
+    "$cli" --shape ball --outer 5000 --radius 300 --count $count --seed 1 --distribution b \
+        --per-sphere 1 --output "$work/ball.res"
+    memory "ball of $count, $("$cli" check "$work/ball.res" | tail -n 1 | sed 's/.*errors, //')" \
+        "$work/ball.res"
+done
+rm -f "$work/ball.res"
 "$cli" --band really-far --per-sphere 20 --radius 1500 --distribution belt --count 10000000 \
     --seed 3 | tr -d '\r' >"$work/ten-million.res"
 memory "10,000,000 sound lines, LF line ends" "$work/ten-million.res"

@@ -315,7 +315,9 @@ MapData::findingWords(const MapFinding& finding) const {
     case FindingKind::UnindexedNote:
         return std::pair(FindingLevel::Note, std::string(unindexedSpheresNote));
     case FindingKind::UnlistedNote:
-        return std::pair(FindingLevel::Note, unlistedOverlapsNote(summary, maxListedOverlaps));
+        // Pairs go unlisted only once as many are listed as the load asked for.
+        return std::pair(FindingLevel::Note,
+                         unlistedOverlapsNote(summary, findings.overlaps.size()));
     case FindingKind::NoResourceNote:
         return std::pair(FindingLevel::Note, std::string(noResourceLineNote));
     case FindingKind::OfLine:

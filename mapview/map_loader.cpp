@@ -339,6 +339,7 @@ LoadResult loadMap(const std::string& path, LoadControl& control,
         return true;
     });
     PassOptions options;
+    options.limits = control.limits;
     // A cancel is seen between the steps, so that quitting does not wait for the rest of the
     // checks of a large map.
     options.cancel = &control.cancelled;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -29,7 +30,7 @@ std::string line(const std::string& kind, double x, double y, double z, double r
     return out.str();
 }
 
-// Many spheres at nearly one point: more overlapping pairs than check lists.
+// Many spheres at nearly one point: 190 overlapping pairs, more than check lists by default.
 std::string crowd() {
     std::string text;
     for (int i = 0; i < 20; ++i) {
@@ -73,8 +74,15 @@ talvane::test::Found foundOf(const talvane::MapData& map, std::size_t row,
     return {};
 }
 
-// The map window lists what the one pass finds in a file, finding for finding, in its order,
-// with check's words for each.
+// What `check --max-overlaps 0` asks of the pass: every pair listed.
+talvane::PassOptions listingEveryPair() {
+    talvane::PassOptions options;
+    options.limits.listedOverlaps = std::numeric_limits<std::size_t>::max();
+    return options;
+}
+
+// The map window lists what the one pass finds in a file for `check --max-overlaps 0`, finding
+// for finding, in its order, with check's words for each: every overlapping pair in reach.
 TEST_P(MapLoaderTest, ShowsWhatThePassFinds) {
     const std::string text = GetParam().text;
     const auto path = std::filesystem::temp_directory_path() /
@@ -85,7 +93,7 @@ TEST_P(MapLoaderTest, ShowsWhatThePassFinds) {
     const talvane::LoadResult result = talvane::loadMap(path.string(), control);
     ASSERT_TRUE(result.map) << result.error;
     EXPECT_TRUE(result.map->complete);
-    const talvane::test::Collected pass = talvane::test::passOver(text);
+    const talvane::test::Collected pass = talvane::test::passOver(text, listingEveryPair());
     // The words are made from the file when shown.
     std::vector<talvane::test::Found> listed;
     const talvane::MapData& map = *result.map;
@@ -155,6 +163,67 @@ INSTANTIATE_TEST_SUITE_P(
                        return text + "Resources";
                    }()}),
     [](const ::testing::TestParamInfo<LoaderCase>& info) { return std::string(info.param.name); });
+
+struct LimitsCase {
+    const char* name;
+    talvane::CheckLimits limits;
+    std::size_t listedPairs;
+    bool note;
+};
+
+class MapLoaderLimitsTest : public ::testing::TestWithParam<LimitsCase> {};
+
+// The pairs are listed as far as the load's limits go, in check's order and words, and past them
+// the note says how many more (at least) are not, and how many are.
+TEST_P(MapLoaderLimitsTest, ListsThePairsAsFarAsTheLimits) {
+    const LimitsCase& c = GetParam();
+    const std::string text = crowd();
+    const auto path = std::filesystem::temp_directory_path() /
+                      (std::string("map_loader_test_limits_") + c.name + ".res");
+    std::ofstream(path, std::ios::binary) << text;
+    talvane::LoadControl control;
+    control.limits = c.limits;
+    const talvane::LoadResult result = talvane::loadMap(path.string(), control);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(result.map) << result.error;
+    const talvane::MapData& map = *result.map;
+    talvane::PassOptions options;
+    options.limits = c.limits;
+    const talvane::test::Collected pass = talvane::test::passOver(text, options);
+    std::vector<talvane::test::Found> listed;
+    std::vector<std::string> words;
+    std::size_t pairs = 0;
+    for (std::size_t row = 0; row < map.findings.size(); ++row) {
+        listed.push_back(foundOf(map, row, pass));
+        words.push_back(map.findingWords(map.findings[row]).value().second);
+        pairs += listed.back().kind == talvane::test::Kind::SphereOverlap;
+    }
+    EXPECT_EQ(listed, pass.found);
+    EXPECT_EQ(words, pass.words);
+    EXPECT_EQ(pairs, c.listedPairs);
+    EXPECT_EQ(!listed.empty() && listed.back().kind == talvane::test::Kind::UnlistedNote, c.note);
+    EXPECT_EQ(map.summary.warnings, pass.summary.warnings);
+    EXPECT_EQ(map.summary.overlapsCounted, pass.summary.overlapsCounted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, MapLoaderLimitsTest,
+    ::testing::Values(
+        // The window's own: every one of the 190 pairs (check lists 100), no note.
+        LimitsCase{"TheWindows", talvane::mapWindowLimits, 190, false},
+        // The budget spent while listing: 50 listed, "at least" so many more.
+        LimitsCase{"BudgetSpent", {50, 0}, 50, true},
+        // Counted beyond the listed ones: 50 listed and exactly 140 more.
+        LimitsCase{"CountedBeyond", {50, 1000}, 50, true}),
+    [](const ::testing::TestParamInfo<LimitsCase>& info) { return std::string(info.param.name); });
+
+// The window lists fewer pairs than check counts, but counts them as far: it says "at least" of
+// the same maps.
+TEST(MapLoaderLimits, CountAsFarAsCheck) {
+    EXPECT_EQ(talvane::pairsToCount(talvane::mapWindowLimits),
+              talvane::pairsToCount(talvane::CheckLimits{}));
+    EXPECT_GT(talvane::mapWindowLimits.listedOverlaps, talvane::maxListedOverlaps);
+}
 
 // Findings the window once passed over: a cut-off last line, coordinates beyond whole units.
 TEST(MapLoader, ListsACutOffLastLineAndFarCoordinates) {

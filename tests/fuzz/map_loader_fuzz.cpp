@@ -112,7 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     expect(!result.cancelled);
     expect(control.fileBytes == size && control.bytesRead == size);
 
-    const talvane::test::Collected pass = talvane::test::passOver(std::string(data));
+    // The pass as the window asks for it: its pairs listed as far as the window lists them.
+    talvane::PassOptions options;
+    options.limits = talvane::mapWindowLimits;
+    const talvane::test::Collected pass = talvane::test::passOver(std::string(data), options);
     const CheckSummary& summary = pass.summary;
     if (lacksResourceLines(summary) && data.substr(0, 1 << 16).find('\0') != data.npos) {
         // Binary data without one resource line is not a map; text without one is an empty map.

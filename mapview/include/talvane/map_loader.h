@@ -1,6 +1,7 @@
 #pragma once
 
 #include "talvane/map_data.h"
+#include "talvane/resource_check.h"
 
 #include <atomic>
 #include <cstdint>
@@ -10,6 +11,14 @@
 
 namespace talvane {
 
+// The overlapping pairs the window lists, and counts in all as check does by default. A listed
+// pair is kept in about 40 bytes, and for a moment while the pass hands them over in about 72:
+// half a million keep the window within the fixed allowance of its memory (100 MB beside the
+// file) on any map. Past them the pairs are counted, not listed, as far as check counts them.
+inline constexpr std::size_t mapWindowListedOverlaps = 500'000;
+inline constexpr CheckLimits mapWindowLimits{
+    mapWindowListedOverlaps, maxListedOverlaps + countedOverlapsBudget - mapWindowListedOverlaps};
+
 // Shared between a load on its worker thread and the window that waits for it.
 struct LoadControl {
     std::atomic<std::uint64_t> bytesRead{0};
@@ -17,6 +26,7 @@ struct LoadControl {
     std::atomic<bool> checkingOverlaps{false}; // past the reading, into the whole-file checks
     std::atomic<bool> cancelled{false};
     std::atomic<bool> waitingForInput{false}; // a pipe that has nothing to give yet
+    CheckLimits limits = mapWindowLimits;     // set before the load: what is listed and counted
 };
 
 struct LoadResult {
