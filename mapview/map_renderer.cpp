@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,9 @@ constexpr double circleBudget = 10'000;
 constexpr double smoothBudget = 25'000;
 // Circles looked at for the budget, at most: a frame of even the smallest cannot draw more.
 constexpr std::size_t maxCircles = 4'000;
+// Maps of at least this many spheres are searched on several cores, in at most so many parts.
+constexpr std::size_t minSharedSearch = 100'000;
+constexpr std::size_t maxSearchParts = 4;
 // Below this, in pixels, a float's seven digits place a sphere within a fraction of a pixel.
 constexpr double floatExact = 1e6;
 // Radii beyond this many pixels are drawn near the view only.
@@ -163,6 +168,7 @@ void drawGrid(QPainter& painter, SphereGrid::Plane plane, const ViewTransform& t
 struct Circle {
     double x, y, rx, ry;
     std::uint32_t look;
+    std::uint32_t order = 0; // the sphere's place in the map, to settle ties
 };
 
 // A circle many views across: the painter's rasteriser loses precision that far out, so only
@@ -226,69 +232,153 @@ void drawSpheres(QPainter& painter, const MapData& map, SphereGrid::Plane plane,
         const int py = std::clamp(static_cast<int>(y - 0.5), 0, h - 1);
         return counts[(static_cast<std::size_t>(py) * w + px) * classCount + look];
     };
-    const auto count = [&](double x, double y, std::uint32_t look) {
-        std::uint16_t& n = counted(x, y, look);
-        n = n == UINT16_MAX ? n : n + 1;
-    };
     const auto onScreen = [&](const Circle& c) {
         return c.x >= 0 && c.x < w && c.y >= 0 && c.y < h;
     };
     // Every circle is counted as density as it is met, in the order of the grid, which keeps
     // the counts' memory in order; the largest, as many as may be drawn, are kept in a heap
-    // (smallest on top), and those drawn are taken off the counts again.
+    // (smallest on top), and those drawn are taken off the counts again. Of equals, the first
+    // in the file is the larger, so that which are drawn does not depend on the order met.
     const auto larger = [](const Circle& l, const Circle& r) {
-        return std::max(l.rx, l.ry) > std::max(r.rx, r.ry);
+        const double lr = std::max(l.rx, l.ry), rr = std::max(r.rx, r.ry);
+        return lr > rr || (lr == rr && l.order < r.order);
     };
-    std::vector<Circle> circles;
-    circles.reserve(maxCircles);
-    std::size_t candidates = 0;
-    // Out of the loop over every sphere, which stays small enough to be inlined.
-    const auto keep = [&](const Circle& circle) __attribute__((noinline)) {
-        ++candidates;
-        if (onScreen(circle)) {
-            count(circle.x, circle.y, circle.look);
-        }
-        if (circles.size() < maxCircles) {
-            circles.push_back(circle);
-            std::push_heap(circles.begin(), circles.end(), larger);
-        } else if (larger(circle, circles.front())) {
-            std::pop_heap(circles.begin(), circles.end(), larger);
-            circles.back() = circle;
-            std::push_heap(circles.begin(), circles.end(), larger);
-        }
+    // What one part of the search finds: density in rows [firstRow, lastRow] of the picture
+    // (the centres it meets lie there), and its largest circles.
+    struct Part {
+        std::uint16_t* counts = nullptr;
+        std::vector<std::uint16_t> own;
+        int firstRow = 0;
+        int lastRow = 0;
+        std::vector<Circle> circles;
+        std::size_t candidates = 0;
     };
     const double halfW = t.size.width() / 2, halfH = t.size.height() / 2;
     const double exactA = floatExact / t.scaleA, exactB = floatExact / t.scaleB;
     const double exactR = floatExact / std::max(t.scaleA, t.scaleB);
-    const auto each = [&](const SphereGrid::Point& p) __attribute__((always_inline)) {
-        double a = p.a, b = p.b, r = p.radius;
-        // A float holds about seven digits: where that is not a fraction of a pixel (far out,
-        // or zoomed deep), the map's own values place the sphere.
-        if (!(std::fabs(a) < exactA && std::fabs(b) < exactB && r < exactR)) {
-            const MapSphere& s = map.spheres[p.index];
-            a = s.x;
-            b = top ? s.y : s.z;
-            r = std::max(0.0, s.radius);
-        }
-        const double rx = r * t.scaleA, ry = r * t.scaleB;
-        const double x = halfW + (a - t.centreA) * t.scaleA;
-        const double y = halfH - (b - t.centreB) * t.scaleB;
-        // Written so that a NaN is left out too.
-        if (!(x + rx >= 0 && x - rx < w && y + ry >= 0 && y - ry < h)) {
-            return;
-        }
-        if (rx < pixelRadius && ry < pixelRadius) {
-            count(x, y, p.look);
-        } else {
-            keep({x, y, rx, ry, p.look});
-        }
+    const double a0 = t.aAt(0), b0 = t.bAt(h), a1 = t.aAt(w), b1 = t.bAt(0);
+    const auto search = [&](std::size_t part, std::size_t parts, Part& out) {
+        // What the loop reads and writes, here on this thread's own stack: beside what another
+        // thread writes, it would be fetched again after every write.
+        const ViewTransform view = t;
+        const int width = w, height = h;
+        const double midX = halfW, midY = halfH;
+        const double limitA = exactA, limitB = exactB, limitR = exactR;
+        const bool xy = top;
+        std::uint16_t* const into = out.counts;
+        const int firstRow = out.firstRow, lastRow = out.lastRow;
+        std::size_t candidates = 0;
+        std::vector<Circle> circles;
+        circles.reserve(maxCircles);
+        const auto count = [&](double x, double y, std::uint32_t look) {
+            const int px = std::clamp(static_cast<int>(x), 0, width - 1);
+            const int py = std::clamp(static_cast<int>(y), firstRow, lastRow);
+            std::uint16_t& n =
+                into[(static_cast<std::size_t>(py - firstRow) * width + px) * classCount + look];
+            n = n == UINT16_MAX ? n : n + 1;
+        };
+        // Out of the loop over every sphere, which stays small enough to be inlined.
+        const auto keep = [&](const Circle& circle) __attribute__((noinline)) {
+            ++candidates;
+            if (circle.x >= 0 && circle.x < width && circle.y >= 0 && circle.y < height) {
+                count(circle.x, circle.y, circle.look);
+            }
+            if (circles.size() < maxCircles) {
+                circles.push_back(circle);
+                std::push_heap(circles.begin(), circles.end(), larger);
+            } else if (larger(circle, circles.front())) {
+                std::pop_heap(circles.begin(), circles.end(), larger);
+                circles.back() = circle;
+                std::push_heap(circles.begin(), circles.end(), larger);
+            }
+        };
+        const auto each = [&](const SphereGrid::Point& p) __attribute__((always_inline)) {
+            double a = p.a, b = p.b, r = p.radius;
+            // A float holds about seven digits: where that is not a fraction of a pixel (far
+            // out, or zoomed deep), the map's own values place the sphere.
+            if (!(std::fabs(a) < limitA && std::fabs(b) < limitB && r < limitR)) {
+                const MapSphere& s = map.spheres[p.index];
+                a = s.x;
+                b = xy ? s.y : s.z;
+                r = std::max(0.0, s.radius);
+            }
+            const double rx = r * view.scaleA, ry = r * view.scaleB;
+            const double x = midX + (a - view.centreA) * view.scaleA;
+            const double y = midY - (b - view.centreB) * view.scaleB;
+            // Written so that a NaN is left out too.
+            if (!(x + rx >= 0 && x - rx < width && y + ry >= 0 && y - ry < height)) {
+                return;
+            }
+            if (rx < pixelRadius && ry < pixelRadius) {
+                count(x, y, p.look);
+            } else {
+                keep({x, y, rx, ry, p.look, p.index});
+            }
+        };
+        grid.forEachNear(a0, b0, a1, b1, part, parts, each);
+        out.candidates = candidates;
+        out.circles = std::move(circles);
     };
-    grid.forEachNear(t.aAt(0), t.bAt(h), t.aAt(w), t.bAt(0), each);
+    // A crowded map is searched on several cores, in bands of rows: the part of the first
+    // counts into the picture's counts, the others into their own rows, added after.
+    const std::size_t parts =
+        map.spheres.size() < minSharedSearch
+            ? 1
+            : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, maxSearchParts);
+    std::vector<Part> found(parts);
+    found[0].counts = counts.data();
+    found[0].lastRow = h - 1;
+    for (std::size_t p = 1; p < parts; ++p) {
+        const auto [lowest, highest] = grid.centresOf(b0, b1, p, parts);
+        // A row more each side for the rounding of floats and of rows.
+        const double upper = halfH - (highest - t.centreB) * t.scaleB;
+        const double lower = halfH - (lowest - t.centreB) * t.scaleB;
+        Part& part = found[p];
+        part.firstRow =
+            std::isfinite(upper) ? static_cast<int>(std::clamp(upper - 2, 0.0, h - 1.0)) : 0;
+        part.lastRow =
+            std::isfinite(lower) ? static_cast<int>(std::clamp(lower + 2, 0.0, h - 1.0)) : h - 1;
+        part.firstRow = std::min(part.firstRow, part.lastRow);
+        part.own.assign(static_cast<std::size_t>(part.lastRow - part.firstRow + 1) * w * classCount,
+                        0);
+        part.counts = part.own.data();
+    }
+    {
+        std::vector<std::thread> threads;
+        for (std::size_t p = 1; p < parts; ++p) {
+            try {
+                threads.emplace_back(search, p, parts, std::ref(found[p]));
+            } catch (const std::system_error&) {
+                search(p, parts, found[p]); // no thread to be had: here, then
+            }
+        }
+        search(0, parts, found[0]);
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+    }
+    std::vector<Circle> circles = std::move(found[0].circles);
+    std::size_t candidates = found[0].candidates;
+    for (std::size_t p = 1; p < parts; ++p) {
+        const Part& part = found[p];
+        std::uint16_t* into =
+            counts.data() + static_cast<std::size_t>(part.firstRow) * w * classCount;
+        for (std::size_t i = 0; i < part.own.size(); ++i) {
+            into[i] = static_cast<std::uint16_t>(
+                std::min<unsigned>(UINT16_MAX, unsigned{into[i]} + part.own[i]));
+        }
+        circles.insert(circles.end(), part.circles.begin(), part.circles.end());
+        candidates += part.candidates;
+    }
+    if (circles.size() > maxCircles) {
+        std::nth_element(circles.begin(), circles.begin() + maxCircles, circles.end(), larger);
+        circles.resize(maxCircles);
+    }
 
     // The largest on screen are drawn, as they hide the most and are seen first, as many as the
     // budget allows, smoothed if all of them can be; the rest are counted as density, as if
     // they were small.
-    std::sort_heap(circles.begin(), circles.end(), larger);
+    std::sort(circles.begin(), circles.end(), larger);
     const double viewArea = static_cast<double>(w) * h;
     const auto affordable = [&](bool smooth) {
         double cost = 0;

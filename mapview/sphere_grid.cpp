@@ -86,18 +86,34 @@ void SphereGrid::build(const std::vector<MapSphere>& spheres, Plane plane) {
     };
     std::vector<std::uint32_t> cellOf(spheres.size());
     m_start.assign(m_countA * m_countB + 1, 0);
+    std::vector<std::uint32_t> largeStart(m_start.size(), 0);
+    constexpr std::uint32_t giant = 1u << 31; // in cellOf: the sphere is kept aside
     for (std::size_t i = 0; i < spheres.size(); ++i) {
         const MapSphere& s = spheres[i];
-        if (!(s.radius <= large)) {
-            m_large.push_back(pointOf(i));
-            cellOf[i] = std::numeric_limits<std::uint32_t>::max();
-            continue;
-        }
-        m_reach = std::max(m_reach, s.radius);
         const std::size_t cell = static_cast<std::size_t>(cellB(bOf(s))) * m_countA +
                                  static_cast<std::size_t>(cellA(s.x));
         cellOf[i] = static_cast<std::uint32_t>(cell);
+        if (!(s.radius <= large)) {
+            largeStart[cell + 1] += 1;
+            cellOf[i] |= giant;
+            continue;
+        }
+        m_reach = std::max(m_reach, s.radius);
         ++m_start[cell + 1];
+    }
+    // Giants too by cell, and so by row, that a search shared by rows can share them.
+    for (std::size_t c = 1; c < largeStart.size(); ++c) {
+        largeStart[c] += largeStart[c - 1];
+    }
+    m_large.resize(largeStart.back());
+    m_largeStart.resize(m_countB + 1);
+    for (std::size_t j = 0; j <= m_countB; ++j) {
+        m_largeStart[j] = largeStart[j * m_countA];
+    }
+    for (std::size_t i = 0; i < spheres.size(); ++i) {
+        if (cellOf[i] & giant) {
+            m_large[largeStart[cellOf[i] & ~giant]++] = pointOf(i);
+        }
     }
     for (std::size_t c = 1; c < m_start.size(); ++c) {
         m_start[c] += m_start[c - 1];
@@ -105,7 +121,7 @@ void SphereGrid::build(const std::vector<MapSphere>& spheres, Plane plane) {
     m_points.resize(m_start.back());
     std::vector<std::uint32_t> next(m_start.begin(), m_start.end() - 1);
     for (std::size_t i = 0; i < spheres.size(); ++i) {
-        if (cellOf[i] != std::numeric_limits<std::uint32_t>::max()) {
+        if (!(cellOf[i] & giant)) {
             m_points[next[cellOf[i]]++] = pointOf(i);
         }
     }

@@ -1,9 +1,13 @@
 #include "pass_findings.h"
 #include "talvane/finding_text.h"
+#include "talvane/map_data.h"
 #include "talvane/map_loader.h"
 #include "talvane/resource_check.h"
+#include "talvane/sphere_grid.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -645,3 +649,59 @@ TEST(MapFindingRows, FollowTheCountsOfTheirLines) {
 }
 
 } // namespace
+
+// A search shared among parts gives every sphere the whole search gives, once, each from the
+// part whose band of centres holds it: on a map of giants (every sphere wider than a cell), a
+// sparse one, and one with a few giants, whole and zoomed in, split in up to more parts than
+// there are rows.
+TEST(SphereGrid, ASharedSearchGivesEverySphereOnceFromItsBand) {
+    struct Case {
+        const char* name;
+        double giantRadius;
+        std::size_t giantEvery;
+        double lo, hi; // the searched square
+    };
+    const Case cases[] = {
+        {"giants, whole", 1500, 1, -1e9, 1e9},  {"giants, zoomed in", 1500, 1, -800, 300},
+        {"sparse, whole", 0, 0, -1e9, 1e9},     {"sparse, zoomed in", 0, 0, 1000, 2000},
+        {"a few giants", 900, 97, -2000, 4000}, {"a few giants, a corner", 900, 97, 4000, 5000},
+    };
+    for (const Case& c : cases) {
+        std::vector<talvane::MapSphere> spheres;
+        std::uint64_t state = 7;
+        const auto next = [&] {
+            state = state * 6364136223846793005u + 1442695040888963407u;
+            return static_cast<double>(state >> 11) / 9007199254740992.0;
+        };
+        for (std::size_t i = 0; i < 20'000; ++i) {
+            talvane::MapSphere s;
+            s.x = std::round(next() * 10'000 - 5'000);
+            s.y = std::round(next() * 10'000 - 5'000);
+            s.radius = c.giantEvery && i % c.giantEvery == 0 ? c.giantRadius : 3;
+            spheres.push_back(s);
+        }
+        talvane::SphereGrid grid;
+        grid.build(spheres, talvane::SphereGrid::Plane::XY);
+        std::vector<int> whole(spheres.size(), 0);
+        grid.forEachNear(c.lo, c.lo, c.hi, c.hi,
+                         [&](const talvane::SphereGrid::Point& p) { ++whole[p.index]; });
+        for (const std::size_t parts : {1u, 2u, 3u, 4u, 7u, 5000u}) {
+            SCOPED_TRACE(std::string(c.name) + ", parts: " + std::to_string(parts));
+            std::vector<int> shared(spheres.size(), 0);
+            for (std::size_t part = 0; part < parts; ++part) {
+                const auto [lowest, highest] = grid.centresOf(c.lo, c.hi, part, parts);
+                std::size_t outside = 0;
+                grid.forEachNear(c.lo, c.lo, c.hi, c.hi, part, parts,
+                                 [&](const talvane::SphereGrid::Point& p) {
+                                     ++shared[p.index];
+                                     const double b = spheres[p.index].y;
+                                     outside += b < lowest - 1e-6 || b > highest + 1e-6;
+                                 });
+                EXPECT_EQ(outside, 0u) << "part " << part;
+            }
+            EXPECT_EQ(shared, whole);
+        }
+        EXPECT_GT(std::count(whole.begin(), whole.end(), 1), 0);
+        EXPECT_EQ(std::count_if(whole.begin(), whole.end(), [](int n) { return n > 1; }), 0);
+    }
+}

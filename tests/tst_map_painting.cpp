@@ -393,6 +393,49 @@ private slots:
         QVERIFY(text(QRect(centre + QPoint(-150, 12), QSize(301, 70)) & image.rect()) > 20);
     }
 
+    // A map crowded enough to be searched in bands on several cores, giants (wider than a cell
+    // of its grid) among small spheres: every sphere's centre shows, whether as an outline or
+    // as density, and the picture is the same each time it is drawn.
+    void aCrowdedMapShowsEverySphere() {
+        MapData map;
+        std::uint64_t state = 3;
+        const auto next = [&] {
+            state = state * 6364136223846793005u + 1442695040888963407u;
+            return static_cast<double>(state >> 11) / 9007199254740992.0;
+        };
+        for (std::uint32_t i = 0; i < 150'000; ++i) {
+            MapSphere s;
+            s.x = 1 + std::floor(next() * 9'999); // within the picture
+            s.y = 1 + std::floor(next() * 9'999);
+            s.radius = i % 3 == 0 ? 60 : 37.5; // 4.8 and 3 pixels
+            s.kind = i % 2 ? ResourceKind::Asteroid : ResourceKind::DustCloud;
+            s.overlaps = i % 5 == 0;
+            s.line = i + 1;
+            map.spheres.fill().push_back(s);
+        }
+        map.bounds = {0, 10'000, 0, 10'000, 0, 0};
+        map.top.build(map.spheres.all(), SphereGrid::Plane::XY);
+        map.side.build(map.spheres.all(), SphereGrid::Plane::XZ);
+        const ViewTransform t{5'000, 5'000, 0.08, 0.08, QSizeF(800, 800)};
+        const auto picture = [&] {
+            QImage image(800, 800, QImage::Format_ARGB32_Premultiplied);
+            QPainter painter(&image);
+            drawMap(painter, &map, SphereGrid::Plane::XY, t);
+            return image;
+        };
+        const QImage image = picture();
+        const QRgb background = mapColours::background.rgb();
+        int unseen = 0;
+        for (const MapSphere& s : map.spheres) {
+            const QPointF at = t.toScreen(s.x, s.y);
+            const int x = std::clamp(static_cast<int>(at.x()), 0, 799);
+            const int y = std::clamp(static_cast<int>(at.y()), 0, 799);
+            unseen += image.pixel(x, y) == background;
+        }
+        QCOMPARE(unseen, 0);
+        QVERIFY(picture() == image);
+    }
+
     void axisLabelsBeyondTheLongRange_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<double>("step");

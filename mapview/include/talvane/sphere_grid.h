@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace talvane {
@@ -41,17 +43,25 @@ public:
     // do not among them.
     template <class Found>
     void forEachNear(double a0, double b0, double a1, double b1, Found&& found) const {
+        forEachNear(a0, b0, a1, b1, 0, 1, found);
+    }
+
+    // The same search shared among `parts` callers that may run at once: part `part` of them,
+    // whole rows of cells holding about as many spheres each. The giants of a row go with the
+    // row's part; those of rows beyond the search with the first or the last part.
+    template <class Found>
+    void forEachNear(double a0, double b0, double a1, double b1, std::size_t part,
+                     std::size_t parts, Found&& found) const {
         if (m_start.empty()) {
             return;
         }
-        for (const Point& point : m_large) {
-            found(point);
+        const Rows rows = rowsOf(b0, b1, part, parts);
+        for (std::uint32_t k = m_largeStart[rows.from]; k < m_largeStart[rows.to]; ++k) {
+            found(m_large[k]);
         }
         const int i0 = cellA(a0 - m_reach);
         const int i1 = cellA(a1 + m_reach);
-        const int j0 = cellB(b0 - m_reach);
-        const int j1 = cellB(b1 + m_reach);
-        for (int j = j0; j <= j1; ++j) {
+        for (int j = std::max(rows.from, rows.first); j < std::min(rows.to, rows.last + 1); ++j) {
             const std::size_t row = static_cast<std::size_t>(j) * m_countA;
             const std::uint32_t begin = m_start[row + i0];
             const std::uint32_t end = m_start[row + i1 + 1];
@@ -61,9 +71,60 @@ public:
         }
     }
 
+    // The least and greatest b the centre of a sphere that part `part` of `parts` gives may
+    // have, to within the rounding of floats; infinite where it is not bounded.
+    std::pair<double, double> centresOf(double b0, double b1, std::size_t part,
+                                        std::size_t parts) const {
+        if (m_start.empty()) {
+            return {-HUGE_VAL, HUGE_VAL};
+        }
+        const Rows rows = rowsOf(b0, b1, part, parts);
+        return {rows.from > 0 ? m_minB + rows.from * m_cellB : -HUGE_VAL,
+                rows.to < static_cast<int>(m_countB) ? m_minB + rows.to * m_cellB : HUGE_VAL};
+    }
+
     std::size_t cellCount() const { return m_countA * m_countB; }
 
 private:
+    // A part of a search: the rows [from, to) whose giants it gives, and of those the rows in
+    // [first, last], which a search of spheres in cells looks in.
+    struct Rows {
+        int from, to, first, last;
+    };
+    // Split so that the parts give about as many spheres each.
+    Rows rowsOf(double b0, double b1, std::size_t part, std::size_t parts) const {
+        const int first = cellB(b0 - m_reach);
+        const int last = cellB(b1 + m_reach);
+        const int rows = static_cast<int>(m_countB);
+        if (parts <= 1) {
+            return {0, rows, first, last};
+        }
+        const auto rowStart = [&](int j) {
+            return m_start[static_cast<std::size_t>(j) * m_countA];
+        };
+        // What the rows before row j give.
+        const auto before = [&](int j) {
+            return static_cast<std::uint64_t>(m_largeStart[j]) +
+                   (rowStart(std::clamp(j, first, last + 1)) - rowStart(first));
+        };
+        const std::uint64_t total = before(rows);
+        const auto rowAt = [&](std::size_t p) {
+            const std::uint64_t at = total * p / parts;
+            int lo = 0, hi = rows; // the first row j with before(j) >= at
+            while (lo < hi) {
+                const int mid = lo + (hi - lo) / 2;
+                if (before(mid) < at) {
+                    lo = mid + 1;
+                } else {
+                    hi = mid;
+                }
+            }
+            return lo;
+        };
+        const int from = part == 0 ? 0 : rowAt(part);
+        const int to = part + 1 >= parts ? rows : std::max(from, rowAt(part + 1));
+        return {from, to, first, last};
+    }
     int cellA(double a) const { return clampCell((a - m_minA) / m_cellA, m_countA); }
     int cellB(double b) const { return clampCell((b - m_minB) / m_cellB, m_countB); }
     static int clampCell(double at, std::size_t count) {
@@ -81,9 +142,10 @@ private:
     double m_reach = 0.0; // the largest radius among the spheres in cells
     std::size_t m_countA = 0;
     std::size_t m_countB = 0;
-    std::vector<std::uint32_t> m_start; // per cell, row by row, and one past the last
-    std::vector<Point> m_points;        // by cell
-    std::vector<Point> m_large;
+    std::vector<std::uint32_t> m_start;      // per cell, row by row, and one past the last
+    std::vector<Point> m_points;             // by cell
+    std::vector<Point> m_large;              // by cell
+    std::vector<std::uint32_t> m_largeStart; // per row, and one past the last
 };
 
 } // namespace talvane
