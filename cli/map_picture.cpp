@@ -1,5 +1,6 @@
 #include "map_picture.h"
 
+#include "talvane/map_layout.h"
 #include "talvane/numbers.h"
 #include "talvane/wording.h"
 
@@ -27,13 +28,13 @@ constexpr double markedRadius = 2;
 
 struct Style {
     const char* name;
-    const char* colour;
+    std::string colour;
     const char* legend;
 };
-constexpr std::array<Style, layerCount> styles{{
-    {"existing", "#9aa0a6", "already in the map"},
-    {"asteroid", "#ffd27f", "asteroid spheres"},
-    {"dustcloud", "#8fc8ff", "dust cloud spheres"},
+const std::array<Style, layerCount> styles{{
+    {"existing", mapPalette::existing.hex(), "already in the map"},
+    {"asteroid", mapPalette::asteroid.hex(), "asteroid spheres"},
+    {"dustcloud", mapPalette::dustCloud.hex(), "dust cloud spheres"},
 }};
 
 std::string num(double v) {
@@ -66,40 +67,11 @@ std::string escaped(std::string_view text) {
 
 // 1, 2 or 5 times a power of ten, so that four to ten ticks fit the span.
 double tickStep(double span) {
-    const double raw = span / 5;
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (const double m : {1.0, 2.0, 5.0}) {
-        if (m * power >= raw) {
-            return m * power;
-        }
-    }
-    return 10 * power;
+    return niceStep(span / 5);
 }
 
 // An axis shows no more ticks than this, whatever its numbers.
 constexpr int maxTicks = 12;
-
-// Multiples of step from lo to hi, the n-th counted as first + n × step so that no rounding can
-// keep the list from growing or ending. Far out, where doubles are further apart than the step,
-// neighbours round onto one another: such ties are dropped, so fewer ticks show, each at its
-// true value.
-std::vector<double> ticksOf(double lo, double hi, double step) {
-    std::vector<double> at;
-    if (!(step > 0) || !std::isfinite(step) || !std::isfinite(lo) || !std::isfinite(hi)) {
-        return at;
-    }
-    const double first = std::ceil(lo / step) * step;
-    for (int n = 0; n < maxTicks; ++n) {
-        const double tick = first + n * step;
-        if (!(tick <= hi)) {
-            break;
-        }
-        if (at.empty() || tick != at.back()) {
-            at.push_back(tick);
-        }
-    }
-    return at;
-}
 
 // Beyond 2^53 doubles no longer hold every whole unit, and millions with two decimals cannot
 // tell ticks apart: there a tick reads in scientific form, with the digits that tell it from its
@@ -112,9 +84,7 @@ std::string tickLabel(double value, double step) {
     if (!farOut(value)) {
         return readableNumber(value);
     }
-    const double digits = std::ceil(std::log10(std::fabs(value) / step)) + 1;
-    const int precision =
-        std::isfinite(digits) ? static_cast<int>(std::clamp(digits, 2.0, 6.0)) : 6;
+    const int precision = significantDigits(value, step, 6);
     char text[40];
     std::snprintf(text, sizeof text, "%.*e", precision - 1, value);
     return text;
@@ -139,7 +109,8 @@ void drawFrame(std::string& svg, const Projection& p, std::string_view name, con
            num(top) + "\" width=\"" + num(panel) + "\" height=\"" + num(panel) +
            "\"/></clipPath>\n";
     svg += "<rect class=\"panel\" x=\"" + num(p.left) + "\" y=\"" + num(top) + "\" width=\"" +
-           num(panel) + "\" height=\"" + num(panel) + "\" fill=\"#050a1a\" stroke=\"#5a8fd8\"/>\n";
+           num(panel) + "\" height=\"" + num(panel) + "\" fill=\"" + mapPalette::background.hex() +
+           "\" stroke=\"#5a8fd8\"/>\n";
     svg += "<text x=\"" + num(p.left + panel / 2) + "\" y=\"" + num(top - 10) +
            "\" text-anchor=\"middle\" font-weight=\"bold\">" + std::string(name) + "</text>\n";
     svg += "<g class=\"ticks\" stroke=\"#2a3f66\">\n";
@@ -163,7 +134,7 @@ void drawFrame(std::string& svg, const Projection& p, std::string_view name, con
         shownAt = at;
         return false;
     };
-    for (const double h : ticksOf(p.hMin, p.hMax, hStep)) {
+    for (const double h : ticksOf(p.hMin, p.hMax, hStep, maxTicks)) {
         if (!std::isfinite(h * p.unit)) {
             continue; // beyond the largest double, in a frame kept in fours
         }
@@ -179,7 +150,7 @@ void drawFrame(std::string& svg, const Projection& p, std::string_view name, con
     const double vStep = tickStep(p.vMax - p.vMin);
     shown.clear();
     shownAt = -std::numeric_limits<double>::infinity();
-    for (const double v : ticksOf(p.vMin, p.vMax, vStep)) {
+    for (const double v : ticksOf(p.vMin, p.vMax, vStep, maxTicks)) {
         if (!std::isfinite(v * p.unit)) {
             continue; // beyond the largest double, in a frame kept in fours
         }
@@ -212,16 +183,6 @@ bool drawCentre(std::string& svg, const Projection& p) {
 }
 
 } // namespace
-
-std::string readableNumber(double value) {
-    if (std::fabs(value) >= 1e6) {
-        return numberText(std::round(value / 1e4) / 100) + " M";
-    }
-    if (value == std::floor(value)) {
-        return groupedDigits(value);
-    }
-    return numberText(value);
-}
 
 namespace {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "talvane/map_layout.h"
 #include "talvane/shape.h"
 
 #include <array>
@@ -84,7 +85,6 @@ private:
     std::array<std::array<Grid, 2>, layerCount> m_grids{};
 };
 
-// Numbers as a map maker reads them on an axis: 9,510, -475,050, 1.5 M.
-std::string readableNumber(double value);
+using talvane::readableNumber;
 
 } // namespace talvane::cli

@@ -1,6 +1,7 @@
 #include "talvane/map_renderer.h"
 
 #include "talvane/map_data.h"
+#include "talvane/map_layout.h"
 
 #include <QImage>
 #include <QLocale>
@@ -39,17 +40,6 @@ constexpr double hugeRadius = 1e5;
 constexpr double tickSpacing = 80.0; // pixels between grid lines, at least
 constexpr int maxTicks = 400;        // grid lines an axis draws, at most
 
-// 1, 2 or 5 times a power of ten: the smallest step at least `units` long.
-double niceStep(double units) {
-    const double power = std::pow(10.0, std::floor(std::log10(units)));
-    for (const double m : {1.0, 2.0, 5.0, 10.0}) {
-        if (m * power >= units) {
-            return m * power;
-        }
-    }
-    return 10 * power;
-}
-
 enum Class { AsteroidClass, DustCloudClass, OverlapClass, classCount };
 
 const QColor& colourOf(Class c) {
@@ -76,29 +66,8 @@ void drawGrid(QPainter& painter, SphereGrid::Plane plane, const ViewTransform& t
     const QFontMetrics metrics = painter.fontMetrics();
     const int pad = 4;
 
-    // Multiples of the step, the n-th counted as first + n × step so that no rounding can keep
-    // a loop from ending, and capped. Far out, where doubles lie further apart than the step,
-    // neighbours round onto one another: those are dropped, so fewer lines show, each at its
-    // true value.
-    const auto ticks = [](double lo, double hi, double step) {
-        std::vector<double> at;
-        if (!(step > 0.0) || !std::isfinite(step) || !std::isfinite(lo) || !std::isfinite(hi)) {
-            return at;
-        }
-        const double first = std::ceil(lo / step) * step;
-        for (int n = 0; n < maxTicks; ++n) {
-            const double tick = first + n * step;
-            if (!(tick <= hi)) {
-                break;
-            }
-            if (at.empty() || tick != at.back()) {
-                at.push_back(tick == 0.0 ? 0.0 : tick);
-            }
-        }
-        return at;
-    };
-    const std::vector<double> ticksA = ticks(a0, a1, stepA);
-    const std::vector<double> ticksB = ticks(b0, b1, stepB);
+    const std::vector<double> ticksA = ticksOf(a0, a1, stepA, maxTicks);
+    const std::vector<double> ticksB = ticksOf(b0, b1, stepB, maxTicks);
 
     painter.setRenderHint(QPainter::Antialiasing, false);
     if (part == GridPart::Lines) {
@@ -410,10 +379,7 @@ QString axisText(double value, double step) {
         return locale.toString(value);
     }
     if (std::fabs(value) >= 0x1p63) {
-        const double digits = std::ceil(std::log10(std::fabs(value) / step)) + 1;
-        const int precision =
-            std::isfinite(digits) ? static_cast<int>(std::clamp(digits, 2.0, 17.0)) : 17;
-        return locale.toString(value, 'e', precision - 1);
+        return locale.toString(value, 'e', significantDigits(value, step, 17) - 1);
     }
     // Far out, doubles lie further apart than a small step: no decimals they do not hold.
     const double spacing = std::nextafter(std::fabs(value), HUGE_VAL) - std::fabs(value);

@@ -1,0 +1,61 @@
+#include "talvane/map_layout.h"
+
+#include "talvane/numbers.h"
+#include "talvane/wording.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace talvane {
+
+std::string Colour::hex() const {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", red, green, blue);
+    return text;
+}
+
+double niceStep(double least) {
+    const double power = std::pow(10.0, std::floor(std::log10(least)));
+    for (const double m : {1.0, 2.0, 5.0}) {
+        if (m * power >= least) {
+            return m * power;
+        }
+    }
+    return 10 * power;
+}
+
+std::vector<double> ticksOf(double lo, double hi, double step, int maxTicks) {
+    std::vector<double> at;
+    if (!(step > 0.0) || !std::isfinite(step) || !std::isfinite(lo) || !std::isfinite(hi)) {
+        return at;
+    }
+    const double first = std::ceil(lo / step) * step;
+    for (int n = 0; n < maxTicks; ++n) {
+        const double tick = first + n * step;
+        if (!(tick <= hi)) {
+            break;
+        }
+        if (at.empty() || tick != at.back()) {
+            at.push_back(tick == 0.0 ? 0.0 : tick);
+        }
+    }
+    return at;
+}
+
+int significantDigits(double value, double step, int most) {
+    const double digits = std::ceil(std::log10(std::fabs(value) / step)) + 1;
+    return std::isfinite(digits) ? static_cast<int>(std::clamp(digits, 2.0, double(most))) : most;
+}
+
+std::string readableNumber(double value) {
+    if (std::fabs(value) >= 1e6) {
+        return numberText(std::round(value / 1e4) / 100) + " M";
+    }
+    if (value == std::floor(value)) {
+        return groupedDigits(value);
+    }
+    return numberText(value);
+}
+
+} // namespace talvane
