@@ -1,5 +1,6 @@
 // The pieces of a map's picture every front end draws from, without Qt.
 #include "talvane/map_layout.h"
+#include "talvane/map_model.h"
 
 #include <array>
 #include <cmath>
@@ -76,6 +77,22 @@ TEST(LabelDigitsTest, TellNeighboursApartWithinBounds) {
 
 TEST(ColourTest, WritesTwoDigitsEachInLowerCase) {
     EXPECT_EQ((talvane::Colour{0x05, 0x0a, 0xff}).hex(), "#050aff");
+}
+
+// The box holds every finite sphere with its radius, a negative one as long, and leaves out
+// what is not finite rather than stretching to it.
+TEST(MapBoundsTest, HoldFiniteSpheresWithTheirRadii) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    talvane::MapBounds b;
+    b.include(inf, 0, 0, 1);
+    b.include(0, 0, 0, inf);
+    b.include(std::nan(""), 0, 0, 1);
+    EXPECT_TRUE(b.empty);
+    b.include(10, -20, 30, -2);
+    b.include(-5, 0, 0, 1);
+    EXPECT_FALSE(b.empty);
+    EXPECT_EQ((std::array{b.minX, b.maxX, b.minY, b.maxY, b.minZ, b.maxZ}),
+              (std::array{-6.0, 12.0, -22.0, 1.0, -1.0, 32.0}));
 }
 
 } // namespace
