@@ -26,16 +26,9 @@ constexpr double height = top + panel + 100;
 constexpr double minRadius = 1;
 constexpr double markedRadius = 2;
 
-struct Style {
-    const char* name;
-    std::string colour;
-    const char* legend;
-};
-const std::array<Style, layerCount> styles{{
-    {"existing", mapPalette::existing.hex(), "already in the map"},
-    {"asteroid", mapPalette::asteroid.hex(), "asteroid spheres"},
-    {"dustcloud", mapPalette::dustCloud.hex(), "dust cloud spheres"},
-}};
+const LookStyle& styleOf(std::size_t layer) {
+    return talvane::styleOf(lookOf(static_cast<Layer>(layer)));
+}
 
 std::string num(double v) {
     return numberText(std::round(v * 10) / 10);
@@ -343,9 +336,9 @@ std::string MapPicture::render(std::string_view title) const {
             if (m_counts[layer] == 0) {
                 continue;
             }
-            const Style& style = styles[layer];
+            const LookStyle& style = styleOf(layer);
             svg += std::string("<g class=\"") + viewNames[v] + " " + style.name +
-                   (m_cells ? " cells" : "") + "\" fill=\"" + style.colour +
+                   (m_cells ? " cells" : "") + "\" fill=\"" + style.colour.hex() +
                    "\" clip-path=\"url(#" + clips[v] + ")\"" +
                    (m_cells ? "" : " fill-opacity=\"0.75\"") + ">\n";
             if (m_cells) {
@@ -429,9 +422,9 @@ std::string MapPicture::render(std::string_view title) const {
             continue;
         }
         const std::string text =
-            groupedDigits(static_cast<double>(m_counts[layer])) + " " + styles[layer].legend;
+            groupedDigits(static_cast<double>(m_counts[layer])) + " " + styleOf(layer).counted;
         svg += "<rect x=\"" + num(x) + "\" y=\"" + num(legendY - 10) +
-               "\" width=\"12\" height=\"12\" fill=\"" + styles[layer].colour +
+               "\" width=\"12\" height=\"12\" fill=\"" + styleOf(layer).colour.hex() +
                "\" stroke=\"#333\"/><text x=\"" + num(x + 18) + "\" y=\"" + num(legendY) + "\">" +
                text + "</text>\n";
         x += 40 + 7.0 * static_cast<double>(text.size());

@@ -444,10 +444,11 @@ void drawOverlay(QPainter& painter, const MapData* map, SphereGrid::Plane plane,
 
     // The legend, in the corner opposite the caption when there is room beside it; else under
     // it, its keys wrapped onto as many rows as the view's width needs.
-    const std::pair<const QColor*, QString> keys[] = {
-        {&mapColours::asteroid, QObject::tr("asteroids")},
-        {&mapColours::dustCloud, QObject::tr("dust clouds")},
-        {&mapColours::overlap, QObject::tr("overlapping")}};
+    std::vector<std::pair<QColor, QString>> keys;
+    for (const MapLook look : {MapLook::Asteroid, MapLook::DustCloud, MapLook::Overlap}) {
+        const LookStyle& style = styleOf(look);
+        keys.emplace_back(qColour(style.colour), QObject::tr(style.key));
+    }
     const double dot = metrics.height() * 0.6;
     const double rowHeight = metrics.height() + 6;
     const auto keyWidth = [&](const QString& text) {
@@ -485,11 +486,11 @@ void drawOverlay(QPainter& painter, const MapData* map, SphereGrid::Plane plane,
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, 170));
     painter.drawRoundedRect(legend, 3, 3);
-    for (std::size_t i = 0; i < std::size(keys); ++i) {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
         const auto& [colour, text] = keys[i];
         const QRectF row(legend.left() + places[i].x(), legend.top() + places[i].y(), 0, rowHeight);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(*colour);
+        painter.setBrush(colour);
         painter.drawRect(QRectF(row.left(), row.center().y() - dot / 2, dot, dot));
         painter.setPen(mapColours::label);
         const double advance = metrics.horizontalAdvance(text);

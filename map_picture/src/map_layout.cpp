@@ -15,6 +15,20 @@ std::string Colour::hex() const {
     return text;
 }
 
+static_assert(lookOf(MapLayer::Existing) == MapLook::Existing &&
+              lookOf(MapLayer::Asteroid) == MapLook::Asteroid &&
+              lookOf(MapLayer::DustCloud) == MapLook::DustCloud);
+
+const LookStyle& styleOf(MapLook look) {
+    static constexpr LookStyle styles[] = {
+        {"existing", mapPalette::existing, "already in the map", "already in the map"},
+        {"asteroid", mapPalette::asteroid, "asteroids", "asteroid spheres"},
+        {"dustcloud", mapPalette::dustCloud, "dust clouds", "dust cloud spheres"},
+        {"overlap", mapPalette::overlap, "overlapping", "overlapping spheres"},
+    };
+    return styles[static_cast<std::size_t>(look)];
+}
+
 double niceStep(double least) {
     const double power = std::pow(10.0, std::floor(std::log10(least)));
     for (const double m : {1.0, 2.0, 5.0}) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "talvane/map_model.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +27,23 @@ inline constexpr Colour asteroid{0xff, 0xd2, 0x7f};
 inline constexpr Colour dustCloud{0x8f, 0xc8, 0xff};
 inline constexpr Colour overlap{0xff, 0x3b, 0x30};
 } // namespace mapPalette
+
+// What a picture tells apart by colour: each layer of spheres, and those that overlap.
+enum class MapLook { Existing, Asteroid, DustCloud, Overlap };
+
+inline constexpr MapLook lookOf(MapLayer layer) {
+    return static_cast<MapLook>(layer);
+}
+
+// How a look is drawn and named: its class in an SVG, its colour, its key in the window's
+// legend, and what an SVG's legend says after how many there are.
+struct LookStyle {
+    const char* name;
+    Colour colour;
+    const char* key;
+    const char* counted;
+};
+const LookStyle& styleOf(MapLook look);
 
 // 1, 2 or 5 times a power of ten: the smallest such step at least `least` long.
 double niceStep(double least);
