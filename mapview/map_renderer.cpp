@@ -378,17 +378,16 @@ QString axisText(double value, double step) {
     if (!std::isfinite(value)) {
         return locale.toString(value);
     }
-    if (std::fabs(value) >= 0x1p63) {
-        return locale.toString(value, 'e', significantDigits(value, step, 17) - 1);
+    const AxisLabelForm form = axisLabelForm(value, step);
+    switch (form.kind) {
+    case AxisLabelForm::Scientific:
+        return locale.toString(value, 'e', form.digits - 1);
+    case AxisLabelForm::Fixed:
+        return locale.toString(value, 'f', form.digits);
+    case AxisLabelForm::Whole:
+        break;
     }
-    // Far out, doubles lie further apart than a small step: no decimals they do not hold.
-    const double spacing = std::nextafter(std::fabs(value), HUGE_VAL) - std::fabs(value);
-    const double resolution = std::max(step, spacing);
-    if (resolution >= 1.0) {
-        return locale.toString(static_cast<qlonglong>(std::llround(value)));
-    }
-    const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(resolution))), 0, 12);
-    return locale.toString(value, 'f', decimals);
+    return locale.toString(static_cast<qlonglong>(std::llround(value)));
 }
 
 void drawMap(QPainter& painter, const MapData* map, SphereGrid::Plane plane,

@@ -75,6 +75,32 @@ TEST(LabelDigitsTest, TellNeighboursApartWithinBounds) {
     EXPECT_EQ(significantDigits(1e20, 0, 17), 17);
 }
 
+struct FormCase {
+    double value;
+    double step;
+    talvane::AxisLabelForm::Kind kind;
+    int digits;
+};
+
+class AxisLabelFormTest : public ::testing::TestWithParam<FormCase> {};
+
+TEST_P(AxisLabelFormTest, HoldsTheDigitsTheStepAndTheDoublesThereTell) {
+    const talvane::AxisLabelForm form = talvane::axisLabelForm(GetParam().value, GetParam().step);
+    EXPECT_EQ(form.kind, GetParam().kind);
+    EXPECT_EQ(form.digits, GetParam().digits);
+}
+
+using Form = talvane::AxisLabelForm;
+INSTANTIATE_TEST_SUITE_P(Labels, AxisLabelFormTest,
+                         ::testing::Values(FormCase{12000, 1000, Form::Whole, 0},
+                                           FormCase{0.25, 0.05, Form::Fixed, 2},
+                                           FormCase{1e-20, 1e-20, Form::Fixed, 12},
+                                           // Far out a step may be below the spacing of doubles.
+                                           FormCase{1e18, 0.001, Form::Whole, 0},
+                                           FormCase{9.2e18, 1e17, Form::Whole, 0},
+                                           FormCase{0x1p63, 1e17, Form::Scientific, 3},
+                                           FormCase{-1e19, 1e18, Form::Scientific, 2}));
+
 TEST(ColourTest, WritesTwoDigitsEachInLowerCase) {
     EXPECT_EQ((talvane::Colour{0x05, 0x0a, 0xff}).hex(), "#050aff");
 }

@@ -62,6 +62,20 @@ int significantDigits(double value, double step, int most) {
     return std::isfinite(digits) ? static_cast<int>(std::clamp(digits, 2.0, double(most))) : most;
 }
 
+AxisLabelForm axisLabelForm(double value, double step) {
+    if (std::fabs(value) >= 0x1p63) {
+        return {AxisLabelForm::Scientific, significantDigits(value, step, 17)};
+    }
+    // Far out, doubles lie further apart than a small step: no decimals they do not hold.
+    const double spacing = std::nextafter(std::fabs(value), HUGE_VAL) - std::fabs(value);
+    const double resolution = std::max(step, spacing);
+    if (resolution >= 1.0) {
+        return {AxisLabelForm::Whole, 0};
+    }
+    return {AxisLabelForm::Fixed,
+            std::clamp(static_cast<int>(std::ceil(-std::log10(resolution))), 0, 12)};
+}
+
 std::string readableNumber(double value) {
     if (std::fabs(value) >= 1e6) {
         return numberText(std::round(value / 1e4) / 100) + " M";

@@ -59,6 +59,16 @@ std::vector<double> ticksOf(double lo, double hi, double step, int maxTicks);
 // neighbours a step away: at least two, at most `most`, and `most` where it cannot be told.
 int significantDigits(double value, double step, int most);
 
+// How a coordinate a step from its neighbours is written on an axis in the locale's digits:
+// whole numbers below the 64-bit range, or as many decimals as the step needs and the doubles
+// there hold (at most 12); beyond that range in scientific form with the significant digits
+// that tell it from its neighbours (at most 17). For a finite value.
+struct AxisLabelForm {
+    enum Kind { Whole, Fixed, Scientific } kind = Whole;
+    int digits = 0; // decimals for Fixed, significant digits for Scientific
+};
+AxisLabelForm axisLabelForm(double value, double step);
+
 // Numbers as a map maker reads them on an axis: 9,510, -475,050, 1.5 M.
 std::string readableNumber(double value);
 
