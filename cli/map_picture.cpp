@@ -96,8 +96,7 @@ struct Projection {
     }
 };
 
-void drawFrame(std::string& svg, const Projection& p, std::string_view name, const char* hName,
-               const char* vName, const char* clip) {
+void drawFrame(std::string& svg, const Projection& p, const ViewNames& names, const char* clip) {
     svg += "<clipPath id=\"" + std::string(clip) + "\"><rect x=\"" + num(p.left) + "\" y=\"" +
            num(top) + "\" width=\"" + num(panel) + "\" height=\"" + num(panel) +
            "\"/></clipPath>\n";
@@ -105,7 +104,7 @@ void drawFrame(std::string& svg, const Projection& p, std::string_view name, con
            num(panel) + "\" height=\"" + num(panel) + "\" fill=\"" + mapPalette::background.hex() +
            "\" stroke=\"#5a8fd8\"/>\n";
     svg += "<text x=\"" + num(p.left + panel / 2) + "\" y=\"" + num(top - 10) +
-           "\" text-anchor=\"middle\" font-weight=\"bold\">" + std::string(name) + "</text>\n";
+           "\" text-anchor=\"middle\" font-weight=\"bold\">" + names.name + "</text>\n";
     svg += "<g class=\"ticks\" stroke=\"#2a3f66\">\n";
     const double hStep = tickStep(p.hMax - p.hMin);
     std::string labels;
@@ -157,9 +156,9 @@ void drawFrame(std::string& svg, const Projection& p, std::string_view name, con
     }
     svg += "</g>\n" + labels;
     svg += "<text x=\"" + num(p.left + panel / 2) + "\" y=\"" + num(top + panel + 36) +
-           "\" text-anchor=\"middle\">" + hName + "</text>\n";
+           "\" text-anchor=\"middle\">" + names.across + "</text>\n";
     svg += "<text x=\"" + num(p.left - 70) + "\" y=\"" + num(top + panel / 2) +
-           "\" text-anchor=\"middle\">" + vName + "</text>\n";
+           "\" text-anchor=\"middle\">" + names.up + "</text>\n";
 }
 
 bool drawCentre(std::string& svg, const Projection& p) {
@@ -323,8 +322,8 @@ std::string MapPicture::render(std::string_view title) const {
         svg += "<text class=\"note\" x=\"" + num(width / 2) +
                "\" y=\"48\" text-anchor=\"middle\">" + escaped(notes) + "</text>\n";
     }
-    drawFrame(svg, topView, "Top view", "X", "Y", "topClip");
-    drawFrame(svg, sideView, "Side view", "X", "Z", "sideClip");
+    drawFrame(svg, topView, namesOf(PictureView::Top), "topClip");
+    drawFrame(svg, sideView, namesOf(PictureView::Side), "sideClip");
 
     const std::array<const Projection*, 2> views{&topView, &sideView};
     const char* viewNames[] = {"top", "side"};

@@ -114,9 +114,10 @@ void drawGrid(QPainter& painter, SphereGrid::Plane plane, const ViewTransform& t
         }
     }
     // The axis names at the ends of the axes, kept inside the picture.
-    const QString across = QStringLiteral("X →");
-    const QString up =
-        plane == SphereGrid::Plane::XY ? QStringLiteral("Y ↑") : QStringLiteral("Z ↑");
+    const ViewNames& names =
+        namesOf(plane == SphereGrid::Plane::XY ? PictureView::Top : PictureView::Side);
+    const QString across = QString::fromUtf8(names.across) + QStringLiteral(" →");
+    const QString up = QString::fromUtf8(names.up) + QStringLiteral(" ↑");
     const QPointF origin = t.toScreen(0, 0);
     painter.drawText(QPointF(w - metrics.horizontalAdvance(across) - pad,
                              std::clamp(origin.y() - pad, captionBottom + metrics.ascent(),

@@ -29,6 +29,12 @@ const LookStyle& styleOf(MapLook look) {
     return styles[static_cast<std::size_t>(look)];
 }
 
+const ViewNames& namesOf(PictureView view) {
+    static constexpr ViewNames top{"Top view", "X", "Y"};
+    static constexpr ViewNames side{"Side view", "X", "Z"};
+    return view == PictureView::Top ? top : side;
+}
+
 double niceStep(double least) {
     const double power = std::pow(10.0, std::floor(std::log10(least)));
     for (const double m : {1.0, 2.0, 5.0}) {

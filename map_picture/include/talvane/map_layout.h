@@ -45,6 +45,17 @@ struct LookStyle {
 };
 const LookStyle& styleOf(MapLook look);
 
+// The two views of a map: from above, X against Y, and from the side, X against Z.
+enum class PictureView { Top, Side };
+
+// What a view is called and the names of its axes, across and up.
+struct ViewNames {
+    const char* name;
+    const char* across;
+    const char* up;
+};
+const ViewNames& namesOf(PictureView view);
+
 // 1, 2 or 5 times a power of ten: the smallest such step at least `least` long.
 double niceStep(double least);
 
