@@ -1,5 +1,6 @@
 #include "map_picture.h"
 
+#include "talvane/map_layout.h"
 #include "talvane/numbers.h"
 #include "talvane/wording.h"
 
@@ -25,16 +26,9 @@ constexpr double height = top + panel + 100;
 constexpr double minRadius = 1;
 constexpr double markedRadius = 2;
 
-struct Style {
-    const char* name;
-    const char* colour;
-    const char* legend;
-};
-constexpr std::array<Style, layerCount> styles{{
-    {"existing", "#9aa0a6", "already in the map"},
-    {"asteroid", "#ffd27f", "asteroid spheres"},
-    {"dustcloud", "#8fc8ff", "dust cloud spheres"},
-}};
+const LookStyle& styleOf(std::size_t layer) {
+    return talvane::styleOf(lookOf(static_cast<Layer>(layer)));
+}
 
 std::string num(double v) {
     return numberText(std::round(v * 10) / 10);
@@ -66,40 +60,11 @@ std::string escaped(std::string_view text) {
 
 // 1, 2 or 5 times a power of ten, so that four to ten ticks fit the span.
 double tickStep(double span) {
-    const double raw = span / 5;
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (const double m : {1.0, 2.0, 5.0}) {
-        if (m * power >= raw) {
-            return m * power;
-        }
-    }
-    return 10 * power;
+    return niceStep(span / 5);
 }
 
 // An axis shows no more ticks than this, whatever its numbers.
 constexpr int maxTicks = 12;
-
-// Multiples of step from lo to hi, the n-th counted as first + n × step so that no rounding can
-// keep the list from growing or ending. Far out, where doubles are further apart than the step,
-// neighbours round onto one another: such ties are dropped, so fewer ticks show, each at its
-// true value.
-std::vector<double> ticksOf(double lo, double hi, double step) {
-    std::vector<double> at;
-    if (!(step > 0) || !std::isfinite(step) || !std::isfinite(lo) || !std::isfinite(hi)) {
-        return at;
-    }
-    const double first = std::ceil(lo / step) * step;
-    for (int n = 0; n < maxTicks; ++n) {
-        const double tick = first + n * step;
-        if (!(tick <= hi)) {
-            break;
-        }
-        if (at.empty() || tick != at.back()) {
-            at.push_back(tick);
-        }
-    }
-    return at;
-}
 
 // Beyond 2^53 doubles no longer hold every whole unit, and millions with two decimals cannot
 // tell ticks apart: there a tick reads in scientific form, with the digits that tell it from its
@@ -112,9 +77,7 @@ std::string tickLabel(double value, double step) {
     if (!farOut(value)) {
         return readableNumber(value);
     }
-    const double digits = std::ceil(std::log10(std::fabs(value) / step)) + 1;
-    const int precision =
-        std::isfinite(digits) ? static_cast<int>(std::clamp(digits, 2.0, 6.0)) : 6;
+    const int precision = significantDigits(value, step, 6);
     char text[40];
     std::snprintf(text, sizeof text, "%.*e", precision - 1, value);
     return text;
@@ -133,15 +96,15 @@ struct Projection {
     }
 };
 
-void drawFrame(std::string& svg, const Projection& p, std::string_view name, const char* hName,
-               const char* vName, const char* clip) {
+void drawFrame(std::string& svg, const Projection& p, const ViewNames& names, const char* clip) {
     svg += "<clipPath id=\"" + std::string(clip) + "\"><rect x=\"" + num(p.left) + "\" y=\"" +
            num(top) + "\" width=\"" + num(panel) + "\" height=\"" + num(panel) +
            "\"/></clipPath>\n";
     svg += "<rect class=\"panel\" x=\"" + num(p.left) + "\" y=\"" + num(top) + "\" width=\"" +
-           num(panel) + "\" height=\"" + num(panel) + "\" fill=\"#050a1a\" stroke=\"#5a8fd8\"/>\n";
+           num(panel) + "\" height=\"" + num(panel) + "\" fill=\"" + mapPalette::background.hex() +
+           "\" stroke=\"#5a8fd8\"/>\n";
     svg += "<text x=\"" + num(p.left + panel / 2) + "\" y=\"" + num(top - 10) +
-           "\" text-anchor=\"middle\" font-weight=\"bold\">" + std::string(name) + "</text>\n";
+           "\" text-anchor=\"middle\" font-weight=\"bold\">" + names.name + "</text>\n";
     svg += "<g class=\"ticks\" stroke=\"#2a3f66\">\n";
     const double hStep = tickStep(p.hMax - p.hMin);
     std::string labels;
@@ -163,7 +126,7 @@ void drawFrame(std::string& svg, const Projection& p, std::string_view name, con
         shownAt = at;
         return false;
     };
-    for (const double h : ticksOf(p.hMin, p.hMax, hStep)) {
+    for (const double h : ticksOf(p.hMin, p.hMax, hStep, maxTicks)) {
         if (!std::isfinite(h * p.unit)) {
             continue; // beyond the largest double, in a frame kept in fours
         }
@@ -179,7 +142,7 @@ void drawFrame(std::string& svg, const Projection& p, std::string_view name, con
     const double vStep = tickStep(p.vMax - p.vMin);
     shown.clear();
     shownAt = -std::numeric_limits<double>::infinity();
-    for (const double v : ticksOf(p.vMin, p.vMax, vStep)) {
+    for (const double v : ticksOf(p.vMin, p.vMax, vStep, maxTicks)) {
         if (!std::isfinite(v * p.unit)) {
             continue; // beyond the largest double, in a frame kept in fours
         }
@@ -193,9 +156,9 @@ void drawFrame(std::string& svg, const Projection& p, std::string_view name, con
     }
     svg += "</g>\n" + labels;
     svg += "<text x=\"" + num(p.left + panel / 2) + "\" y=\"" + num(top + panel + 36) +
-           "\" text-anchor=\"middle\">" + hName + "</text>\n";
+           "\" text-anchor=\"middle\">" + names.across + "</text>\n";
     svg += "<text x=\"" + num(p.left - 70) + "\" y=\"" + num(top + panel / 2) +
-           "\" text-anchor=\"middle\">" + vName + "</text>\n";
+           "\" text-anchor=\"middle\">" + names.up + "</text>\n";
 }
 
 bool drawCentre(std::string& svg, const Projection& p) {
@@ -213,16 +176,6 @@ bool drawCentre(std::string& svg, const Projection& p) {
 
 } // namespace
 
-std::string readableNumber(double value) {
-    if (std::fabs(value) >= 1e6) {
-        return numberText(std::round(value / 1e4) / 100) + " M";
-    }
-    if (value == std::floor(value)) {
-        return groupedDigits(value);
-    }
-    return numberText(value);
-}
-
 namespace {
 
 // The frame's room around one axis's range: a little beyond the outermost spheres, some span
@@ -237,25 +190,6 @@ std::pair<double, double> padded(double low, double high) {
 }
 
 } // namespace
-
-void MapFrame::include(double x, double y, double z, double radius) {
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !std::isfinite(radius)) {
-        return;
-    }
-    const double r = std::fabs(radius);
-    if (empty) {
-        minX = maxX = x;
-        minY = maxY = y;
-        minZ = maxZ = z;
-        empty = false;
-    }
-    minX = std::min(minX, x - r);
-    maxX = std::max(maxX, x + r);
-    minY = std::min(minY, y - r);
-    maxY = std::max(maxY, y + r);
-    minZ = std::min(minZ, z - r);
-    maxZ = std::max(maxZ, z + r);
-}
 
 int MapPicture::Axis::cellOf(double v) const {
     const double index = std::floor((v - origin) / cell) - first;
@@ -388,8 +322,8 @@ std::string MapPicture::render(std::string_view title) const {
         svg += "<text class=\"note\" x=\"" + num(width / 2) +
                "\" y=\"48\" text-anchor=\"middle\">" + escaped(notes) + "</text>\n";
     }
-    drawFrame(svg, topView, "Top view", "X", "Y", "topClip");
-    drawFrame(svg, sideView, "Side view", "X", "Z", "sideClip");
+    drawFrame(svg, topView, namesOf(PictureView::Top), "topClip");
+    drawFrame(svg, sideView, namesOf(PictureView::Side), "sideClip");
 
     const std::array<const Projection*, 2> views{&topView, &sideView};
     const char* viewNames[] = {"top", "side"};
@@ -401,9 +335,9 @@ std::string MapPicture::render(std::string_view title) const {
             if (m_counts[layer] == 0) {
                 continue;
             }
-            const Style& style = styles[layer];
+            const LookStyle& style = styleOf(layer);
             svg += std::string("<g class=\"") + viewNames[v] + " " + style.name +
-                   (m_cells ? " cells" : "") + "\" fill=\"" + style.colour +
+                   (m_cells ? " cells" : "") + "\" fill=\"" + style.colour.hex() +
                    "\" clip-path=\"url(#" + clips[v] + ")\"" +
                    (m_cells ? "" : " fill-opacity=\"0.75\"") + ">\n";
             if (m_cells) {
@@ -487,9 +421,9 @@ std::string MapPicture::render(std::string_view title) const {
             continue;
         }
         const std::string text =
-            groupedDigits(static_cast<double>(m_counts[layer])) + " " + styles[layer].legend;
+            groupedDigits(static_cast<double>(m_counts[layer])) + " " + styleOf(layer).counted;
         svg += "<rect x=\"" + num(x) + "\" y=\"" + num(legendY - 10) +
-               "\" width=\"12\" height=\"12\" fill=\"" + styles[layer].colour +
+               "\" width=\"12\" height=\"12\" fill=\"" + styleOf(layer).colour.hex() +
                "\" stroke=\"#333\"/><text x=\"" + num(x + 18) + "\" y=\"" + num(legendY) + "\">" +
                text + "</text>\n";
         x += 40 + 7.0 * static_cast<double>(text.size());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "talvane/map_layout.h"
+#include "talvane/map_model.h"
 #include "talvane/shape.h"
 
 #include <array>
@@ -11,28 +13,10 @@
 
 namespace talvane::cli {
 
-enum class Layer { Existing, Asteroid, DustCloud };
-inline constexpr std::size_t layerCount = 3;
-
-struct MapSphere {
-    double x = 0;
-    double y = 0;
-    double z = 0;
-    double radius = 0;
-    Layer layer = Layer::Asteroid;
-};
-
-// The box a picture shows, known before its first sphere arrives, and, where known, the lattice
-// the coordinates lie on (every one a whole number of steps from the origin), so that each cell
-// of a density grid spans the same number of lattice points.
-struct MapFrame {
-    double minX = 0, maxX = 0, minY = 0, maxY = 0, minZ = 0, maxZ = 0;
-    bool empty = true;
-    std::array<double, 3> latticeOrigin{};
-    std::array<double, 3> latticeStep{}; // 0: none known
-
-    void include(double x, double y, double z, double radius);
-};
+using Layer = MapLayer;
+inline constexpr std::size_t layerCount = mapLayerCount;
+// The box a picture shows, known before its first sphere arrives.
+using MapFrame = MapBounds;
 
 // An SVG picture of spheres: a top view (X against Y) and a side view (X against Z), each sphere
 // a circle of its radius to scale, the layers in their colours with a legend, the map's centre
@@ -84,7 +68,6 @@ private:
     std::array<std::array<Grid, 2>, layerCount> m_grids{};
 };
 
-// Numbers as a map maker reads them on an axis: 9,510, -475,050, 1.5 M.
-std::string readableNumber(double value);
+using talvane::readableNumber;
 
 } // namespace talvane::cli

@@ -22,9 +22,7 @@ public:
         if (!record) {
             return;
         }
-        const Layer layer = m_asExisting                             ? Layer::Existing
-                            : record->kind == ResourceKind::Asteroid ? Layer::Asteroid
-                                                                     : Layer::DustCloud;
+        const Layer layer = m_asExisting ? Layer::Existing : layerOf(record->kind);
         m_take({record->position.x, record->position.y, record->position.z, record->radius, layer});
     }
 

@@ -280,7 +280,7 @@ std::optional<std::string> MapData::textOf(const MapSphere& sphere) const {
     }
     // The same sphere read again, or the file is not the one that was read.
     const ResourceLineReading reading = readResourceLine(read->text, read->end);
-    if (!reading.record || reading.record->kind != sphere.kind ||
+    if (!reading.record || layerOf(reading.record->kind) != sphere.layer ||
         reading.record->position.x != sphere.x || reading.record->position.y != sphere.y ||
         reading.record->position.z != sphere.z || reading.record->radius != sphere.radius) {
         return std::nullopt;

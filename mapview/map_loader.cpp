@@ -188,7 +188,7 @@ public:
         sphere.z = at.z;
         sphere.radius = record.radius;
         sphere.line = static_cast<std::uint32_t>(line.number);
-        sphere.kind = record.kind;
+        sphere.layer = layerOf(record.kind);
     }
 
     bool linesRead(const CheckSummary& soFar) override {
@@ -260,7 +260,7 @@ private:
             return {};
         }
         constexpr double inf = std::numeric_limits<double>::infinity();
-        MapBounds b{inf, -inf, inf, -inf, inf, -inf};
+        MapBounds b{inf, -inf, inf, -inf, inf, -inf, false};
         for (const MapSphere& s : spheres) {
             const double r = std::max(0.0, s.radius);
             b.minX = std::min(b.minX, s.x - r);

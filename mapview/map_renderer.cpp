@@ -1,6 +1,7 @@
 #include "talvane/map_renderer.h"
 
 #include "talvane/map_data.h"
+#include "talvane/map_layout.h"
 
 #include <QImage>
 #include <QLocale>
@@ -44,17 +45,6 @@ constexpr double hugeRadius = 1e5;
 constexpr double tickSpacing = 80.0; // pixels between grid lines, at least
 constexpr int maxTicks = 400;        // grid lines an axis draws, at most
 
-// 1, 2 or 5 times a power of ten: the smallest step at least `units` long.
-double niceStep(double units) {
-    const double power = std::pow(10.0, std::floor(std::log10(units)));
-    for (const double m : {1.0, 2.0, 5.0, 10.0}) {
-        if (m * power >= units) {
-            return m * power;
-        }
-    }
-    return 10 * power;
-}
-
 enum Class { AsteroidClass, DustCloudClass, OverlapClass, classCount };
 
 const QColor& colourOf(Class c) {
@@ -81,29 +71,8 @@ void drawGrid(QPainter& painter, SphereGrid::Plane plane, const ViewTransform& t
     const QFontMetrics metrics = painter.fontMetrics();
     const int pad = 4;
 
-    // Multiples of the step, the n-th counted as first + n × step so that no rounding can keep
-    // a loop from ending, and capped. Far out, where doubles lie further apart than the step,
-    // neighbours round onto one another: those are dropped, so fewer lines show, each at its
-    // true value.
-    const auto ticks = [](double lo, double hi, double step) {
-        std::vector<double> at;
-        if (!(step > 0.0) || !std::isfinite(step) || !std::isfinite(lo) || !std::isfinite(hi)) {
-            return at;
-        }
-        const double first = std::ceil(lo / step) * step;
-        for (int n = 0; n < maxTicks; ++n) {
-            const double tick = first + n * step;
-            if (!(tick <= hi)) {
-                break;
-            }
-            if (at.empty() || tick != at.back()) {
-                at.push_back(tick == 0.0 ? 0.0 : tick);
-            }
-        }
-        return at;
-    };
-    const std::vector<double> ticksA = ticks(a0, a1, stepA);
-    const std::vector<double> ticksB = ticks(b0, b1, stepB);
+    const std::vector<double> ticksA = ticksOf(a0, a1, stepA, maxTicks);
+    const std::vector<double> ticksB = ticksOf(b0, b1, stepB, maxTicks);
 
     painter.setRenderHint(QPainter::Antialiasing, false);
     if (part == GridPart::Lines) {
@@ -150,9 +119,10 @@ void drawGrid(QPainter& painter, SphereGrid::Plane plane, const ViewTransform& t
         }
     }
     // The axis names at the ends of the axes, kept inside the picture.
-    const QString across = QStringLiteral("X →");
-    const QString up =
-        plane == SphereGrid::Plane::XY ? QStringLiteral("Y ↑") : QStringLiteral("Z ↑");
+    const ViewNames& names =
+        namesOf(plane == SphereGrid::Plane::XY ? PictureView::Top : PictureView::Side);
+    const QString across = QString::fromUtf8(names.across) + QStringLiteral(" →");
+    const QString up = QString::fromUtf8(names.up) + QStringLiteral(" ↑");
     const QPointF origin = t.toScreen(0, 0);
     painter.drawText(QPointF(w - metrics.horizontalAdvance(across) - pad,
                              std::clamp(origin.y() - pad, captionBottom + metrics.ascent(),
@@ -499,20 +469,16 @@ QString axisText(double value, double step) {
     if (!std::isfinite(value)) {
         return locale.toString(value);
     }
-    if (std::fabs(value) >= 0x1p63) {
-        const double digits = std::ceil(std::log10(std::fabs(value) / step)) + 1;
-        const int precision =
-            std::isfinite(digits) ? static_cast<int>(std::clamp(digits, 2.0, 17.0)) : 17;
-        return locale.toString(value, 'e', precision - 1);
+    const AxisLabelForm form = axisLabelForm(value, step);
+    switch (form.kind) {
+    case AxisLabelForm::Scientific:
+        return locale.toString(value, 'e', form.digits - 1);
+    case AxisLabelForm::Fixed:
+        return locale.toString(value, 'f', form.digits);
+    case AxisLabelForm::Whole:
+        break;
     }
-    // Far out, doubles lie further apart than a small step: no decimals they do not hold.
-    const double spacing = std::nextafter(std::fabs(value), HUGE_VAL) - std::fabs(value);
-    const double resolution = std::max(step, spacing);
-    if (resolution >= 1.0) {
-        return locale.toString(static_cast<qlonglong>(std::llround(value)));
-    }
-    const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(resolution))), 0, 12);
-    return locale.toString(value, 'f', decimals);
+    return locale.toString(static_cast<qlonglong>(std::llround(value)));
 }
 
 void drawMap(QPainter& painter, const MapData* map, SphereGrid::Plane plane,
@@ -568,10 +534,11 @@ void drawOverlay(QPainter& painter, const MapData* map, SphereGrid::Plane plane,
 
     // The legend, in the corner opposite the caption when there is room beside it; else under
     // it, its keys wrapped onto as many rows as the view's width needs.
-    const std::pair<const QColor*, QString> keys[] = {
-        {&mapColours::asteroid, QObject::tr("asteroids")},
-        {&mapColours::dustCloud, QObject::tr("dust clouds")},
-        {&mapColours::overlap, QObject::tr("overlapping")}};
+    std::vector<std::pair<QColor, QString>> keys;
+    for (const MapLook look : {MapLook::Asteroid, MapLook::DustCloud, MapLook::Overlap}) {
+        const LookStyle& style = styleOf(look);
+        keys.emplace_back(qColour(style.colour), QObject::tr(style.key));
+    }
     const double dot = metrics.height() * 0.6;
     const double rowHeight = metrics.height() + 6;
     const auto keyWidth = [&](const QString& text) {
@@ -609,11 +576,11 @@ void drawOverlay(QPainter& painter, const MapData* map, SphereGrid::Plane plane,
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, 170));
     painter.drawRoundedRect(legend, 3, 3);
-    for (std::size_t i = 0; i < std::size(keys); ++i) {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
         const auto& [colour, text] = keys[i];
         const QRectF row(legend.left() + places[i].x(), legend.top() + places[i].y(), 0, rowHeight);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(*colour);
+        painter.setBrush(colour);
         painter.drawRect(QRectF(row.left(), row.center().y() - dot / 2, dot, dot));
         painter.setPen(mapColours::label);
         const double advance = metrics.horizontalAdvance(text);

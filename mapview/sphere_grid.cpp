@@ -13,9 +13,9 @@ constexpr std::size_t spheresPerCell = 4;
 constexpr std::size_t maxCellsPerAxis = 4096;
 
 SphereGrid::Look lookOf(const MapSphere& s) {
-    return s.overlaps                         ? SphereGrid::Look::Overlap
-           : s.kind == ResourceKind::Asteroid ? SphereGrid::Look::Asteroid
-                                              : SphereGrid::Look::DustCloud;
+    return s.overlaps                      ? SphereGrid::Look::Overlap
+           : s.layer == MapLayer::Asteroid ? SphereGrid::Look::Asteroid
+                                           : SphereGrid::Look::DustCloud;
 }
 
 } // namespace

@@ -34,8 +34,8 @@ QString headLine(const MapData& map, std::size_t sphere) {
     const MapSphere& s = map.spheres[sphere];
     return QStringLiteral("Line %1: %2%3")
         .arg(QLocale().toString(static_cast<qulonglong>(s.line)),
-             s.kind == ResourceKind::Asteroid ? QStringLiteral("asteroids")
-                                              : QStringLiteral("dust clouds"),
+             s.layer == MapLayer::Asteroid ? QStringLiteral("asteroids")
+                                           : QStringLiteral("dust clouds"),
              // Overlaps are marked while the first look is shown: told once they are all found.
              map.complete && s.overlaps ? QStringLiteral(", overlaps another sphere") : QString());
 }

@@ -408,7 +408,7 @@ private slots:
             s.x = 1 + std::floor(next() * 9'999); // within the picture
             s.y = 1 + std::floor(next() * 9'999);
             s.radius = i % 3 == 0 ? 60 : 37.5; // 4.8 and 3 pixels
-            s.kind = i % 2 ? ResourceKind::Asteroid : ResourceKind::DustCloud;
+            s.layer = i % 2 ? MapLayer::Asteroid : MapLayer::DustCloud;
             s.overlaps = i % 5 == 0;
             s.line = i + 1;
             map.spheres.fill().push_back(s);

@@ -9,6 +9,7 @@
 // made when shown, from the line read back.
 
 #include "talvane/line_reader.h"
+#include "talvane/map_model.h"
 #include "talvane/resource_check.h"
 #include "talvane/resource_line.h"
 #include "talvane/resource_pass.h"
@@ -24,23 +25,6 @@
 #include <vector>
 
 namespace talvane {
-
-// One resource line that reads as a sphere: what the views draw and its line, whose text is
-// read back from the file when it is shown rather than kept. Forty bytes: a sphere costs this,
-// its place in the index and in two grids, and no more.
-struct MapSphere {
-    double x = 0.0;
-    double y = 0.0;
-    double z = 0.0;
-    double radius = 0.0;
-    std::uint32_t line = 0; // spheres past the lines an id can name are not drawn
-    ResourceKind kind : 8 = ResourceKind::Asteroid;
-    // With at least one other sphere, listed or not. Set while the whole-file checks run, on
-    // the spheres the first look shares: read only once the map is complete.
-    bool overlaps = false;
-};
-static_assert(sizeof(MapSphere) <= 40,
-              "the map window's memory is counted on forty bytes a sphere");
 
 // The spheres of a map in the order of their lines, shared by the first look and the map.
 class MapSpheres {
@@ -152,16 +136,6 @@ public:
     std::optional<std::size_t> firstRowOf(std::uint64_t line) const;
     // Every row on a line, in order.
     std::vector<std::size_t> rowsOf(std::uint64_t line) const;
-};
-
-// The extent of the spheres, their radii included.
-struct MapBounds {
-    double minX = 0.0;
-    double maxX = 0.0;
-    double minY = 0.0;
-    double maxY = 0.0;
-    double minZ = 0.0;
-    double maxZ = 0.0;
 };
 
 struct MapData {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "talvane/map_layout.h"
 #include "talvane/sphere_grid.h"
 #include "talvane/view_state.h"
 
@@ -13,14 +14,19 @@ namespace talvane {
 
 struct MapData;
 
+// A colour of the map's palette as the painter takes it.
+inline QColor qColour(Colour c) {
+    return {c.red, c.green, c.blue};
+}
+
 namespace mapColours {
-inline const QColor background{0x05, 0x0a, 0x1a};
+inline const QColor background = qColour(mapPalette::background);
 inline const QColor gridLine{0x1c, 0x2a, 0x48};
 inline const QColor axis{0x4a, 0x6a, 0xa0};
 inline const QColor label{0xb4, 0xc2, 0xde};
-inline const QColor asteroid{0xff, 0xd2, 0x7f};
-inline const QColor dustCloud{0x8f, 0xc8, 0xff};
-inline const QColor overlap{0xff, 0x3b, 0x30};
+inline const QColor asteroid = qColour(mapPalette::asteroid);
+inline const QColor dustCloud = qColour(mapPalette::dustCloud);
+inline const QColor overlap = qColour(mapPalette::overlap);
 inline const QColor centre{0xff, 0xff, 0xff};
 inline const QColor selection{0x5d, 0xff, 0x9c};
 } // namespace mapColours
