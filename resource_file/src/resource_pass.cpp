@@ -267,7 +267,7 @@ struct Batch {
     }
 };
 
-constexpr std::size_t batchLines = 2048;
+constexpr std::size_t batchLines = 1024;
 constexpr std::size_t batchBytes = std::size_t{1} << 20;
 
 // The cores this process may run on (taskset counts), at most 16.
