@@ -253,9 +253,14 @@ struct Batch {
     std::vector<ResourceLineReading> readings;
     std::vector<std::uint64_t> hashes;
 
-    void read(bool hashed) {
+    // Made on the reading thread: sound lines then cost a worker no allocation, and so no memory
+    // pool of its own.
+    void makeRoom() {
         readings.resize(lines.size());
         hashes.assign(lines.size(), 0);
+    }
+
+    void read(bool hashed) {
         for (std::size_t i = 0; i < lines.size(); ++i) {
             FileLine& line = lines[i];
             line.text = std::string_view(text).substr(starts[i], line.text.size());
@@ -365,6 +370,7 @@ CheckSummary runResourcePass(std::istream& in, ResourceSink& sink, const PassOpt
         if (batch->lines.empty()) {
             return;
         }
+        batch->makeRoom();
         if (inFlight == 0) {
             batch->read(hashed);
             for (std::size_t i = 0; i < batch->lines.size(); ++i) {
