@@ -4,10 +4,12 @@
 # the same kinds, and a map of two sizes of sphere. Reports the wall time, the CPU time (user
 # and system, every core) and the peak memory (GNU time) of `check`, the median of RUNS runs
 # (3 unless set), and each map's wall time as a multiple of the sparse map's; then, given
-# map_loader_bench, the same files loaded as the map window loads them.
-# Usage: [RUNS=5] check_bench.sh PATH_TO_TALVANE_RESGEN_CLI [PATH_TO_MAP_LOADER_BENCH]
+# map_loader_bench, the same files loaded as the map window loads them; then, given parse_floor,
+# the sparse map's lines a second on every core and on one (taskset -c 0) beside the floor, a
+# plain loop that splits the lines and parses their six numbers.
+# Usage: [RUNS=5] check_bench.sh PATH_TO_TALVANE_RESGEN_CLI [PATH_TO_MAP_LOADER_BENCH [PATH_TO_PARSE_FLOOR]]
 set -euo pipefail
-cli=$1 loader=${2:-} runs=${RUNS:-3}
+cli=$1 loader=${2:-} floor=${3:-} runs=${RUNS:-3}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 common=(--per-sphere 20 --radius 1500 --distribution belt --seed 1)
@@ -54,4 +56,21 @@ if [ -n "$loader" ]; then
         awk -v w="$wall" -v u="$user" -v s="$sys" -v k="$kib" \
             'BEGIN { printf "  %6.2f s wall, %6.2f s CPU, peak memory %6.1f MiB\n", w, u + s, k / 1024 }'
     done
+fi
+if [ -n "$floor" ]; then
+    echo "Reading the sparse map of 1,000,000 lines, the median of $runs runs, beside its floor:"
+    rate() { # label, command...: its wall time and lines a second
+        local label=$1
+        shift
+        for ((run = 0; run < runs; run++)); do
+            /usr/bin/time -f '%e' -o "$work/report" "$@" "$work/sparse.res" >/dev/null || true
+            tail -n 1 "$work/report"
+        done | sort -n | sed -n "$(((runs + 1) / 2))p" >"$work/median"
+        awk -v l="$label" -v w="$(cat "$work/median")" \
+            'BEGIN { printf "%-44s %6.2f s wall, %6.2f M lines/s\n", l, w, 1 / w }'
+    }
+    rate "check, every core ($(nproc))" "$cli" check
+    rate "check, one core (taskset -c 0)" taskset -c 0 "$cli" check
+    printf '%-44s %s\n' "floor, every core ($(nproc) threads)" "$("$floor" "$work/sparse.res" "$(nproc)")"
+    printf '%-44s %s\n' "floor, one core" "$(taskset -c 0 "$floor" "$work/sparse.res" 1)"
 fi

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iomanip>
+#include <sched.h>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -179,6 +180,87 @@ private:
     bool m_given = false;
     std::string m_text;
 };
+
+// A file of many batches' worth of lines, read on every core and on one: each line's findings
+// still come in the order of the lines, with the lines' own text, then the whole-file findings.
+class ResourcePassCores : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ResourcePassCores, GivesLongFilesInLineOrder) {
+    const bool oneCore = GetParam();
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    if (oneCore) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &all)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        }
+        ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    }
+    constexpr std::uint64_t lines = 30000;
+    constexpr std::uint64_t overlong = 15001; // past a megabyte: a batch of its own bytes
+    const std::string unreadText = "Resources     Asteroid,1,2";
+    std::string text;
+    std::vector<Found> expected;
+    std::vector<Found> repeats;
+    std::uint64_t firstUnread = 0;
+    for (std::uint64_t i = 1; i <= lines; ++i) {
+        const char* end = i == lines ? "" : i % 7 == 0 ? "\n" : "\r\n";
+        if (i == overlong) {
+            text += "Resources" + std::string((std::size_t{3} << 19), 'x') + end;
+            expected.push_back({i, Kind::OverlongLine});
+            continue;
+        }
+        if (i % 13 == 0) {
+            text += std::string("[Other]") + end;
+            continue;
+        }
+        if (i % 11 == 0) {
+            text += unreadText + end;
+            expected.push_back({i, Kind::WrongFieldCount});
+            if (firstUnread == 0) {
+                firstUnread = i;
+            } else {
+                repeats.push_back({i, Kind::RepeatedLine, firstUnread});
+            }
+        } else if (i % 17 == 0) {
+            text += "Resources     Comet" + std::to_string(i) +
+                    ",0,0,0,Sphere,belt.dist,20,10,20,0,0,0,?" + end;
+            expected.push_back({i, Kind::WrongHead});
+        } else {
+            text += sphere(static_cast<double>(i) * 100, 10, end);
+        }
+        if (i == lines) {
+            expected.push_back({i, Kind::NoFinalLineBreak});
+        } else if (i % 7 == 0) {
+            expected.push_back({i, Kind::LfLineEnd});
+        }
+    }
+    expected.insert(expected.end(), repeats.begin(), repeats.end());
+    const talvane::test::Collected pass = talvane::test::passOver(text, {});
+    if (oneCore) {
+        ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+    }
+    EXPECT_EQ(pass.found, expected);
+    EXPECT_EQ(pass.summary.lines, lines);
+    EXPECT_EQ(pass.summary.resourceLines, lines - lines / 13);
+    // The words quote the line's own text, read while its batch is at hand.
+    ASSERT_EQ(pass.words.size(), pass.found.size());
+    for (std::size_t f = 0; f < pass.found.size(); ++f) {
+        if (pass.found[f].kind == Kind::WrongHead) {
+            const std::string head = "Comet" + std::to_string(pass.found[f].line) + "\"";
+            EXPECT_NE(pass.words[f].find(head), std::string::npos) << pass.words[f];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cores, ResourcePassCores, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "OneCore" : "EveryCore");
+                         });
 
 TEST(ResourcePass, AFailedReadingIsNotCheckedAsAWholeFile) {
     FailingBuffer buffer;

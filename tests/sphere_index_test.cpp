@@ -1,5 +1,6 @@
 #include "talvane/sphere_index.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <random>
@@ -118,6 +119,44 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+// Enough spheres that the sort goes by runs of slots and its runs on several threads: every
+// pair still found once from its later sphere, against a sweep along x.
+TEST(SphereIndex, SortsLargeCrowdsAsSmallOnes) {
+    const Crowd crowd{"large", SphereIndex::Sorting::OnSettle, 2e5, 50, 400, 0, false};
+    for (const std::size_t count : {std::size_t{3000}, std::size_t{150000}}) {
+        const std::vector<Sphere> spheres = spheresOf(crowd, count, 21);
+        SphereIndex index(crowd.sorting);
+        for (std::size_t i = 0; i < spheres.size(); ++i) {
+            ASSERT_TRUE(index.insert(spheres[i], i));
+        }
+        index.settle();
+        std::vector<std::size_t> byX(spheres.size());
+        for (std::size_t i = 0; i < byX.size(); ++i) {
+            byX[i] = i;
+        }
+        std::sort(byX.begin(), byX.end(),
+                  [&](std::size_t a, std::size_t b) { return spheres[a].x < spheres[b].x; });
+        std::vector<std::size_t> expected(spheres.size(), 0); // pairs by later sphere
+        for (std::size_t a = 0; a < byX.size(); ++a) {
+            for (std::size_t b = a + 1;
+                 b < byX.size() && spheres[byX[b]].x - spheres[byX[a]].x < 2 * crowd.largest; ++b) {
+                if (overlap(spheres[byX[a]], spheres[byX[b]], 0.0)) {
+                    ++expected[std::max(byX[a], byX[b])];
+                }
+            }
+        }
+        std::vector<std::size_t> found(spheres.size(), 0);
+        std::vector<std::size_t> visits(spheres.size(), 0);
+        index.forEachStored([&](SphereIndex::Id id, const Sphere& s) {
+            ++visits[id];
+            index.forEachOverlappingBefore(s, id,
+                                           [&](SphereIndex::Id, const Sphere&) { ++found[id]; });
+        });
+        EXPECT_EQ(found, expected) << count;
+        EXPECT_EQ(visits, std::vector<std::size_t>(spheres.size(), 1)) << count;
+    }
+}
 
 TEST(SphereIndex, RefusesWhatHasNoPlaceInAGrid) {
     SphereIndex index;

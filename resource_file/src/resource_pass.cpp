@@ -6,10 +6,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
+#include <functional>
+#include <future>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sched.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -101,7 +110,7 @@ class Pass {
 public:
     Pass(ResourceSink& sink, const PassOptions& options) : m_sink(sink), m_options(options) {}
 
-    void line(const FileLine& line, const ResourceLineReading& reading) {
+    void line(const FileLine& line, const ResourceLineReading& reading, std::uint64_t hash) {
         ++m_summary.resourceLines;
         if (reading.kind == ResourceKind::Asteroid) {
             ++m_summary.asteroids;
@@ -113,7 +122,7 @@ public:
         }
         LineMarks marks;
         if (m_options.wholeFileChecks && line.complete()) {
-            marks.textHash = lineTextHash(line.text);
+            marks.textHash = hash;
             marks.unindexedNote = index(line, reading, marks.textHash);
         }
         m_sink.line(line, reading, marks);
@@ -235,15 +244,170 @@ private:
     bool m_unindexedNoted = false;
 };
 
+// Resource lines read on threads of their own, a batch at a time, and handed on in the order of
+// the file: the parsing is most of a pass's work that is done line by line.
+struct Batch {
+    std::string text; // the lines' kept bytes, one after another
+    std::vector<std::size_t> starts;
+    std::vector<FileLine> lines; // their texts set once the batch is whole
+    std::vector<ResourceLineReading> readings;
+    std::vector<std::uint64_t> hashes;
+
+    // Made on the reading thread: sound lines then cost a worker no allocation, and so no memory
+    // pool of its own.
+    void makeRoom() {
+        readings.resize(lines.size());
+        hashes.assign(lines.size(), 0);
+    }
+
+    void read(bool hashed) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            FileLine& line = lines[i];
+            line.text = std::string_view(text).substr(starts[i], line.text.size());
+            readings[i] = readGivenLine(line);
+            if (hashed && line.complete()) {
+                hashes[i] = lineTextHash(line.text);
+            }
+        }
+    }
+};
+
+constexpr std::size_t batchLines = 1024;
+constexpr std::size_t batchBytes = std::size_t{1} << 20;
+
+// The cores this process may run on (taskset counts), at most 16.
+std::size_t usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        return std::clamp<std::size_t>(static_cast<std::size_t>(CPU_COUNT(&set)), 1, 16);
+    }
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16);
+}
+
+// Threads that run the tasks given to them, oldest first, until it goes.
+class Workers {
+public:
+    explicit Workers(std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            m_threads.emplace_back([this] { work(); });
+        }
+    }
+    ~Workers() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& thread : m_threads) {
+            thread.join();
+        }
+    }
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+
+    std::future<void> run(std::function<void()> job) {
+        std::packaged_task<void()> task(std::move(job));
+        std::future<void> done = task.get_future();
+        {
+            const std::lock_guard lock(m_mutex);
+            m_tasks.push_back(std::move(task));
+        }
+        m_wake.notify_one();
+        return done;
+    }
+
+private:
+    void work() {
+        for (;;) {
+            std::packaged_task<void()> task;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
+                if (m_tasks.empty()) {
+                    return;
+                }
+                task = std::move(m_tasks.front());
+                m_tasks.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::packaged_task<void()>> m_tasks;
+    bool m_stopping = false;
+    std::vector<std::thread> m_threads;
+};
+
 } // namespace
 
 CheckSummary runResourcePass(std::istream& in, ResourceSink& sink, const PassOptions& options) {
-    ResourceReader reader(in);
+    LineReader reader(in);
     Pass pass(sink, options);
-    while (reader.next()) {
-        pass.line(reader.line(), reader.reading());
+    const bool hashed = options.wholeFileChecks;
+    const std::size_t cores = usableCores();
+    // Batches in reading; the oldest is handed on before another is begun beyond this many, so
+    // that memory stays bounded however large the file.
+    const std::size_t inFlight = cores == 1 ? 0 : cores + 1;
+    std::deque<std::pair<std::unique_ptr<Batch>, std::future<void>>> reading;
+    // Declared after the batches, so that on a throw the workers finish them before they go.
+    std::optional<Workers> workers;
+    if (inFlight > 0) {
+        workers.emplace(cores);
     }
-    return pass.finish(reader.linesRead(), reader.failed());
+    const auto handOn = [&] {
+        auto& [batch, done] = reading.front();
+        done.get();
+        for (std::size_t i = 0; i < batch->lines.size(); ++i) {
+            pass.line(batch->lines[i], batch->readings[i], batch->hashes[i]);
+        }
+        reading.pop_front();
+    };
+    auto batch = std::make_unique<Batch>();
+    const auto send = [&] {
+        if (batch->lines.empty()) {
+            return;
+        }
+        batch->makeRoom();
+        if (inFlight == 0) {
+            batch->read(hashed);
+            for (std::size_t i = 0; i < batch->lines.size(); ++i) {
+                pass.line(batch->lines[i], batch->readings[i], batch->hashes[i]);
+            }
+            batch->text.clear();
+            batch->starts.clear();
+            batch->lines.clear();
+            return;
+        }
+        if (reading.size() >= inFlight) {
+            handOn();
+        }
+        Batch* taken = batch.get();
+        std::future<void> done = workers->run([taken, hashed] { taken->read(hashed); });
+        reading.emplace_back(std::move(batch), std::move(done));
+        batch = std::make_unique<Batch>();
+    };
+    FileLine line;
+    std::uint64_t lines = 0;
+    while (reader.next(line)) {
+        lines = line.number;
+        if (!givesResourceLine(line)) {
+            continue;
+        }
+        batch->starts.push_back(batch->text.size());
+        batch->text.append(line.text);
+        batch->lines.push_back(line);
+        if (batch->lines.size() >= batchLines || batch->text.size() >= batchBytes) {
+            send();
+        }
+    }
+    send();
+    while (!reading.empty()) {
+        handOn();
+    }
+    return pass.finish(lines, reader.failed());
 }
 
 } // namespace talvane

@@ -2,6 +2,23 @@
 
 namespace talvane {
 
+bool givesResourceLine(const FileLine& line) {
+    return isResourceLine(line.text) || isCutOffHead(line);
+}
+
+ResourceLineReading readGivenLine(const FileLine& line, std::size_t maxLineBytes) {
+    ResourceLineReading reading;
+    if (isCutOffHead(line)) {
+        reading.findings.emplace_back(CutOffLine{true});
+    } else if (line.complete()) {
+        reading = readResourceLine(line.text, line.end);
+    } else {
+        // Only the beginning is at hand: too little to judge the fields by.
+        reading.findings.emplace_back(OverlongLine{line.length, maxLineBytes});
+    }
+    return reading;
+}
+
 ResourceReader::ResourceReader(std::istream& in, std::size_t maxLineBytes)
     : m_lines(in, maxLineBytes), m_maxLineBytes(maxLineBytes) {}
 
@@ -9,22 +26,11 @@ bool ResourceReader::next() {
     FileLine line;
     while (m_lines.next(line)) {
         m_line = line;
-        if (isCutOffHead(line)) {
-            m_reading = {};
-            m_reading.findings.emplace_back(CutOffLine{true});
-            return true;
-        }
-        if (!isResourceLine(line.text)) {
+        if (!givesResourceLine(line)) {
             ++m_otherLines;
             continue;
         }
-        if (line.complete()) {
-            m_reading = readResourceLine(line.text, line.end);
-        } else {
-            // Only the beginning is at hand: too little to judge the fields by.
-            m_reading = {};
-            m_reading.findings.emplace_back(OverlongLine{line.length, m_maxLineBytes});
-        }
+        m_reading = readGivenLine(line, m_maxLineBytes);
         return true;
     }
     return false;

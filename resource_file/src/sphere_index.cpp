@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <thread>
 
 namespace talvane {
 
@@ -255,7 +256,9 @@ bool SphereIndex::insert(const Sphere& sphere, Id id) {
 }
 
 // An in-place bucket sort by slot: each swap puts one sphere where it belongs, so the pass
-// needs no second array of spheres.
+// needs no second array of spheres. A first pass by runs of slots keeps its swaps among a few
+// places at a time (one by slot swaps across the whole array, a cache miss each); the runs are
+// then sorted by slot and by id on threads of their own, being apart in memory.
 void SphereIndex::sortLevel(Level& level) {
     std::vector<std::uint32_t>().swap(level.heads);
     std::vector<std::uint32_t>().swap(level.next);
@@ -272,37 +275,76 @@ void SphereIndex::sortLevel(Level& level) {
     for (std::size_t s = 0; s < slots; ++s) {
         offsets[s + 1] += offsets[s];
     }
-    std::vector<std::uint32_t> fill(offsets.begin(), offsets.end() - 1);
-    for (std::size_t s = 0; s < slots; ++s) {
-        while (fill[s] < offsets[s + 1]) {
-            const std::size_t home = slotAt(fill[s]);
-            if (home == s) {
-                ++fill[s];
-            } else {
-                std::swap(level.at(fill[s]), level.at(fill[home]++));
+    // Puts each sphere of [first, last) slots' places into its slot >> shift run.
+    const auto place = [&](std::size_t first, std::size_t last, unsigned shift) {
+        const std::size_t runs = (last - first) >> shift;
+        std::vector<std::uint32_t> fill(runs);
+        for (std::size_t r = 0; r < runs; ++r) {
+            fill[r] = offsets[first + (r << shift)];
+        }
+        for (std::size_t r = 0; r < runs; ++r) {
+            const std::uint32_t end = offsets[first + ((r + 1) << shift)];
+            while (fill[r] < end) {
+                const std::size_t home = (slotAt(fill[r]) - first) >> shift;
+                if (home == r) {
+                    ++fill[r];
+                } else {
+                    std::swap(level.at(fill[r]), level.at(fill[home]++));
+                }
             }
         }
-    }
+    };
     // Within a slot by id, so that a search among the ids below one stops at the first above.
-    std::vector<Stored> run;
-    for (std::size_t s = 0; s < slots; ++s) {
-        const std::uint32_t begin = offsets[s];
-        const std::uint32_t end = offsets[s + 1];
-        bool ordered = true;
-        for (std::uint32_t i = begin + 1; i < end && ordered; ++i) {
-            ordered = level.at(i - 1).id <= level.at(i).id;
+    const auto byId = [&](std::size_t first, std::size_t last) {
+        std::vector<Stored> run;
+        for (std::size_t s = first; s < last; ++s) {
+            const std::uint32_t begin = offsets[s];
+            const std::uint32_t end = offsets[s + 1];
+            bool ordered = true;
+            for (std::uint32_t i = begin + 1; i < end && ordered; ++i) {
+                ordered = level.at(i - 1).id <= level.at(i).id;
+            }
+            if (ordered) {
+                continue;
+            }
+            run.clear();
+            for (std::uint32_t i = begin; i < end; ++i) {
+                run.push_back(level.at(i));
+            }
+            std::sort(run.begin(), run.end(),
+                      [](const Stored& a, const Stored& b) { return a.id < b.id; });
+            for (std::uint32_t i = begin; i < end; ++i) {
+                level.at(i) = run[i - begin];
+            }
         }
-        if (ordered) {
-            continue;
+    };
+    constexpr std::size_t slotsPerRun = 1024;
+    if (slots <= slotsPerRun) {
+        place(0, slots, 0);
+        byId(0, slots);
+    } else {
+        place(0, slots, static_cast<unsigned>(std::countr_zero(slotsPerRun)));
+        const std::size_t runs = slots / slotsPerRun;
+        const std::size_t parts =
+            level.count < (1u << 16)
+                ? 1
+                : std::min<std::size_t>(runs,
+                                        std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+        const auto sortPart = [&](std::size_t part) {
+            const std::size_t first = runs * part / parts * slotsPerRun;
+            const std::size_t last = runs * (part + 1) / parts * slotsPerRun;
+            for (std::size_t run = first; run < last; run += slotsPerRun) {
+                place(run, run + slotsPerRun, 0);
+            }
+            byId(first, last);
+        };
+        std::vector<std::thread> threads;
+        for (std::size_t part = 1; part < parts; ++part) {
+            threads.emplace_back(sortPart, part);
         }
-        run.clear();
-        for (std::uint32_t i = begin; i < end; ++i) {
-            run.push_back(level.at(i));
-        }
-        std::sort(run.begin(), run.end(),
-                  [](const Stored& a, const Stored& b) { return a.id < b.id; });
-        for (std::uint32_t i = begin; i < end; ++i) {
-            level.at(i) = run[i - begin];
+        sortPart(0);
+        for (std::thread& thread : threads) {
+            thread.join();
         }
     }
     level.offsets = std::move(offsets);

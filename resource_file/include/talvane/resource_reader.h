@@ -8,6 +8,13 @@
 
 namespace talvane {
 
+// Whether the reader gives this line: a resource line, or a last line cut off within its head.
+bool givesResourceLine(const FileLine& line);
+
+// The reading of a line the reader gives, as the reader gives it.
+ResourceLineReading readGivenLine(const FileLine& line,
+                                  std::size_t maxLineBytes = LineReader::defaultMaxLineBytes);
+
 // Streams the resource lines of a file: every line that starts with "Resources", read, and a
 // last line cut off within that word, with its one finding. Other lines are records of the
 // game's file that this tool does not write: counted and passed over.
