@@ -1,8 +1,53 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace talvane {
+
+namespace detail {
+
+// wyrand: one 64 x 64 -> 128-bit multiply per value. Its short chain matters, because the clock
+// reading before every draw waits for the work of the previous draw to finish.
+__extension__ using Wide = unsigned __int128;
+
+// Top 24 bits of the next output: exactly representable as a float in [0, 1).
+inline float nextWyrandUnit(std::uint64_t& state) {
+    state += 0xA0761D6478BD642FULL;
+    const Wide product = static_cast<Wide>(state) * (state ^ 0xE7037ED1A0B428DBULL);
+    const auto mixed =
+        static_cast<std::uint64_t>(product >> 64) ^ static_cast<std::uint64_t>(product);
+    return static_cast<float>(mixed >> 40) * 0x1p-24f;
+}
+
+inline std::uint64_t clockTicks() {
+    return static_cast<std::uint64_t>(
+        std::chrono::high_resolution_clock::now().time_since_epoch().count());
+}
+
+// For 0 <= v < 2^52, adding 2^52 leaves no bits for a fraction, so the addition itself rounds
+// v to the nearest integer, ties to even. Branch-free: draws are random, so a branch on the
+// fraction would be mispredicted half the time.
+inline std::int16_t roundHalfEven(double v) {
+    constexpr double noFractionBits = 0x1p52;
+    return static_cast<std::int16_t>((v + noFractionBits) - noFractionBits);
+}
+
+} // namespace detail
+
+// The draws, for any source. Given a final source, the two primitives are plain inline calls;
+// generation of many lines takes that way for the program's own sources.
+template <class Source> std::int16_t drawScaledFrom(Source& source, std::int16_t range) {
+    source.reseedFromClock();
+    const float u = source.nextUnit();
+    return detail::roundHalfEven(static_cast<double>(u) * range + 1.0);
+}
+
+template <class Source> std::int16_t drawSignFrom(Source& source) {
+    source.reseedFromClock();
+    const double u = source.nextUnit();
+    return detail::roundHalfEven((u + u) + 1.0);
+}
 
 // Every random number of a request goes through here. The two primitives are virtual so that
 // tests can feed exact unit values; the draws built on them are the same for every source.
@@ -29,8 +74,11 @@ class ClockRandomSource final : public RandomSource {
 public:
     ClockRandomSource();
 
-    void reseedFromClock() override;
-    float nextUnit() override;
+    // The output function mixes thoroughly, so adding the reading to the state is enough.
+    // Adding, not xor-ing: two reseeds at the same reading must not cancel out, and the state
+    // also moves on at every draw.
+    void reseedFromClock() override { m_state += detail::clockTicks(); }
+    float nextUnit() override { return detail::nextWyrandUnit(m_state); }
 
 private:
     std::uint64_t m_state = 0;
@@ -42,7 +90,7 @@ public:
     explicit SeededRandomSource(std::uint64_t seed) : m_state(seed) {}
 
     void reseedFromClock() override {}
-    float nextUnit() override;
+    float nextUnit() override { return detail::nextWyrandUnit(m_state); }
 
 private:
     std::uint64_t m_state;
