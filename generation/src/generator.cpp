@@ -78,7 +78,7 @@ private:
     int m_magnitude;
     std::string_view m_suffix;
     bool m_negative = false;
-    std::array<char, longestText> m_text{};
+    std::array<char, longestText> m_text; // written before it is read: no zeroing per draw
 };
 
 // First of all checks: a line break makes the request wrong whatever the other fields hold, it
@@ -226,7 +226,8 @@ struct BandCoordinates {
 // The draws of one band position, in the order the window makes them: X, Y, Z, then the signs
 // of X, Z and Y.
 template <class Source>
-BandCoordinates drawBandCoordinates(Source& random, const BandRow& row, bool flat) {
+[[gnu::always_inline]] inline BandCoordinates drawBandCoordinates(Source& random,
+                                                                  const BandRow& row, bool flat) {
     BandCoordinates c{Coordinate(drawScaledFrom(random, row.xyRange), row.xyFactor, row.xySuffix),
                       Coordinate(drawScaledFrom(random, row.xyRange), row.xyFactor, row.xySuffix),
                       std::nullopt};
@@ -252,6 +253,9 @@ void writePlainBandLines(Source& random, const BandRow& row, const GenerationReq
     double c = request.count;
     do {
         c = c - 1;
+        if constexpr (requires { random.readAhead(std::size_t{}); }) {
+            random.readAhead(flat ? 4 : 6); // the draws of a line
+        }
         const auto [x, y, z] = drawBandCoordinates(random, row, flat);
         const SpherePosition at{x.value(), y.value(), z ? z->value() : request.z};
         sink.write(formatter.renderWith([&](char* out) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 namespace talvane {
@@ -77,11 +79,28 @@ public:
     // The output function mixes thoroughly, so adding the reading to the state is enough.
     // Adding, not xor-ing: two reseeds at the same reading must not cancel out, and the state
     // also moves on at every draw.
-    void reseedFromClock() override { m_state += detail::clockTicks(); }
+    void reseedFromClock() override {
+        m_state += m_aheadNext < m_aheadCount ? m_ahead[m_aheadNext++] : detail::clockTicks();
+    }
     float nextUnit() override { return detail::nextWyrandUnit(m_state); }
+
+    static constexpr std::size_t maxReadAhead = 6; // the draws of one 3D line
+    // Takes the readings of the next `count` reseeds now, one after the other; each reseed still
+    // takes in a reading of its own. A clock reading waits for all work before it to finish, so
+    // read one at a time, each would wait for the arithmetic of the draw before it.
+    void readAhead(std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            m_ahead[i] = detail::clockTicks();
+        }
+        m_aheadCount = count;
+        m_aheadNext = 0;
+    }
 
 private:
     std::uint64_t m_state = 0;
+    std::array<std::uint64_t, maxReadAhead> m_ahead{};
+    std::size_t m_aheadCount = 0;
+    std::size_t m_aheadNext = 0;
 };
 
 // A fixed sequence from a seed; reseeding changes nothing, so a seed repeats its lines exactly.
