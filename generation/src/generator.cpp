@@ -217,6 +217,15 @@ private:
     std::vector<SpherePosition> m_positions;
 };
 
+// The three number texts of a position, with commas between them.
+char* writeNumbers(char* out, const SpherePosition& at) {
+    out = writeNumberText(out, at.x);
+    *out++ = ',';
+    out = writeNumberText(out, at.y);
+    *out++ = ',';
+    return writeNumberText(out, at.z);
+}
+
 struct BandCoordinates {
     Coordinate x;
     Coordinate y;
@@ -312,6 +321,9 @@ writeLines(ResourceKind kind, DistanceBand band, const GenerationRequest& reques
         return std::nullopt;
     }
 
+    if (shifted) {
+        formatter.reserveCoordinates(3 * longestNumberText + 2);
+    }
     double c = request.count;
     std::size_t rejected = 0;
     std::size_t placed = 0;
@@ -329,7 +341,7 @@ writeLines(ResourceKind kind, DistanceBand band, const GenerationRequest& reques
                 continue;
             }
             rejected = 0;
-            sink.write(formatter.render(numberText(at->x), numberText(at->y), numberText(at->z)),
+            sink.write(formatter.renderWith([&](char* out) { return writeNumbers(out, *at); }),
                        *at);
             ++placed;
             break;
@@ -352,10 +364,9 @@ writeLines(ResourceKind kind, DistanceBand band, const GenerationRequest& reques
             }
             rejected = 0;
             if (center) {
-                const std::string cx = numberText(at.x);
-                const std::string cy = numberText(at.y);
-                const std::string cz = z ? numberText(at.z) : flatZ;
-                sink.write(formatter.render(cx, cy, cz), at);
+                // A flat Z stays as given, and its number text is the flat Z's text.
+                sink.write(formatter.renderWith([&](char* out) { return writeNumbers(out, at); }),
+                           at);
             } else {
                 sink.write(
                     formatter.render(x.text(), y.text(), z ? z->text() : std::string_view(flatZ)),

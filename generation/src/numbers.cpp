@@ -53,15 +53,17 @@ bool beyondLargest(std::string_view text) {
 
 } // namespace
 
-void appendNumberText(std::string& out, double value) {
-    std::array<char, 32> buffer{};
-    std::to_chars_result result{};
+char* writeNumberText(char* out, double value) {
+    char* const end = out + longestNumberText;
     if (std::trunc(value) == value && std::fabs(value) < exactIntegerLimit) {
-        result = std::to_chars(buffer.begin(), buffer.end(), static_cast<std::int64_t>(value));
-    } else {
-        result = std::to_chars(buffer.begin(), buffer.end(), value);
+        return std::to_chars(out, end, static_cast<std::int64_t>(value)).ptr;
     }
-    out.append(buffer.data(), result.ptr);
+    return std::to_chars(out, end, value).ptr;
+}
+
+void appendNumberText(std::string& out, double value) {
+    std::array<char, longestNumberText> buffer;
+    out.append(buffer.data(), writeNumberText(buffer.data(), value));
 }
 
 std::string numberText(double value) {
