@@ -55,8 +55,13 @@ bool beyondLargest(std::string_view text) {
 
 char* writeNumberText(char* out, double value) {
     char* const end = out + longestNumberText;
-    if (std::trunc(value) == value && std::fabs(value) < exactIntegerLimit) {
-        return std::to_chars(out, end, static_cast<std::int64_t>(value)).ptr;
+    // Below 2^53 the conversion is exact for a whole number and cuts off the fraction of any
+    // other: it gives back the value exactly when the value is whole (-0 too, written "0").
+    if (std::fabs(value) < exactIntegerLimit) {
+        if (const auto whole = static_cast<std::int64_t>(value);
+            static_cast<double>(whole) == value) {
+            return std::to_chars(out, end, whole).ptr;
+        }
     }
     return std::to_chars(out, end, value).ptr;
 }
