@@ -11,8 +11,7 @@ std::int16_t RandomSource::drawSign() {
 }
 
 float RandomSource::drawUnit() {
-    reseedFromClock();
-    return nextUnit();
+    return drawUnitFrom(*this);
 }
 
 ClockRandomSource::ClockRandomSource() : m_state(detail::clockTicks()) {}

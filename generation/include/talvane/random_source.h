@@ -45,6 +45,11 @@ template <class Source> std::int16_t drawScaledFrom(Source& source, std::int16_t
     return detail::roundHalfEven(static_cast<double>(u) * range + 1.0);
 }
 
+template <class Source> float drawUnitFrom(Source& source) {
+    source.reseedFromClock();
+    return source.nextUnit();
+}
+
 template <class Source> std::int16_t drawSignFrom(Source& source) {
     source.reseedFromClock();
     const double u = source.nextUnit();
