@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Streams one million and ten million 3D lines to /dev/null and reports lines per second and the
-# peak memory of each run (GNU time), then the same with a preview picture and into a file.
+# peak memory of each run (GNU time), then the same with a preview picture, into a file and
+# with a seed (no clock readings: the work of the lines alone).
 # Usage: cli_bench.sh PATH_TO_TALVANE_RESGEN_CLI
 set -euo pipefail
 cli=$1
@@ -21,4 +22,5 @@ for count in 1000000 10000000; do
     measure "with a preview" "$count" --preview "$work/p.svg"
     measure "--output to a file" "$count" --output "$work/o.res"
     rm -f "$work/o.res"
+    measure "with --seed" "$count" --seed 42
 done

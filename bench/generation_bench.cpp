@@ -23,6 +23,18 @@ void generate(benchmark::State& state, PlacementMode mode) {
     state.SetItemsProcessed(state.iterations() * spheres);
 }
 
+// The same with a seed: no clock readings, so this is the work of the lines alone.
+void generateSeeded(benchmark::State& state, PlacementMode mode) {
+    SeededRandomSource random(42);
+    const GeneratorInputs inputs{"belt", "20", "100000", "1500", "", "0", mode};
+    for (auto _ : state) {
+        auto result =
+            generateResourceText(ResourceKind::Asteroid, DistanceBand::ReallyFar, inputs, random);
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetItemsProcessed(state.iterations() * spheres);
+}
+
 void clockReadings(benchmark::State& state, int perLine) {
     for (auto _ : state) {
         for (int i = 0; i < spheres * perLine; ++i) {
@@ -46,9 +58,18 @@ void BM_ClockFloorFlat(benchmark::State& state) {
     clockReadings(state, 4);
 }
 
+void BM_GenerateSeededThreeD(benchmark::State& state) {
+    generateSeeded(state, PlacementMode::ThreeD);
+}
+void BM_GenerateSeededFlat(benchmark::State& state) {
+    generateSeeded(state, PlacementMode::Flat);
+}
+
 BENCHMARK(BM_GenerateThreeD)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClockFloorThreeD)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GenerateFlat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClockFloorFlat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerateSeededThreeD)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerateSeededFlat)->Unit(benchmark::kMillisecond);
 
 } // namespace

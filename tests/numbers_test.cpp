@@ -1,10 +1,15 @@
 #include "talvane/numbers.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <gtest/gtest.h>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -34,6 +39,41 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{0x1p53, "9007199254740992"}, TextCase{1e300, "1e+300"},
                       TextCase{std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
                       TextCase{5e-324, "5e-324"}));
+
+// Lines are written in place with room for the longest number text only: a text that ran past
+// it would overwrite what follows in the line.
+TEST(WriteNumberText, StaysInItsRoomAndMatchesTheNumberText) {
+    std::vector<double> values{-2.2250738585072014e-308,
+                               -std::numeric_limits<double>::max(),
+                               -5e-324,
+                               -1.2345678901234567e-300,
+                               -(0x1p53 - 1),
+                               -0.0,
+                               0.0,
+                               -0x1p53,
+                               0x1p63,
+                               -0x1p64,
+                               0.1,
+                               -123456.5};
+    std::mt19937_64 bits(18);
+    while (values.size() < 20000) {
+        const double value = std::bit_cast<double>(bits());
+        if (std::isfinite(value)) {
+            values.push_back(value);
+            // Whole numbers of every size, near the edge of the plain-digits form too.
+            values.push_back(std::trunc(std::ldexp(value, -std::ilogb(value) + 60) /
+                                        static_cast<double>(bits() % 1000 + 1)));
+        }
+    }
+    for (const double value : values) {
+        std::array<char, talvane::longestNumberText + 1> room;
+        room.back() = '#';
+        char* const end = talvane::writeNumberText(room.data(), value);
+        ASSERT_LE(end - room.data(), static_cast<std::ptrdiff_t>(talvane::longestNumberText));
+        ASSERT_EQ(room.back(), '#');
+        ASSERT_EQ(std::string(room.data(), end), numberText(value)) << value;
+    }
+}
 
 struct ParseCase {
     const char* name;

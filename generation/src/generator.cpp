@@ -53,12 +53,20 @@ public:
 
     // The text lives in the coordinate itself, so it costs no allocation.
     std::string_view text() {
-        char* out = m_text.data();
+        char* const end = writeTo(m_text.data());
+        return {m_text.data(), static_cast<std::size_t>(end - m_text.data())};
+    }
+
+    // Writes the text at out, which has room for longestText characters; returns its end.
+    char* writeTo(char* out) const {
         *out = '-';
         out += m_negative; // signs are random: no branch to mispredict
-        out = std::to_chars(out, m_text.data() + m_text.size(), m_magnitude).ptr;
-        out = std::copy(m_suffix.begin(), m_suffix.end(), out);
-        return {m_text.data(), static_cast<std::size_t>(out - m_text.data())};
+        out = std::to_chars(out, out + longestText - 1, m_magnitude).ptr;
+        // Every suffix is zeros, one or two: writing two and keeping the first if need be
+        // spares a loop.
+        out[0] = '0';
+        out[1] = '0';
+        return out + m_suffix.size();
     }
 
     double value() const {
@@ -70,7 +78,7 @@ private:
     int m_magnitude;
     std::string_view m_suffix;
     bool m_negative = false;
-    std::array<char, longestText> m_text{};
+    std::array<char, longestText> m_text; // written before it is read: no zeroing per draw
 };
 
 // First of all checks: a line break makes the request wrong whatever the other fields hold, it
@@ -209,10 +217,73 @@ private:
     std::vector<SpherePosition> m_positions;
 };
 
-std::optional<Refusal> writeLines(ResourceKind kind, DistanceBand band,
-                                  const GenerationRequest& request, RandomSource& random,
-                                  LineSink& finalSink, std::optional<SizeLimits> limits,
-                                  const Placement& placement) {
+// The three number texts of a position, with commas between them.
+char* writeNumbers(char* out, const SpherePosition& at) {
+    out = writeNumberText(out, at.x);
+    *out++ = ',';
+    out = writeNumberText(out, at.y);
+    *out++ = ',';
+    return writeNumberText(out, at.z);
+}
+
+struct BandCoordinates {
+    Coordinate x;
+    Coordinate y;
+    std::optional<Coordinate> z; // none when flat
+};
+
+// The draws of one band position, in the order the window makes them: X, Y, Z, then the signs
+// of X, Z and Y.
+template <class Source>
+[[gnu::always_inline]] inline BandCoordinates drawBandCoordinates(Source& random,
+                                                                  const BandRow& row, bool flat) {
+    BandCoordinates c{Coordinate(drawScaledFrom(random, row.xyRange), row.xyFactor, row.xySuffix),
+                      Coordinate(drawScaledFrom(random, row.xyRange), row.xyFactor, row.xySuffix),
+                      std::nullopt};
+    if (flat) {
+        c.x.applySign(drawSignFrom(random));
+        c.y.applySign(drawSignFrom(random));
+    } else {
+        c.z.emplace(drawScaledFrom(random, row.zRange), 1, row.zSuffix);
+        c.x.applySign(drawSignFrom(random));
+        c.z->applySign(drawSignFrom(random));
+        c.y.applySign(drawSignFrom(random));
+    }
+    return c;
+}
+
+// The common case, a band around the map's centre with nothing to test: each line's
+// coordinates are written straight into the formatter's line, in a loop with no other work.
+template <class Source>
+void writePlainBandLines(Source& random, const BandRow& row, const GenerationRequest& request,
+                         std::string_view flatZ, LineFormatter& formatter, LineSink& sink) {
+    const bool flat = request.mode == PlacementMode::Flat;
+    formatter.reserveCoordinates(3 * Coordinate::longestText + 2 + flatZ.size());
+    double c = request.count;
+    do {
+        c = c - 1;
+        if constexpr (requires { random.readAhead(std::size_t{}); }) {
+            random.readAhead(flat ? 4 : 6); // the draws of a line
+        }
+        const auto [x, y, z] = drawBandCoordinates(random, row, flat);
+        const SpherePosition at{x.value(), y.value(), z ? z->value() : request.z};
+        sink.write(formatter.renderWith([&](char* out) {
+            out = x.writeTo(out);
+            *out++ = ',';
+            out = y.writeTo(out);
+            *out++ = ',';
+            return z ? z->writeTo(out) : std::copy(flatZ.begin(), flatZ.end(), out);
+        }),
+                   at);
+    } while (c > 0);
+}
+
+// One copy for each of the program's own sources, whose draws are then inline calls, and one
+// for any other source (tests feed exact values through it).
+template <class Source>
+std::optional<Refusal>
+writeLines(ResourceKind kind, DistanceBand band, const GenerationRequest& request, Source& random,
+           LineSink& finalSink, std::optional<SizeLimits> limits, const Placement& placement) {
     const BandRow row = bandRow(band);
     const bool flat = request.mode == PlacementMode::Flat;
     const std::string flatZ = numberText(request.z);
@@ -245,6 +316,14 @@ std::optional<Refusal> writeLines(ResourceKind kind, DistanceBand band,
         sink.begin(lines, longest);
     }
 
+    if (!placement.shape && !center && !placement.accept) {
+        writePlainBandLines(random, row, request, flatZ, formatter, sink);
+        return std::nullopt;
+    }
+
+    if (shifted) {
+        formatter.reserveCoordinates(3 * longestNumberText + 2);
+    }
     double c = request.count;
     std::size_t rejected = 0;
     std::size_t placed = 0;
@@ -262,24 +341,13 @@ std::optional<Refusal> writeLines(ResourceKind kind, DistanceBand band,
                 continue;
             }
             rejected = 0;
-            sink.write(formatter.render(numberText(at->x), numberText(at->y), numberText(at->z)),
+            sink.write(formatter.renderWith([&](char* out) { return writeNumbers(out, *at); }),
                        *at);
             ++placed;
             break;
         }
         while (!placement.shape) {
-            Coordinate x(random.drawScaled(row.xyRange), row.xyFactor, row.xySuffix);
-            Coordinate y(random.drawScaled(row.xyRange), row.xyFactor, row.xySuffix);
-            std::optional<Coordinate> z;
-            if (flat) {
-                x.applySign(random.drawSign());
-                y.applySign(random.drawSign());
-            } else {
-                z.emplace(random.drawScaled(row.zRange), 1, row.zSuffix);
-                x.applySign(random.drawSign());
-                z->applySign(random.drawSign());
-                y.applySign(random.drawSign());
-            }
+            auto [x, y, z] = drawBandCoordinates(random, row, flat);
             SpherePosition at{x.value(), y.value(), z ? z->value() : request.z};
             if (center) {
                 at.x += center->x;
@@ -296,10 +364,9 @@ std::optional<Refusal> writeLines(ResourceKind kind, DistanceBand band,
             }
             rejected = 0;
             if (center) {
-                const std::string cx = numberText(at.x);
-                const std::string cy = numberText(at.y);
-                const std::string cz = z ? numberText(at.z) : flatZ;
-                sink.write(formatter.render(cx, cy, cz), at);
+                // A flat Z stays as given, and its number text is the flat Z's text.
+                sink.write(formatter.renderWith([&](char* out) { return writeNumbers(out, at); }),
+                           at);
             } else {
                 sink.write(
                     formatter.render(x.text(), y.text(), z ? z->text() : std::string_view(flatZ)),
@@ -312,6 +379,19 @@ std::optional<Refusal> writeLines(ResourceKind kind, DistanceBand band,
         held.release(finalSink, longest);
     }
     return std::nullopt;
+}
+
+std::optional<Refusal> writeLines(ResourceKind kind, DistanceBand band,
+                                  const GenerationRequest& request, RandomSource& random,
+                                  LineSink& finalSink, std::optional<SizeLimits> limits,
+                                  const Placement& placement) {
+    if (auto* seeded = dynamic_cast<SeededRandomSource*>(&random)) {
+        return writeLines(kind, band, request, *seeded, finalSink, limits, placement);
+    }
+    if (auto* clock = dynamic_cast<ClockRandomSource*>(&random)) {
+        return writeLines(kind, band, request, *clock, finalSink, limits, placement);
+    }
+    return writeLines<RandomSource>(kind, band, request, random, finalSink, limits, placement);
 }
 
 } // namespace

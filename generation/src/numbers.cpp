@@ -53,15 +53,22 @@ bool beyondLargest(std::string_view text) {
 
 } // namespace
 
-void appendNumberText(std::string& out, double value) {
-    std::array<char, 32> buffer{};
-    std::to_chars_result result{};
-    if (std::trunc(value) == value && std::fabs(value) < exactIntegerLimit) {
-        result = std::to_chars(buffer.begin(), buffer.end(), static_cast<std::int64_t>(value));
-    } else {
-        result = std::to_chars(buffer.begin(), buffer.end(), value);
+char* writeNumberText(char* out, double value) {
+    char* const end = out + longestNumberText;
+    // Below 2^53 the conversion is exact for a whole number and cuts off the fraction of any
+    // other: it gives back the value exactly when the value is whole (-0 too, written "0").
+    if (std::fabs(value) < exactIntegerLimit) {
+        if (const auto whole = static_cast<std::int64_t>(value);
+            static_cast<double>(whole) == value) {
+            return std::to_chars(out, end, whole).ptr;
+        }
     }
-    out.append(buffer.data(), result.ptr);
+    return std::to_chars(out, end, value).ptr;
+}
+
+void appendNumberText(std::string& out, double value) {
+    std::array<char, longestNumberText> buffer;
+    out.append(buffer.data(), writeNumberText(buffer.data(), value));
 }
 
 std::string numberText(double value) {

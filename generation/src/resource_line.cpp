@@ -26,6 +26,15 @@ LineFormatter::LineFormatter(const ResourceLine& common) {
     m_tail += ',';
     m_tail += regenerates ? std::string_view(common.regenerationRate) : format::noRate;
     m_tail += "\r\n";
+    m_tailSize = m_tail.size();
+    m_tail.resize((m_tailSize + tailBlock - 1) / tailBlock * tailBlock, '\0');
+}
+
+void LineFormatter::reserveCoordinates(std::size_t room) {
+    const std::size_t size = m_headSize + room + m_tail.size();
+    if (m_buffer.size() < size) {
+        m_buffer.resize(size);
+    }
 }
 
 namespace {
@@ -41,7 +50,7 @@ char* put(char* out, std::string_view text) {
 } // namespace
 
 std::string_view LineFormatter::render(std::string_view x, std::string_view y, std::string_view z) {
-    const std::size_t size = m_headSize + x.size() + y.size() + z.size() + 2 + m_tail.size();
+    const std::size_t size = m_headSize + x.size() + y.size() + z.size() + 2 + m_tailSize;
     if (m_buffer.size() < size) {
         m_buffer.resize(size);
     }
@@ -52,7 +61,7 @@ std::string_view LineFormatter::render(std::string_view x, std::string_view y, s
     out = put(out, y);
     *out++ = ',';
     out = put(out, z);
-    m_tail.copy(out, m_tail.size());
+    m_tail.copy(out, m_tailSize);
     return {begin, size};
 }
 

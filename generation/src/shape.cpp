@@ -168,7 +168,7 @@ std::size_t Shape::drawsPerPosition() const {
     return m_flatZ ? 2 : 3;
 }
 
-SpherePosition Shape::draw(RandomSource& random) const {
+template <class Source> SpherePosition Shape::drawFrom(Source& random) const {
     const double outer = m_spec.outer;
     const double inner = m_spec.kind == ShapeKind::Ball ? 0 : m_spec.inner;
     const double z0 = m_flatZ.value_or(m_center.z);
@@ -180,10 +180,10 @@ SpherePosition Shape::draw(RandomSource& random) const {
             // The share of the volume within r grows as r^3; the direction is uniform on the
             // sphere when its Z is uniform (Archimedes) and its angle round Z too.
             const double k = (inner / outer) * (inner / outer) * (inner / outer);
-            const double r = outer * cubeRoot(k + random.drawUnit() * (1 - k));
-            const double z = 1 - 2 * static_cast<double>(random.drawUnit());
+            const double r = outer * cubeRoot(k + drawUnitFrom(random) * (1 - k));
+            const double z = 1 - 2 * static_cast<double>(drawUnitFrom(random));
             const double across = std::sqrt(std::max(0.0, 1 - z * z));
-            const auto [c, s] = turn(random.drawUnit());
+            const auto [c, s] = turn(drawUnitFrom(random));
             d = {r * across * c, r * across * s, r * z};
             break;
         }
@@ -191,26 +191,26 @@ SpherePosition Shape::draw(RandomSource& random) const {
     case ShapeKind::Ring: {
         // The share of an annulus' area within r grows as r^2.
         const double k = (inner / outer) * (inner / outer);
-        const double r = outer * std::sqrt(k + random.drawUnit() * (1 - k));
-        const auto [c, s] = turn(random.drawUnit());
+        const double r = outer * std::sqrt(k + drawUnitFrom(random) * (1 - k));
+        const auto [c, s] = turn(drawUnitFrom(random));
         d = {r * c, r * s, 0};
         if (m_spec.kind == ShapeKind::Ring && drawsPerPosition() == 3) {
-            d[2] = m_spec.thickness * (random.drawUnit() - 0.5);
+            d[2] = m_spec.thickness * (drawUnitFrom(random) - 0.5);
         }
         break;
     }
     case ShapeKind::Lane: {
-        const double t = m_length * random.drawUnit();
+        const double t = m_length * drawUnitFrom(random);
         const double half = m_spec.width / 2;
         if (m_flatZ) {
-            const double across = m_spec.width * (random.drawUnit() - 0.5);
+            const double across = m_spec.width * (drawUnitFrom(random) - 0.5);
             for (std::size_t i = 0; i < 2; ++i) {
                 d[i] = t * m_axis[i] + across * m_across1[i];
             }
         } else {
             // A point of the disc across the axis: radius by the square root, as for a ring.
-            const double r = half * std::sqrt(static_cast<double>(random.drawUnit()));
-            const auto [c, s] = turn(random.drawUnit());
+            const double r = half * std::sqrt(static_cast<double>(drawUnitFrom(random)));
+            const auto [c, s] = turn(drawUnitFrom(random));
             for (std::size_t i = 0; i < 3; ++i) {
                 d[i] = t * m_axis[i] + r * c * m_across1[i] + r * s * m_across2[i];
             }
@@ -219,6 +219,10 @@ SpherePosition Shape::draw(RandomSource& random) const {
     }
     }
     return {m_center.x + d[0], m_center.y + d[1], m_flatZ ? z0 : m_center.z + d[2]};
+}
+
+SpherePosition Shape::draw(RandomSource& random) const {
+    return drawFrom(random);
 }
 
 bool Shape::contains(const SpherePosition& at) const {
@@ -255,9 +259,9 @@ bool Shape::contains(const SpherePosition& at) const {
     return dot(off, off) <= half * half;
 }
 
-std::optional<SpherePosition> Shape::drawWhole(RandomSource& random) const {
+template <class Source> std::optional<SpherePosition> Shape::drawWholeFrom(Source& random) const {
     for (std::size_t miss = 0; miss < maxMissesInARow; ++miss) {
-        SpherePosition at = draw(random);
+        SpherePosition at = drawFrom(random);
         at.x = std::round(at.x);
         at.y = std::round(at.y);
         if (!m_flatZ) {
@@ -268,6 +272,18 @@ std::optional<SpherePosition> Shape::drawWhole(RandomSource& random) const {
         }
     }
     return std::nullopt;
+}
+
+std::optional<SpherePosition> Shape::drawWhole(RandomSource& random) const {
+    return drawWholeFrom(random);
+}
+
+std::optional<SpherePosition> Shape::drawWhole(SeededRandomSource& random) const {
+    return drawWholeFrom(random);
+}
+
+std::optional<SpherePosition> Shape::drawWhole(ClockRandomSource& random) const {
+    return drawWholeFrom(random);
 }
 
 std::array<SpherePosition, 2> Shape::bounds() const {

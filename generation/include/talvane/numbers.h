@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,12 @@ namespace talvane {
 // point: a decimal comma would split the comma-separated record.
 std::string numberText(double value);
 void appendNumberText(std::string& out, double value);
+
+// The longest number text: "-2.2250738585072014e-308".
+inline constexpr std::size_t longestNumberText = 24;
+// Writes the number text of value at out, which has room for longestNumberText characters, and
+// returns its end: for lines written in place.
+char* writeNumberText(char* out, double value);
 
 // The value of a numeric field: optional spaces or tabs around an optional sign, decimal digits
 // with an optional fraction and an optional exponent, and a finite value. Anything else (empty,

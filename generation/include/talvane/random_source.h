@@ -1,8 +1,60 @@
 #pragma once
 
+#include <array>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 namespace talvane {
+
+namespace detail {
+
+// wyrand: one 64 x 64 -> 128-bit multiply per value. Its short chain matters, because the clock
+// reading before every draw waits for the work of the previous draw to finish.
+__extension__ using Wide = unsigned __int128;
+
+// Top 24 bits of the next output: exactly representable as a float in [0, 1).
+inline float nextWyrandUnit(std::uint64_t& state) {
+    state += 0xA0761D6478BD642FULL;
+    const Wide product = static_cast<Wide>(state) * (state ^ 0xE7037ED1A0B428DBULL);
+    const auto mixed =
+        static_cast<std::uint64_t>(product >> 64) ^ static_cast<std::uint64_t>(product);
+    return static_cast<float>(mixed >> 40) * 0x1p-24f;
+}
+
+inline std::uint64_t clockTicks() {
+    return static_cast<std::uint64_t>(
+        std::chrono::high_resolution_clock::now().time_since_epoch().count());
+}
+
+// For 0 <= v < 2^52, adding 2^52 leaves no bits for a fraction, so the addition itself rounds
+// v to the nearest integer, ties to even. Branch-free: draws are random, so a branch on the
+// fraction would be mispredicted half the time.
+inline std::int16_t roundHalfEven(double v) {
+    constexpr double noFractionBits = 0x1p52;
+    return static_cast<std::int16_t>((v + noFractionBits) - noFractionBits);
+}
+
+} // namespace detail
+
+// The draws, for any source. Given a final source, the two primitives are plain inline calls;
+// generation of many lines takes that way for the program's own sources.
+template <class Source> std::int16_t drawScaledFrom(Source& source, std::int16_t range) {
+    source.reseedFromClock();
+    const float u = source.nextUnit();
+    return detail::roundHalfEven(static_cast<double>(u) * range + 1.0);
+}
+
+template <class Source> float drawUnitFrom(Source& source) {
+    source.reseedFromClock();
+    return source.nextUnit();
+}
+
+template <class Source> std::int16_t drawSignFrom(Source& source) {
+    source.reseedFromClock();
+    const double u = source.nextUnit();
+    return detail::roundHalfEven((u + u) + 1.0);
+}
 
 // Every random number of a request goes through here. The two primitives are virtual so that
 // tests can feed exact unit values; the draws built on them are the same for every source.
@@ -29,11 +81,31 @@ class ClockRandomSource final : public RandomSource {
 public:
     ClockRandomSource();
 
-    void reseedFromClock() override;
-    float nextUnit() override;
+    // The output function mixes thoroughly, so adding the reading to the state is enough.
+    // Adding, not xor-ing: two reseeds at the same reading must not cancel out, and the state
+    // also moves on at every draw.
+    void reseedFromClock() override {
+        m_state += m_aheadNext < m_aheadCount ? m_ahead[m_aheadNext++] : detail::clockTicks();
+    }
+    float nextUnit() override { return detail::nextWyrandUnit(m_state); }
+
+    static constexpr std::size_t maxReadAhead = 6; // the draws of one 3D line
+    // Takes the readings of the next `count` reseeds now, one after the other; each reseed still
+    // takes in a reading of its own. A clock reading waits for all work before it to finish, so
+    // read one at a time, each would wait for the arithmetic of the draw before it.
+    void readAhead(std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            m_ahead[i] = detail::clockTicks();
+        }
+        m_aheadCount = count;
+        m_aheadNext = 0;
+    }
 
 private:
     std::uint64_t m_state = 0;
+    std::array<std::uint64_t, maxReadAhead> m_ahead{};
+    std::size_t m_aheadCount = 0;
+    std::size_t m_aheadNext = 0;
 };
 
 // A fixed sequence from a seed; reseeding changes nothing, so a seed repeats its lines exactly.
@@ -42,7 +114,7 @@ public:
     explicit SeededRandomSource(std::uint64_t seed) : m_state(seed) {}
 
     void reseedFromClock() override {}
-    float nextUnit() override;
+    float nextUnit() override { return detail::nextWyrandUnit(m_state); }
 
 private:
     std::uint64_t m_state;

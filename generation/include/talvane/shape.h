@@ -20,6 +20,8 @@
 namespace talvane {
 
 class RandomSource;
+class SeededRandomSource;
+class ClockRandomSource;
 
 enum class ShapeKind { Ball, Shell, Ring, Lane };
 
@@ -94,12 +96,18 @@ public:
     // Draws until a position rounded to whole units (a flat Z stays as given) lies inside the
     // shape; nothing after maxMissesInARow misses in a row.
     std::optional<SpherePosition> drawWhole(RandomSource& random) const;
+    // The same for the program's own sources, with their draws as inline calls.
+    std::optional<SpherePosition> drawWhole(SeededRandomSource& random) const;
+    std::optional<SpherePosition> drawWhole(ClockRandomSource& random) const;
 
     ShapeOutline outline() const;
     // The box around the shape: lowest and highest X, Y and Z.
     std::array<SpherePosition, 2> bounds() const;
 
 private:
+    template <class Source> SpherePosition drawFrom(Source& random) const;
+    template <class Source> std::optional<SpherePosition> drawWholeFrom(Source& random) const;
+
     Shape(const ShapeSpec& spec, const SpherePosition& center, std::optional<double> flatZ);
 
     ShapeSpec m_spec;
