@@ -314,9 +314,7 @@ std::string MapPicture::render(std::string_view title) const {
             std::snprintf(text, sizeof text, "%.2e", times);
             factor = text;
         }
-        notes += std::string(notes.empty() ? "" : " ") + "Side view: Z drawn " + factor + "x " +
-                 (ratio > 1 ? "larger" : "smaller") +
-                 " than X; spheres drawn round, to the X scale.";
+        notes += std::string(notes.empty() ? "" : " ") + sideScaleNote(factor, ratio > 1);
     }
     if (!notes.empty()) {
         svg += "<text class=\"note\" x=\"" + num(width / 2) +
