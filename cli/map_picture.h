@@ -17,6 +17,8 @@ using Layer = MapLayer;
 inline constexpr std::size_t layerCount = mapLayerCount;
 // The box a picture shows, known before its first sphere arrives.
 using MapFrame = MapBounds;
+// Where one view of a picture puts its axes on the page; defined where pictures are drawn.
+struct Projection;
 
 // An SVG picture of spheres: a top view (X against Y) and a side view (X against Z), each sphere
 // a circle of its radius to scale, the layers in their colours with a legend, the map's centre
@@ -56,6 +58,15 @@ private:
 
     void switchToCells();
     void addToCells(const MapSphere& sphere);
+    // The steps of render: each view's layers, as cells or circles, and its outline; true if
+    // the view shows the map's centre. Then the legend, which marks the centre if one did.
+    bool drawView(std::string& svg, const Projection& p, std::size_t view) const;
+    void drawCells(std::string& svg, const Projection& p, std::size_t view,
+                   std::size_t layer) const;
+    void drawCircles(std::string& svg, const Projection& p, std::size_t view,
+                     std::size_t layer) const;
+    void drawOutline(std::string& svg, const Projection& p, std::size_t view) const;
+    void drawLegend(std::string& svg, bool centreShown) const;
 
     MapFrame m_frame;
     double m_unit = 1; // game units to the frame's units: 1, or 4 for a frame beyond doubles
