@@ -47,8 +47,8 @@ std::string titleOf(const std::string& file, const MapPicture& picture) {
     std::string title = (isStandardStream(file) ? std::string(standardInputName)
                                                 : std::filesystem::path(file).filename().string()) +
                         ": ";
-    const std::size_t asteroids = picture.count(Layer::Asteroid);
-    const std::size_t clouds = picture.count(Layer::DustCloud);
+    const std::size_t asteroids = picture.count(MapLayer::Asteroid);
+    const std::size_t clouds = picture.count(MapLayer::DustCloud);
     title += readableNumber(static_cast<double>(asteroids)) + " asteroid " +
              (asteroids == 1 ? "sphere" : "spheres") + ", " +
              readableNumber(static_cast<double>(clouds)) + " dust cloud " +
@@ -106,7 +106,7 @@ int runMap(const MapOptions& o) {
     struct stat status {};
     const bool readsOnce = ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode);
     std::vector<MapSphere> kept;
-    MapFrame frame;
+    MapBounds frame;
     std::array<LatticeGuess, 3> lattice;
     std::string error;
     const auto take = [&](const MapSphere& s) {

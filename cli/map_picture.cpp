@@ -27,7 +27,7 @@ constexpr double minRadius = 1;
 constexpr double markedRadius = 2;
 
 const LookStyle& styleOf(std::size_t layer) {
-    return talvane::styleOf(lookOf(static_cast<Layer>(layer)));
+    return talvane::styleOf(lookOf(static_cast<MapLayer>(layer)));
 }
 
 std::string num(double v) {
@@ -212,7 +212,7 @@ int MapPicture::Axis::cellOf(double v) const {
     return static_cast<int>(std::clamp(index, 0.0, static_cast<double>(cells - 1)));
 }
 
-MapPicture::MapPicture(const MapFrame& frame) : m_frame(frame) {
+MapPicture::MapPicture(const MapBounds& frame) : m_frame(frame) {
     if (m_frame.empty) {
         m_frame.include(0, 0, 0, 1);
     }
@@ -363,8 +363,8 @@ void MapPicture::drawCircles(std::string& svg, const Projection& p, std::size_t 
                              std::size_t layer) const {
     // Over a map already there, a new sphere too small to tell from the old ones is marked:
     // larger than the old, and ringed.
-    const bool marked = layer != static_cast<std::size_t>(Layer::Existing) &&
-                        m_counts[static_cast<std::size_t>(Layer::Existing)] > 0;
+    const bool marked = layer != static_cast<std::size_t>(MapLayer::Existing) &&
+                        m_counts[static_cast<std::size_t>(MapLayer::Existing)] > 0;
     for (const MapSphere& s : m_spheres) {
         if (static_cast<std::size_t>(s.layer) != layer) {
             continue;
