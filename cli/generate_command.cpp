@@ -51,7 +51,7 @@ public:
     OutputFile* file = nullptr;
     MapPicture* preview = nullptr;
     double radius = 0;
-    Layer layer = Layer::Asteroid;
+    MapLayer layer = MapLayer::Asteroid;
 
     void begin(std::size_t, std::size_t) override { m_open(); }
     void write(std::string_view line, const SpherePosition& at) override {
@@ -209,12 +209,12 @@ std::string titleOf(const GenerateOptions& o, std::size_t count) {
 
 // Where a run's spheres can land: the band or the shape around the centre, to the spheres'
 // surfaces.
-MapFrame frameOf(const GenerateOptions& o, const GenerationRequest& request, const Shape* shape) {
+MapBounds frameOf(const GenerateOptions& o, const GenerationRequest& request, const Shape* shape) {
     const double r = request.radius;
     const bool flat = request.mode == PlacementMode::Flat;
     if (shape != nullptr) {
         const auto [low, high] = shape->bounds();
-        MapFrame frame;
+        MapBounds frame;
         frame.include(low.x, low.y, low.z, r);
         frame.include(high.x, high.y, high.z, r);
         frame.latticeStep = {1, 1, flat ? 0.0 : 1.0};
@@ -224,7 +224,7 @@ MapFrame frameOf(const GenerateOptions& o, const GenerationRequest& request, con
     const SpherePosition c = o.center.value_or(SpherePosition{});
     const double z = flat ? request.z : c.z;
     const double zReach = flat ? 0 : band.z;
-    MapFrame frame;
+    MapBounds frame;
     frame.include(c.x - band.xy, c.y - band.xy, z - zReach, r);
     frame.include(c.x + band.xy, c.y + band.xy, z + zReach, r);
     frame.latticeOrigin = {c.x, c.y, c.z};
@@ -276,7 +276,7 @@ private:
     bool m_mapReadLocked = false;
     double m_radius = 0;
     std::optional<Shape> m_shape;
-    MapFrame m_frame;
+    MapBounds m_frame;
     std::optional<SphereIndex> m_index;
     SphereIndex::Id m_nextId = 0;
     std::optional<OutputFile> m_file;
@@ -436,7 +436,7 @@ void GenerateRun::openOutputs() {
     if (m_appendsToAMap) {
         readMap([this](const MapSphere& s) { m_preview->add(s); });
     }
-    m_sink.layer = o.kind == ResourceKind::Asteroid ? Layer::Asteroid : Layer::DustCloud;
+    m_sink.layer = o.kind == ResourceKind::Asteroid ? MapLayer::Asteroid : MapLayer::DustCloud;
 }
 
 Placement GenerateRun::placement() {

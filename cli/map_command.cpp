@@ -47,13 +47,42 @@ std::string titleOf(const std::string& file, const MapPicture& picture) {
     std::string title = (isStandardStream(file) ? std::string(standardInputName)
                                                 : std::filesystem::path(file).filename().string()) +
                         ": ";
-    const std::size_t asteroids = picture.count(Layer::Asteroid);
-    const std::size_t clouds = picture.count(Layer::DustCloud);
+    const std::size_t asteroids = picture.count(MapLayer::Asteroid);
+    const std::size_t clouds = picture.count(MapLayer::DustCloud);
     title += readableNumber(static_cast<double>(asteroids)) + " asteroid " +
              (asteroids == 1 ? "sphere" : "spheres") + ", " +
              readableNumber(static_cast<double>(clouds)) + " dust cloud " +
              (clouds == 1 ? "sphere" : "spheres");
     return title;
+}
+
+// Writes the drawn picture where the options say: onto standard output, or safely in place of
+// the file there. The exit status.
+int writePicture(const MapOptions& o, const MapPicture& picture) {
+    if (isStandardStream(o.svg)) {
+        BufferedWriter out(STDOUT_FILENO);
+        if (!out.write(picture.render(titleOf(o.file, picture))) || !out.flush()) {
+            std::cerr << failureText("standard output", "cannot be written", out.error()) << '\n';
+            return fileError;
+        }
+        return 0;
+    }
+    OutputFile svg(o.svg, OutputFile::Mode::Replace);
+    if (!svg.write(picture.render(titleOf(o.file, picture))) || !svg.finish()) {
+        std::cerr << svg.error() << '\n';
+        return fileError;
+    }
+    SignalsHeld held;
+    if (!svg.commit()) {
+        std::cerr << svg.error() << '\n';
+        return fileError;
+    }
+    if (const int signal = held.take(); signal != 0) {
+        std::cerr << svg.name() << ": " << signalName(signal)
+                  << " came while it was being put in place; the run completed that first, so it "
+                     "holds the new picture\n";
+    }
+    return 0;
 }
 
 } // namespace
@@ -77,7 +106,7 @@ int runMap(const MapOptions& o) {
     struct stat status {};
     const bool readsOnce = ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode);
     std::vector<MapSphere> kept;
-    MapFrame frame;
+    MapBounds frame;
     std::array<LatticeGuess, 3> lattice;
     std::string error;
     const auto take = [&](const MapSphere& s) {
@@ -107,30 +136,7 @@ int runMap(const MapOptions& o) {
         std::cerr << error << '\n';
         return fileError;
     }
-    if (isStandardStream(o.svg)) {
-        BufferedWriter out(STDOUT_FILENO);
-        if (!out.write(picture.render(titleOf(o.file, picture))) || !out.flush()) {
-            std::cerr << failureText("standard output", "cannot be written", out.error()) << '\n';
-            return fileError;
-        }
-        return 0;
-    }
-    OutputFile svg(o.svg, OutputFile::Mode::Replace);
-    if (!svg.write(picture.render(titleOf(o.file, picture))) || !svg.finish()) {
-        std::cerr << svg.error() << '\n';
-        return fileError;
-    }
-    SignalsHeld held;
-    if (!svg.commit()) {
-        std::cerr << svg.error() << '\n';
-        return fileError;
-    }
-    if (const int signal = held.take(); signal != 0) {
-        std::cerr << svg.name() << ": " << signalName(signal)
-                  << " came while it was being put in place; the run completed that first, so it "
-                     "holds the new picture\n";
-    }
-    return 0;
+    return writePicture(o, picture);
 }
 
 } // namespace talvane::cli

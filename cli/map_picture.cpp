@@ -27,7 +27,7 @@ constexpr double minRadius = 1;
 constexpr double markedRadius = 2;
 
 const LookStyle& styleOf(std::size_t layer) {
-    return talvane::styleOf(lookOf(static_cast<Layer>(layer)));
+    return talvane::styleOf(lookOf(static_cast<MapLayer>(layer)));
 }
 
 std::string num(double v) {
@@ -83,6 +83,8 @@ std::string tickLabel(double value, double step) {
     return text;
 }
 
+} // namespace
+
 // Where a view puts its two axes: frame units (game units divided by unit) to pixels, the frame
 // centred in the panel.
 struct Projection {
@@ -96,7 +98,13 @@ struct Projection {
     }
 };
 
-void drawFrame(std::string& svg, const Projection& p, const ViewNames& names, const char* clip) {
+namespace {
+
+// Each view's class in the SVG and the clip that keeps its drawing inside its panel.
+constexpr const char* viewClasses[] = {"top", "side"};
+constexpr const char* viewClips[] = {"topClip", "sideClip"};
+
+void drawPanel(std::string& svg, const Projection& p, const ViewNames& names, const char* clip) {
     svg += "<clipPath id=\"" + std::string(clip) + "\"><rect x=\"" + num(p.left) + "\" y=\"" +
            num(top) + "\" width=\"" + num(panel) + "\" height=\"" + num(panel) +
            "\"/></clipPath>\n";
@@ -105,6 +113,17 @@ void drawFrame(std::string& svg, const Projection& p, const ViewNames& names, co
            "\" stroke=\"#5a8fd8\"/>\n";
     svg += "<text x=\"" + num(p.left + panel / 2) + "\" y=\"" + num(top - 10) +
            "\" text-anchor=\"middle\" font-weight=\"bold\">" + names.name + "</text>\n";
+}
+
+void drawAxisNames(std::string& svg, const Projection& p, const ViewNames& names) {
+    svg += "<text x=\"" + num(p.left + panel / 2) + "\" y=\"" + num(top + panel + 36) +
+           "\" text-anchor=\"middle\">" + names.across + "</text>\n";
+    svg += "<text x=\"" + num(p.left - 70) + "\" y=\"" + num(top + panel / 2) +
+           "\" text-anchor=\"middle\">" + names.up + "</text>\n";
+}
+
+void drawFrame(std::string& svg, const Projection& p, const ViewNames& names, const char* clip) {
+    drawPanel(svg, p, names, clip);
     svg += "<g class=\"ticks\" stroke=\"#2a3f66\">\n";
     const double hStep = tickStep(p.hMax - p.hMin);
     std::string labels;
@@ -155,10 +174,7 @@ void drawFrame(std::string& svg, const Projection& p, const ViewNames& names, co
                   "\" text-anchor=\"end\">" + tickLabel(v * p.unit, vStep * p.unit) + "</text>\n";
     }
     svg += "</g>\n" + labels;
-    svg += "<text x=\"" + num(p.left + panel / 2) + "\" y=\"" + num(top + panel + 36) +
-           "\" text-anchor=\"middle\">" + names.across + "</text>\n";
-    svg += "<text x=\"" + num(p.left - 70) + "\" y=\"" + num(top + panel / 2) +
-           "\" text-anchor=\"middle\">" + names.up + "</text>\n";
+    drawAxisNames(svg, p, names);
 }
 
 bool drawCentre(std::string& svg, const Projection& p) {
@@ -196,7 +212,7 @@ int MapPicture::Axis::cellOf(double v) const {
     return static_cast<int>(std::clamp(index, 0.0, static_cast<double>(cells - 1)));
 }
 
-MapPicture::MapPicture(const MapFrame& frame) : m_frame(frame) {
+MapPicture::MapPicture(const MapBounds& frame) : m_frame(frame) {
     if (m_frame.empty) {
         m_frame.include(0, 0, 0, 1);
     }
@@ -282,30 +298,29 @@ void MapPicture::addToCells(const MapSphere& s) {
     }
 }
 
-std::string MapPicture::render(std::string_view title) const {
-    constexpr double largest = std::numeric_limits<double>::max();
-    const Axis& ax = m_axes[0];
-    const Axis& ay = m_axes[1];
-    const Axis& az = m_axes[2];
-    const double scale = panel / std::max(ax.max - ax.min, ay.max - ay.min);
-    const Projection topView{left, ax.min, ax.max, ay.min, ay.max, scale, scale, m_unit};
-    const double zScale = panel / (az.max - az.min);
-    const Projection sideView{sideLeft, ax.min, ax.max, az.min, az.max, scale, zScale, m_unit};
+namespace {
 
-    std::string svg =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-        num(width) + "\" height=\"" + num(height) + "\" viewBox=\"0 0 " + num(width) + " " +
-        num(height) + "\" font-family=\"sans-serif\" font-size=\"12\">\n<title>" + escaped(title) +
-        "</title>\n<rect width=\"100%\" height=\"100%\" " + "fill=\"white\"/>\n<text x=\"" +
-        num(width / 2) + "\" y=\"26\" text-anchor=\"middle\" font-size=\"16\">" + escaped(title) +
-        "</text>\n";
+// The SVG's start: its size, its title for a viewer's tab and the same title written above the
+// views.
+std::string svgHead(std::string_view title) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+           num(width) + "\" height=\"" + num(height) + "\" viewBox=\"0 0 " + num(width) + " " +
+           num(height) + "\" font-family=\"sans-serif\" font-size=\"12\">\n<title>" +
+           escaped(title) + "</title>\n<rect width=\"100%\" height=\"100%\" " +
+           "fill=\"white\"/>\n<text x=\"" + num(width / 2) +
+           "\" y=\"26\" text-anchor=\"middle\" font-size=\"16\">" + escaped(title) + "</text>\n";
+}
+
+// What the picture says under its title: that spheres became cells, and how the side view's Z
+// is drawn against X where it is not to X's scale (ratio: Z's pixels per unit over X's).
+std::string notesOf(bool cells, double ratio) {
+    constexpr double largest = std::numeric_limits<double>::max();
     std::string notes;
-    if (m_cells) {
+    if (cells) {
         notes = "More spheres than can be drawn one by one: each cell is brighter the more "
                 "spheres it holds.";
     }
-    const double ratio = zScale / scale;
     if (std::fabs(ratio - 1) > 0.01) {
         const double times = std::min(ratio > 1 ? ratio : 1 / ratio, largest);
         std::string factor = numberText(std::round(times * 10) / 10);
@@ -314,105 +329,109 @@ std::string MapPicture::render(std::string_view title) const {
             std::snprintf(text, sizeof text, "%.2e", times);
             factor = text;
         }
-        notes += std::string(notes.empty() ? "" : " ") + "Side view: Z drawn " + factor + "x " +
-                 (ratio > 1 ? "larger" : "smaller") +
-                 " than X; spheres drawn round, to the X scale.";
+        notes += std::string(notes.empty() ? "" : " ") + sideScaleNote(factor, ratio > 1);
     }
-    if (!notes.empty()) {
-        svg += "<text class=\"note\" x=\"" + num(width / 2) +
-               "\" y=\"48\" text-anchor=\"middle\">" + escaped(notes) + "</text>\n";
-    }
-    drawFrame(svg, topView, namesOf(PictureView::Top), "topClip");
-    drawFrame(svg, sideView, namesOf(PictureView::Side), "sideClip");
+    return notes;
+}
 
-    const std::array<const Projection*, 2> views{&topView, &sideView};
-    const char* viewNames[] = {"top", "side"};
-    const char* clips[] = {"topClip", "sideClip"};
-    bool centreShown = false;
-    for (std::size_t v = 0; v < 2; ++v) {
-        const Projection& p = *views[v];
-        for (std::size_t layer = 0; layer < layerCount; ++layer) {
-            if (m_counts[layer] == 0) {
+} // namespace
+
+void MapPicture::drawCells(std::string& svg, const Projection& p, std::size_t view,
+                           std::size_t layer) const {
+    const Grid& g = m_grids[layer][view];
+    const std::uint32_t most = *std::max_element(g.counts.begin(), g.counts.end());
+    for (int row = 0; row < g.up->cells; ++row) {
+        for (int column = 0; column < g.across->cells; ++column) {
+            const std::uint32_t n =
+                g.counts[static_cast<std::size_t>(row * g.across->cells + column)];
+            if (n == 0) {
                 continue;
             }
-            const LookStyle& style = styleOf(layer);
-            svg += std::string("<g class=\"") + viewNames[v] + " " + style.name +
-                   (m_cells ? " cells" : "") + "\" fill=\"" + style.colour.hex() +
-                   "\" clip-path=\"url(#" + clips[v] + ")\"" +
-                   (m_cells ? "" : " fill-opacity=\"0.75\"") + ">\n";
-            if (m_cells) {
-                const Grid& g = m_grids[layer][v];
-                const std::uint32_t most = *std::max_element(g.counts.begin(), g.counts.end());
-                for (int row = 0; row < g.up->cells; ++row) {
-                    for (int column = 0; column < g.across->cells; ++column) {
-                        const std::uint32_t n =
-                            g.counts[static_cast<std::size_t>(row * g.across->cells + column)];
-                        if (n == 0) {
-                            continue;
-                        }
-                        const double h0 =
-                            g.across->origin + (g.across->first + column) * g.across->cell;
-                        const double v0 = g.up->origin + (g.up->first + row) * g.up->cell;
-                        const double x = p.px(h0);
-                        const double y = p.py(v0 + g.up->cell);
-                        svg += "<rect x=\"" + num(x) + "\" y=\"" + num(y) + "\" width=\"" +
-                               num(p.px(h0 + g.across->cell) - x) + "\" height=\"" +
-                               num(p.py(v0) - y) + "\" fill-opacity=\"" +
-                               numberText(std::round((0.15 + 0.85 * n / most) * 100) / 100) +
-                               "\"/>\n";
-                    }
-                }
-            } else {
-                // Over a map already there, a new sphere too small to tell from the old ones
-                // is marked: larger than the old, and ringed.
-                const bool marked = layer != static_cast<std::size_t>(Layer::Existing) &&
-                                    m_counts[static_cast<std::size_t>(Layer::Existing)] > 0;
-                for (const MapSphere& s : m_spheres) {
-                    if (static_cast<std::size_t>(s.layer) != layer) {
-                        continue;
-                    }
-                    const double scaled = std::fabs(s.radius) / m_unit * p.hScale;
-                    const double up = (v == 0 ? s.y : s.z) / m_unit;
-                    // Round at the X scale in the side view too: stretched with its Z, a
-                    // sphere would be a streak that hides its neighbours.
-                    const std::string at = "<circle cx=\"" + num(p.px(s.x / m_unit)) + "\" cy=\"" +
-                                           num(p.py(up)) + "\" r=\"";
-                    if (scaled >= minRadius) {
-                        svg += at + num(scaled) + "\"/>\n";
-                    } else if (marked) {
-                        svg += at + num(markedRadius) +
-                               "\" stroke=\"#ffffff\" stroke-width=\"0.6\"/>\n";
-                    } else {
-                        // At least two pixels across, so that small spheres stay visible.
-                        svg += at + num(minRadius) + "\"/>\n";
-                    }
-                }
-            }
-            svg += "</g>\n";
+            const double h0 = g.across->origin + (g.across->first + column) * g.across->cell;
+            const double v0 = g.up->origin + (g.up->first + row) * g.up->cell;
+            const double x = p.px(h0);
+            const double y = p.py(v0 + g.up->cell);
+            svg += "<rect x=\"" + num(x) + "\" y=\"" + num(y) + "\" width=\"" +
+                   num(p.px(h0 + g.across->cell) - x) + "\" height=\"" + num(p.py(v0) - y) +
+                   "\" fill-opacity=\"" +
+                   numberText(std::round((0.15 + 0.85 * n / most) * 100) / 100) + "\"/>\n";
         }
-        const auto& paths = v == 0 ? m_outline.top : m_outline.side;
-        if (!paths.empty()) {
-            svg += std::string("<g class=\"") + viewNames[v] +
-                   " outline\" fill=\"none\" stroke=\"#e8e8e8\" stroke-width=\"1.2\" "
-                   "stroke-dasharray=\"5 4\" clip-path=\"url(#" +
-                   clips[v] + ")\">\n";
-            for (const OutlinePath& path : paths) {
-                svg += std::string(path.closed ? "<polygon" : "<polyline") + " points=\"";
-                for (std::size_t i = 0; i < path.points.size(); ++i) {
-                    if (i > 0) {
-                        svg += ' ';
-                    }
-                    svg += num(p.px(path.points[i][0] / m_unit));
-                    svg += ',';
-                    svg += num(p.py(path.points[i][1] / m_unit));
-                }
-                svg += "\"/>\n";
-            }
-            svg += "</g>\n";
-        }
-        centreShown = drawCentre(svg, p) || centreShown;
     }
+}
 
+void MapPicture::drawCircles(std::string& svg, const Projection& p, std::size_t view,
+                             std::size_t layer) const {
+    // Over a map already there, a new sphere too small to tell from the old ones is marked:
+    // larger than the old, and ringed.
+    const bool marked = layer != static_cast<std::size_t>(MapLayer::Existing) &&
+                        m_counts[static_cast<std::size_t>(MapLayer::Existing)] > 0;
+    for (const MapSphere& s : m_spheres) {
+        if (static_cast<std::size_t>(s.layer) != layer) {
+            continue;
+        }
+        const double scaled = std::fabs(s.radius) / m_unit * p.hScale;
+        const double up = (view == 0 ? s.y : s.z) / m_unit;
+        // Round at the X scale in the side view too: stretched with its Z, a sphere would be a
+        // streak that hides its neighbours.
+        const std::string at =
+            "<circle cx=\"" + num(p.px(s.x / m_unit)) + "\" cy=\"" + num(p.py(up)) + "\" r=\"";
+        if (scaled >= minRadius) {
+            svg += at + num(scaled) + "\"/>\n";
+        } else if (marked) {
+            svg += at + num(markedRadius) + "\" stroke=\"#ffffff\" stroke-width=\"0.6\"/>\n";
+        } else {
+            // At least two pixels across, so that small spheres stay visible.
+            svg += at + num(minRadius) + "\"/>\n";
+        }
+    }
+}
+
+void MapPicture::drawOutline(std::string& svg, const Projection& p, std::size_t view) const {
+    const auto& paths = view == 0 ? m_outline.top : m_outline.side;
+    if (paths.empty()) {
+        return;
+    }
+    svg += std::string("<g class=\"") + viewClasses[view] +
+           " outline\" fill=\"none\" stroke=\"#e8e8e8\" stroke-width=\"1.2\" "
+           "stroke-dasharray=\"5 4\" clip-path=\"url(#" +
+           viewClips[view] + ")\">\n";
+    for (const OutlinePath& path : paths) {
+        svg += std::string(path.closed ? "<polygon" : "<polyline") + " points=\"";
+        for (std::size_t i = 0; i < path.points.size(); ++i) {
+            if (i > 0) {
+                svg += ' ';
+            }
+            svg += num(p.px(path.points[i][0] / m_unit));
+            svg += ',';
+            svg += num(p.py(path.points[i][1] / m_unit));
+        }
+        svg += "\"/>\n";
+    }
+    svg += "</g>\n";
+}
+
+bool MapPicture::drawView(std::string& svg, const Projection& p, std::size_t view) const {
+    for (std::size_t layer = 0; layer < layerCount; ++layer) {
+        if (m_counts[layer] == 0) {
+            continue;
+        }
+        const LookStyle& style = styleOf(layer);
+        svg += std::string("<g class=\"") + viewClasses[view] + " " + style.name +
+               (m_cells ? " cells" : "") + "\" fill=\"" + style.colour.hex() +
+               "\" clip-path=\"url(#" + viewClips[view] + ")\"" +
+               (m_cells ? "" : " fill-opacity=\"0.75\"") + ">\n";
+        if (m_cells) {
+            drawCells(svg, p, view, layer);
+        } else {
+            drawCircles(svg, p, view, layer);
+        }
+        svg += "</g>\n";
+    }
+    drawOutline(svg, p, view);
+    return drawCentre(svg, p);
+}
+
+void MapPicture::drawLegend(std::string& svg, bool centreShown) const {
     double x = left;
     const double legendY = top + panel + 70;
     svg += "<g class=\"legend\">\n";
@@ -435,7 +454,29 @@ std::string MapPicture::render(std::string_view title) const {
                num(x + 6) + "\" y2=\"" + num(legendY + 2) + "\"/></g><text x=\"" + num(x + 18) +
                "\" y=\"" + num(legendY) + "\">the map's centre</text>\n";
     }
-    svg += "</g>\n</svg>\n";
+    svg += "</g>\n";
+}
+
+std::string MapPicture::render(std::string_view title) const {
+    const Axis& ax = m_axes[0];
+    const Axis& ay = m_axes[1];
+    const Axis& az = m_axes[2];
+    const double scale = panel / std::max(ax.max - ax.min, ay.max - ay.min);
+    const Projection topView{left, ax.min, ax.max, ay.min, ay.max, scale, scale, m_unit};
+    const double zScale = panel / (az.max - az.min);
+    const Projection sideView{sideLeft, ax.min, ax.max, az.min, az.max, scale, zScale, m_unit};
+
+    std::string svg = svgHead(title);
+    if (const std::string notes = notesOf(m_cells, zScale / scale); !notes.empty()) {
+        svg += "<text class=\"note\" x=\"" + num(width / 2) +
+               "\" y=\"48\" text-anchor=\"middle\">" + escaped(notes) + "</text>\n";
+    }
+    drawFrame(svg, topView, namesOf(PictureView::Top), viewClips[0]);
+    drawFrame(svg, sideView, namesOf(PictureView::Side), viewClips[1]);
+    bool centreShown = drawView(svg, topView, 0);
+    centreShown = drawView(svg, sideView, 1) || centreShown;
+    drawLegend(svg, centreShown);
+    svg += "</svg>\n";
     return svg;
 }
 

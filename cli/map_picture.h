@@ -13,10 +13,9 @@
 
 namespace talvane::cli {
 
-using Layer = MapLayer;
 inline constexpr std::size_t layerCount = mapLayerCount;
-// The box a picture shows, known before its first sphere arrives.
-using MapFrame = MapBounds;
+// Where one view of a picture puts its axes on the page; defined where pictures are drawn.
+struct Projection;
 
 // An SVG picture of spheres: a top view (X against Y) and a side view (X against Z), each sphere
 // a circle of its radius to scale, the layers in their colours with a legend, the map's centre
@@ -28,12 +27,12 @@ public:
     static constexpr std::size_t circleLimit = 20'000;
     static constexpr int cellsAcross = 90;
 
-    explicit MapPicture(const MapFrame& frame);
+    explicit MapPicture(const MapBounds& frame);
 
     void add(const MapSphere& sphere);
     // The shape the spheres were drawn in, drawn over them as a dashed line.
     void setOutline(ShapeOutline outline) { m_outline = std::move(outline); }
-    std::size_t count(Layer layer) const { return m_counts[static_cast<std::size_t>(layer)]; }
+    std::size_t count(MapLayer layer) const { return m_counts[static_cast<std::size_t>(layer)]; }
     std::size_t total() const;
     std::string render(std::string_view title) const;
 
@@ -56,8 +55,17 @@ private:
 
     void switchToCells();
     void addToCells(const MapSphere& sphere);
+    // The steps of render: each view's layers, as cells or circles, and its outline; true if
+    // the view shows the map's centre. Then the legend, which marks the centre if one did.
+    bool drawView(std::string& svg, const Projection& p, std::size_t view) const;
+    void drawCells(std::string& svg, const Projection& p, std::size_t view,
+                   std::size_t layer) const;
+    void drawCircles(std::string& svg, const Projection& p, std::size_t view,
+                     std::size_t layer) const;
+    void drawOutline(std::string& svg, const Projection& p, std::size_t view) const;
+    void drawLegend(std::string& svg, bool centreShown) const;
 
-    MapFrame m_frame;
+    MapBounds m_frame;
     double m_unit = 1; // game units to the frame's units: 1, or 4 for a frame beyond doubles
     std::array<Axis, 3> m_axes;
     std::array<std::size_t, layerCount> m_counts{};
@@ -67,7 +75,5 @@ private:
     // Per layer: the top view's grid, then the side view's.
     std::array<std::array<Grid, 2>, layerCount> m_grids{};
 };
-
-using talvane::readableNumber;
 
 } // namespace talvane::cli

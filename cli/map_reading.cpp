@@ -22,7 +22,7 @@ public:
         if (!record) {
             return;
         }
-        const Layer layer = m_asExisting ? Layer::Existing : layerOf(record->kind);
+        const MapLayer layer = m_asExisting ? MapLayer::Existing : layerOf(record->kind);
         m_take({record->position.x, record->position.y, record->position.z, record->radius, layer});
     }
 

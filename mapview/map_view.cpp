@@ -1,6 +1,7 @@
 #include "talvane/map_view.h"
 
 #include "talvane/map_data.h"
+#include "talvane/map_layout.h"
 #include "talvane/map_renderer.h"
 #include "talvane/sphere_text.h"
 
@@ -41,13 +42,15 @@ ViewTransform MapView::transform() const {
 
 QString MapView::caption() const {
     if (m_plane == SphereGrid::Plane::XY) {
-        return tr("Top view: X across, Y up");
+        return QString::fromStdString(viewCaption(PictureView::Top));
     }
+    const QString side =
+        QString::fromStdString(viewCaption(PictureView::Side)) + QStringLiteral("; ");
     if (!m_state.stretchZ()) {
-        return tr("Side view: X across, Z up; Z to the scale of X");
+        return side + QString::fromUtf8(sideScaleWords::toScale);
     }
-    return tr("Side view: X across, Z up; Z stretched %1× against X")
-        .arg(QLocale().toString(m_state.zStretch(), 'g', 3));
+    return side + QString::fromUtf8(sideScaleWords::stretched)
+                      .arg(QLocale().toString(m_state.zStretch(), 'g', 3));
 }
 
 std::optional<std::size_t> MapView::sphereAt(QPointF pos) const {

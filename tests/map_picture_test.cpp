@@ -8,8 +8,8 @@
 
 namespace {
 
-using talvane::cli::Layer;
-using talvane::cli::MapFrame;
+using talvane::MapBounds;
+using talvane::MapLayer;
 using talvane::cli::MapPicture;
 
 struct NumberCase {
@@ -20,7 +20,7 @@ struct NumberCase {
 class ReadableNumberTest : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(ReadableNumberTest, ReadsAsOnAnAxis) {
-    EXPECT_EQ(talvane::cli::readableNumber(GetParam().value), GetParam().text);
+    EXPECT_EQ(talvane::readableNumber(GetParam().value), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Axis, ReadableNumberTest,
@@ -38,12 +38,12 @@ class FarPictureTest : public ::testing::TestWithParam<double> {};
 // loop from advancing: the picture is made, with finite numbers and every sphere.
 TEST_P(FarPictureTest, IsDrawnWithFiniteNumbers) {
     const double far = GetParam();
-    MapFrame frame;
+    MapBounds frame;
     frame.include(far, 0, 0, 10);
     frame.include(0, 0, 0, 10);
     MapPicture picture(frame);
-    picture.add({far, 0, 0, 10, Layer::Asteroid});
-    picture.add({0, 0, 0, 10, Layer::DustCloud});
+    picture.add({far, 0, 0, 10, MapLayer::Asteroid});
+    picture.add({0, 0, 0, 10, MapLayer::DustCloud});
     const std::string svg = picture.render("far");
     EXPECT_NE(svg.find("<svg"), std::string::npos);
     EXPECT_TRUE(holdsOnlyFiniteNumbers(svg));

@@ -35,6 +35,16 @@ const ViewNames& namesOf(PictureView view) {
     return view == PictureView::Top ? top : side;
 }
 
+std::string viewCaption(PictureView view) {
+    const ViewNames& names = namesOf(view);
+    return std::string(names.name) + ": " + names.across + " across, " + names.up + " up";
+}
+
+std::string sideScaleNote(const std::string& factor, bool larger) {
+    return std::string(namesOf(PictureView::Side).name) + ": Z drawn " + factor + "x " +
+           (larger ? "larger" : "smaller") + " than X; spheres drawn round, to the X scale.";
+}
+
 double niceStep(double least) {
     const double power = std::pow(10.0, std::floor(std::log10(least)));
     for (const double m : {1.0, 2.0, 5.0}) {

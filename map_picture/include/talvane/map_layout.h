@@ -56,6 +56,20 @@ struct ViewNames {
 };
 const ViewNames& namesOf(PictureView view);
 
+// A view's caption: its name and which axis runs which way ("Top view: X across, Y up").
+std::string viewCaption(PictureView view);
+
+// How the side view's Z is drawn against X, said two ways on purpose. The window's caption says
+// it at all times and changes as the stretch does, its factor in the locale's digits (%1); a
+// saved SVG says it once, in a note, only where Z is not to X's scale, in plain "x" and with the
+// reminder that spheres stay round, since the picture is read without the window's controls.
+namespace sideScaleWords {
+inline constexpr const char* toScale = "Z to the scale of X";         // window caption, after "; "
+inline constexpr const char* stretched = "Z stretched %1× against X"; // window caption, after "; "
+} // namespace sideScaleWords
+// The SVG's note: "Side view: Z drawn 2.5x larger than X; spheres drawn round, to the X scale."
+std::string sideScaleNote(const std::string& factor, bool larger);
+
 // 1, 2 or 5 times a power of ten: the smallest such step at least `least` long.
 double niceStep(double least);
 
