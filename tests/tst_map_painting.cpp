@@ -95,6 +95,20 @@ protected:
     }
 };
 
+// The grids both views draw from, once the spheres are in.
+void buildGrids(MapData& map) {
+    map.top.build(map.spheres.all(), SphereGrid::Plane::XY);
+    map.side.build(map.spheres.all(), SphereGrid::Plane::XZ);
+}
+
+// The top view of a map as the window paints it, into an image of the transform's size.
+QImage topView(const MapData& map, const ViewTransform& t) {
+    QImage image(t.size.toSize(), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    drawMap(painter, &map, SphereGrid::Plane::XY, t);
+    return image;
+}
+
 // Spheres on a square lattice of the given pitch, as one view of a map: so many of the given
 // radius, the rest of radius 5.
 MapData latticeMap(int across, double pitch, double radius, int large) {
@@ -108,8 +122,7 @@ MapData latticeMap(int across, double pitch, double radius, int large) {
         map.spheres.fill().push_back(s);
     }
     map.bounds = {0, (across - 1) * pitch, 0, (across - 1) * pitch, 0, 0};
-    map.top.build(map.spheres.all(), SphereGrid::Plane::XY);
-    map.side.build(map.spheres.all(), SphereGrid::Plane::XZ);
+    buildGrids(map);
     return map;
 }
 
@@ -307,14 +320,8 @@ private slots:
         s.radius = radius;
         s.line = 1;
         map.spheres.fill().push_back(s);
-        map.top.build(map.spheres.all(), SphereGrid::Plane::XY);
-        map.side.build(map.spheres.all(), SphereGrid::Plane::XZ);
-        const ViewTransform t{0, 0, 1, scaleB, QSizeF(200, 200)};
-        QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
-        {
-            QPainter painter(&image);
-            drawMap(painter, &map, SphereGrid::Plane::XY, t);
-        }
+        buildGrids(map);
+        const QImage image = topView(map, {0, 0, 1, scaleB, QSizeF(200, 200)});
         // Where the sphere is, at (137, 123.5): the columns and rows it lights.
         QRect lit;
         for (int y = 113; y <= 133; ++y) {
@@ -414,16 +421,9 @@ private slots:
             map.spheres.fill().push_back(s);
         }
         map.bounds = {0, 10'000, 0, 10'000, 0, 0};
-        map.top.build(map.spheres.all(), SphereGrid::Plane::XY);
-        map.side.build(map.spheres.all(), SphereGrid::Plane::XZ);
+        buildGrids(map);
         const ViewTransform t{5'000, 5'000, 0.08, 0.08, QSizeF(800, 800)};
-        const auto picture = [&] {
-            QImage image(800, 800, QImage::Format_ARGB32_Premultiplied);
-            QPainter painter(&image);
-            drawMap(painter, &map, SphereGrid::Plane::XY, t);
-            return image;
-        };
-        const QImage image = picture();
+        const QImage image = topView(map, t);
         const QRgb background = mapColours::background.rgb();
         int unseen = 0;
         for (const MapSphere& s : map.spheres) {
@@ -433,7 +433,7 @@ private slots:
             unseen += image.pixel(x, y) == background;
         }
         QCOMPARE(unseen, 0);
-        QVERIFY(picture() == image);
+        QVERIFY(topView(map, t) == image);
     }
 
     void axisLabelsBeyondTheLongRange_data() {
