@@ -265,14 +265,16 @@ void writePlainBandLines(Source& random, const BandRow& row, const GenerationReq
         if constexpr (requires { random.readAhead(std::size_t{}); }) {
             random.readAhead(flat ? 4 : 6); // the draws of a line
         }
-        const auto [x, y, z] = drawBandCoordinates(random, row, flat);
-        const SpherePosition at{x.value(), y.value(), z ? z->value() : request.z};
+        // Named, not bound: a lambda may not capture structured bindings in every compiler.
+        const BandCoordinates drawn = drawBandCoordinates(random, row, flat);
+        const SpherePosition at{drawn.x.value(), drawn.y.value(),
+                                drawn.z ? drawn.z->value() : request.z};
         sink.write(formatter.renderWith([&](char* out) {
-            out = x.writeTo(out);
+            out = drawn.x.writeTo(out);
             *out++ = ',';
-            out = y.writeTo(out);
+            out = drawn.y.writeTo(out);
             *out++ = ',';
-            return z ? z->writeTo(out) : std::copy(flatZ.begin(), flatZ.end(), out);
+            return drawn.z ? drawn.z->writeTo(out) : std::copy(flatZ.begin(), flatZ.end(), out);
         }),
                    at);
     } while (c > 0);
