@@ -12,8 +12,7 @@ using namespace talvane;
 
 constexpr int spheres = 100'000; // as typed into the inputs below
 
-void generate(benchmark::State& state, PlacementMode mode) {
-    ClockRandomSource random;
+void generateFrom(benchmark::State& state, PlacementMode mode, RandomSource& random) {
     const GeneratorInputs inputs{"belt", "20", "100000", "1500", "", "0", mode};
     for (auto _ : state) {
         auto result =
@@ -23,16 +22,15 @@ void generate(benchmark::State& state, PlacementMode mode) {
     state.SetItemsProcessed(state.iterations() * spheres);
 }
 
+void generate(benchmark::State& state, PlacementMode mode) {
+    ClockRandomSource random;
+    generateFrom(state, mode, random);
+}
+
 // The same with a seed: no clock readings, so this is the work of the lines alone.
 void generateSeeded(benchmark::State& state, PlacementMode mode) {
     SeededRandomSource random(42);
-    const GeneratorInputs inputs{"belt", "20", "100000", "1500", "", "0", mode};
-    for (auto _ : state) {
-        auto result =
-            generateResourceText(ResourceKind::Asteroid, DistanceBand::ReallyFar, inputs, random);
-        benchmark::DoNotOptimize(result);
-    }
-    state.SetItemsProcessed(state.iterations() * spheres);
+    generateFrom(state, mode, random);
 }
 
 void clockReadings(benchmark::State& state, int perLine) {
