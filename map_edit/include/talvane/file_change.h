@@ -1,0 +1,91 @@
+#pragma once
+
+// An edit of a resource file as data: byte ranges of the file replaced by other bytes. A deleted
+// line is its bytes with its line end replaced by nothing, a moved sphere the text of its three
+// coordinate fields replaced by the new numbers, an addition nothing at the end replaced by the
+// new lines. Every other byte stays as it was. Applied through the safe writer (a whole new file
+// renamed over the old one) and only to the content last read: a file that changed since is
+// refused, so that nothing another program wrote is lost.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talvane {
+
+struct ByteEdit {
+    std::uint64_t offset = 0; // in the file before the change
+    std::string before;       // the bytes there, replaced
+    std::string after;        // by these
+
+    bool operator==(const ByteEdit&) const = default;
+};
+
+struct FileChange {
+    // By offset and apart: each begins at or after the end of the one before.
+    std::vector<ByteEdit> edits;
+
+    bool empty() const { return edits.empty(); }
+    // The change that takes the changed file back to the one before, byte for byte.
+    FileChange inverse() const;
+    // The content with the change made; false if the content does not hold the bytes the
+    // change replaces where it replaces them.
+    bool applyTo(std::string_view content, std::string& changed) const;
+    // An addition at the end of a file of that size, as an append makes it.
+    static FileChange appending(std::uint64_t oldSize, std::string lines);
+
+    bool operator==(const FileChange&) const = default;
+};
+
+// What a file holds, as far as telling it apart goes: the hash and size of its content.
+struct FileVersion {
+    std::uint64_t hash = 0;
+    std::uint64_t size = 0;
+
+    bool operator==(const FileVersion&) const = default;
+};
+
+// How an edit went.
+struct EditOutcome {
+    enum class Status {
+        Done,    // on disk
+        Changed, // the file is not what was last read: nothing was written
+        Failed,  // the file could not be read or written: it is as it was
+    };
+    Status status = Status::Failed;
+    std::string message; // why not, naming the file
+    FileChange change;   // as made, when done
+    FileVersion before;  // of the content replaced
+    FileVersion after;   // of the content written
+
+    bool done() const { return status == Status::Done; }
+};
+
+// How a moved sphere moves, in game units.
+struct Offset {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
+
+// Removes these lines (numbered from 1), each with its line end, from a file that holds the
+// content expected.
+EditOutcome deleteLines(const std::string& path, const FileVersion& expected,
+                        std::vector<std::uint64_t> lines);
+
+// Moves the spheres of these resource lines by the offset: their X, Y and Z fields are written
+// again as number text, whole units as generation writes them; the rest of each line stays.
+EditOutcome moveLines(const std::string& path, const FileVersion& expected,
+                      std::vector<std::uint64_t> lines, Offset offset);
+
+// Makes a change, verified as it is made: the file must hold the content expected, and the
+// bytes the change replaces; and, if given, the new content must hash to expectedAfter (an undo
+// that must restore a file byte for byte). Nothing is written otherwise.
+EditOutcome applyChange(const std::string& path, const FileVersion& expected,
+                        const FileChange& change, const FileVersion* expectedAfter = nullptr);
+
+// The version of a file as it is now, read whole; false if it cannot be read.
+bool readVersion(const std::string& path, FileVersion& version);
+
+} // namespace talvane

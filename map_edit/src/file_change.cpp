@@ -1,0 +1,422 @@
+#include "talvane/file_change.h"
+
+#include "talvane/content_hash.h"
+#include "talvane/line_reader.h"
+#include "talvane/numbers.h"
+#include "talvane/output_file.h"
+#include "talvane/resource_record.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <istream>
+#include <memory>
+#include <streambuf>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace talvane {
+
+namespace {
+
+constexpr std::size_t blockBytes = std::size_t{1} << 20;
+
+// Reads a descriptor from its start with pread, whatever its offset, hashing what it gives.
+class HashingReader final : public std::streambuf {
+public:
+    explicit HashingReader(int fd) : m_fd(fd), m_buffer(blockBytes) {}
+
+    const ContentHash& hash() const { return m_hash; }
+    int error() const { return m_error; }
+
+protected:
+    int_type underflow() override {
+        for (;;) {
+            const ssize_t got =
+                ::pread(m_fd, m_buffer.data(), m_buffer.size(), static_cast<off_t>(m_offset));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                m_error = errno;
+                return traits_type::eof();
+            }
+            if (got == 0) {
+                return traits_type::eof();
+            }
+            m_offset += static_cast<std::uint64_t>(got);
+            m_hash.add(std::string_view(m_buffer.data(), static_cast<std::size_t>(got)));
+            setg(m_buffer.data(), m_buffer.data(), m_buffer.data() + got);
+            return traits_type::to_int_type(m_buffer[0]);
+        }
+    }
+
+private:
+    int m_fd;
+    std::vector<char> m_buffer;
+    std::uint64_t m_offset = 0;
+    ContentHash m_hash;
+    int m_error = 0;
+};
+
+std::string_view endText(LineEnd end) {
+    switch (end) {
+    case LineEnd::CrLf:
+        return "\r\n";
+    case LineEnd::Lf:
+        return "\n";
+    case LineEnd::None:
+        break;
+    }
+    return {};
+}
+
+std::string changedSince(const std::string& path) {
+    return path + ": changed since it was read; nothing was written";
+}
+
+std::string readFailed(const std::string& path, int code) {
+    return path + ": cannot be read: " + std::strerror(code);
+}
+
+// Reads exactly size bytes at offset, fewer only at the end of the file.
+bool readAt(int fd, std::uint64_t offset, std::size_t size, char* out, std::size_t& got,
+            int& error) {
+    got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, out + got, size - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            error = errno;
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Finds what to do with a line it is given, or says why the edit cannot be made.
+using LinePlanner =
+    std::function<bool(const FileLine& line, FileChange& change, std::string& error)>;
+
+// Writes the file with the change made into out, checking that the old bytes are what the
+// change replaces; both contents are hashed on the way.
+EditOutcome::Status writeChanged(const std::string& path, int fd, OutputFile& out,
+                                 const FileChange& change, ContentHash& oldHash,
+                                 ContentHash& newHash, std::string& message) {
+    std::vector<char> buffer(blockBytes);
+    std::uint64_t at = 0;
+    int error = 0;
+    const auto write = [&](std::string_view bytes) {
+        newHash.add(bytes);
+        return out.write(bytes);
+    };
+    // Copies up to `until` (the end of the file when none); false with the status on failure.
+    const auto copy = [&](std::uint64_t until, bool toEnd, EditOutcome::Status& status) {
+        while (toEnd || at < until) {
+            const std::size_t want =
+                toEnd
+                    ? buffer.size()
+                    : static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), until - at));
+            std::size_t got = 0;
+            if (!readAt(fd, at, want, buffer.data(), got, error)) {
+                message = readFailed(path, error);
+                status = EditOutcome::Status::Failed;
+                return false;
+            }
+            if (got == 0) {
+                if (toEnd) {
+                    return true;
+                }
+                message = changedSince(path); // shorter than it was
+                status = EditOutcome::Status::Changed;
+                return false;
+            }
+            const std::string_view block(buffer.data(), got);
+            oldHash.add(block);
+            if (!write(block)) {
+                message = out.error();
+                status = EditOutcome::Status::Failed;
+                return false;
+            }
+            at += got;
+        }
+        return true;
+    };
+    EditOutcome::Status status = EditOutcome::Status::Done;
+    std::string old;
+    for (const ByteEdit& edit : change.edits) {
+        if (edit.offset < at) {
+            message = path + ": the change's byte ranges overlap";
+            return EditOutcome::Status::Failed;
+        }
+        if (!copy(edit.offset, false, status)) {
+            return status;
+        }
+        old.resize(edit.before.size());
+        std::size_t got = 0;
+        if (!readAt(fd, at, old.size(), old.data(), got, error)) {
+            message = readFailed(path, error);
+            return EditOutcome::Status::Failed;
+        }
+        if (got != old.size() || old != edit.before) {
+            message = changedSince(path);
+            return EditOutcome::Status::Changed;
+        }
+        oldHash.add(old);
+        at += got;
+        if (!write(edit.after)) {
+            message = out.error();
+            return EditOutcome::Status::Failed;
+        }
+    }
+    if (!copy(0, true, status)) {
+        return status;
+    }
+    return EditOutcome::Status::Done;
+}
+
+// Opens the file under its lock, plans the change if a planner is given, and writes it, all
+// against the content expected.
+EditOutcome run(const std::string& path, const FileVersion& expected, const LinePlanner* planner,
+                const FileChange* given, const FileVersion* expectedAfter) {
+    EditOutcome outcome;
+    // A window never waits on another program's lock: it would freeze.
+    OutputFile out(path, OutputFile::Mode::Replace, OutputFile::WhenLocked::Refuse);
+    if (!out.ok()) {
+        outcome.message = out.error();
+        return outcome;
+    }
+    const int fd = out.lockedFile();
+    if (fd < 0) {
+        struct stat info {};
+        const bool gone = ::stat(path.c_str(), &info) != 0;
+        outcome.status = gone ? EditOutcome::Status::Changed : EditOutcome::Status::Failed;
+        outcome.message = gone ? path + ": is gone; nothing was written"
+                               : path + ": is not a regular file, so it cannot be edited";
+        return outcome;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        outcome.message = readFailed(path, errno);
+        return outcome;
+    }
+    // The size tells most changes at once; the hash, read whole, tells the rest.
+    if (static_cast<std::uint64_t>(info.st_size) != expected.size) {
+        outcome.status = EditOutcome::Status::Changed;
+        outcome.message = changedSince(path);
+        return outcome;
+    }
+    FileChange planned;
+    if (planner) {
+        HashingReader reader(fd);
+        std::istream in(&reader);
+        LineReader lines(in);
+        FileLine line;
+        std::string error;
+        while (lines.next(line)) {
+            if (!(*planner)(line, planned, error)) {
+                outcome.message = path + ":" + std::to_string(line.number) + ": " + error;
+                return outcome;
+            }
+        }
+        if (reader.error() != 0 || lines.failed()) {
+            outcome.message = readFailed(path, reader.error() != 0 ? reader.error() : EIO);
+            return outcome;
+        }
+        if (reader.hash().value() != expected.hash || reader.hash().size() != expected.size) {
+            outcome.status = EditOutcome::Status::Changed;
+            outcome.message = changedSince(path);
+            return outcome;
+        }
+        if (!(*planner)(FileLine{}, planned, error)) { // the end: lines not found
+            outcome.message = path + ": " + error;
+            return outcome;
+        }
+        given = &planned;
+    }
+    ContentHash oldHash, newHash;
+    outcome.status = writeChanged(path, fd, out, *given, oldHash, newHash, outcome.message);
+    if (outcome.status != EditOutcome::Status::Done) {
+        return outcome;
+    }
+    outcome.before = {oldHash.value(), oldHash.size()};
+    outcome.after = {newHash.value(), newHash.size()};
+    if (outcome.before != expected) {
+        outcome.status = EditOutcome::Status::Changed;
+        outcome.message = changedSince(path);
+        return outcome;
+    }
+    if (expectedAfter && outcome.after != *expectedAfter) {
+        outcome.status = EditOutcome::Status::Failed;
+        outcome.message = path + ": the change would not give the content it was made from; "
+                                 "nothing was written";
+        return outcome;
+    }
+    if (!out.finish() || !out.commit()) {
+        outcome.status = EditOutcome::Status::Failed;
+        outcome.message = out.error();
+        return outcome;
+    }
+    outcome.change = *given;
+    return outcome;
+}
+
+std::vector<std::uint64_t> sortedUnique(std::vector<std::uint64_t> lines) {
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    return lines;
+}
+
+// Plans an edit of each of the lines named; at the end (a line numbered 0), says if any was
+// not found.
+LinePlanner forLines(std::vector<std::uint64_t> lines,
+                     std::function<bool(const FileLine&, FileChange&, std::string&)> edit) {
+    auto wanted = std::make_shared<std::vector<std::uint64_t>>(sortedUnique(std::move(lines)));
+    auto next = std::make_shared<std::size_t>(0);
+    return [wanted, next, edit](const FileLine& line, FileChange& change, std::string& error) {
+        if (line.number == 0) {
+            if (*next < wanted->size()) {
+                error = "has no line " + std::to_string((*wanted)[*next]);
+                return false;
+            }
+            return true;
+        }
+        if (*next >= wanted->size() || (*wanted)[*next] != line.number) {
+            return true;
+        }
+        ++*next;
+        if (!line.complete()) {
+            error = "the line is longer than can be edited";
+            return false;
+        }
+        return edit(line, change, error);
+    };
+}
+
+} // namespace
+
+FileChange FileChange::inverse() const {
+    FileChange back;
+    back.edits.reserve(edits.size());
+    // Each edit's place in the changed file: moved by what the ones before it added or took.
+    std::int64_t shift = 0;
+    for (const ByteEdit& edit : edits) {
+        back.edits.push_back(
+            {static_cast<std::uint64_t>(static_cast<std::int64_t>(edit.offset) + shift), edit.after,
+             edit.before});
+        shift += static_cast<std::int64_t>(edit.after.size()) -
+                 static_cast<std::int64_t>(edit.before.size());
+    }
+    return back;
+}
+
+bool FileChange::applyTo(std::string_view content, std::string& changed) const {
+    std::string out;
+    std::uint64_t at = 0;
+    for (const ByteEdit& edit : edits) {
+        if (edit.offset < at || edit.offset + edit.before.size() > content.size() ||
+            content.substr(edit.offset, edit.before.size()) != edit.before) {
+            return false;
+        }
+        out.append(content.substr(at, edit.offset - at));
+        out.append(edit.after);
+        at = edit.offset + edit.before.size();
+    }
+    out.append(content.substr(at));
+    changed = std::move(out);
+    return true;
+}
+
+FileChange FileChange::appending(std::uint64_t oldSize, std::string lines) {
+    FileChange change;
+    change.edits.push_back({oldSize, {}, std::move(lines)});
+    return change;
+}
+
+EditOutcome deleteLines(const std::string& path, const FileVersion& expected,
+                        std::vector<std::uint64_t> lines) {
+    const LinePlanner planner =
+        forLines(std::move(lines), [](const FileLine& line, FileChange& change, std::string&) {
+            std::string before(line.text);
+            before += endText(line.end);
+            change.edits.push_back({line.offset, std::move(before), {}});
+            return true;
+        });
+    return run(path, expected, &planner, nullptr, nullptr);
+}
+
+EditOutcome moveLines(const std::string& path, const FileVersion& expected,
+                      std::vector<std::uint64_t> lines, Offset offset) {
+    const LinePlanner planner = forLines(
+        std::move(lines), [offset](const FileLine& line, FileChange& change, std::string& error) {
+            const ResourceLineReading reading = readResourceLine(line.text, line.end);
+            if (!reading.record) {
+                error = "the line does not read as a sphere, so it cannot be moved";
+                return false;
+            }
+            // X, Y and Z are the second to fourth fields: what lies between the first comma
+            // and the fourth is written again, nothing else.
+            std::size_t commas[4];
+            std::size_t from = 0;
+            for (std::size_t& comma : commas) {
+                comma = line.text.find(',', from);
+                if (comma == std::string_view::npos) {
+                    error = "the line does not read as a sphere, so it cannot be moved";
+                    return false;
+                }
+                from = comma + 1;
+            }
+            const SpherePosition& p = reading.record->position;
+            std::string after = numberText(p.x + offset.x);
+            after += ',';
+            after += numberText(p.y + offset.y);
+            after += ',';
+            after += numberText(p.z + offset.z);
+            std::string before(line.text.substr(commas[0] + 1, commas[3] - commas[0] - 1));
+            if (before != after) {
+                change.edits.push_back(
+                    {line.offset + commas[0] + 1, std::move(before), std::move(after)});
+            }
+            return true;
+        });
+    return run(path, expected, &planner, nullptr, nullptr);
+}
+
+EditOutcome applyChange(const std::string& path, const FileVersion& expected,
+                        const FileChange& change, const FileVersion* expectedAfter) {
+    return run(path, expected, nullptr, &change, expectedAfter);
+}
+
+bool readVersion(const std::string& path, FileVersion& version) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    ContentHash hash;
+    std::vector<char> buffer(blockBytes);
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        hash.add(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    }
+    ::close(fd);
+    version = {hash.value(), hash.size()};
+    return ok;
+}
+
+} // namespace talvane

@@ -1,0 +1,284 @@
+#include "talvane/content_hash.h"
+#include "talvane/file_change.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace talvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+FileVersion versionOf(const std::string& text) {
+    return {ContentHash::of(text), text.size()};
+}
+
+class MapEditTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/map-edit-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir = pattern;
+        file = dir / "map.res";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Files other than the map: a temporary or a backup left behind.
+    int leftovers() const {
+        int n = 0;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            n += entry.path().filename() != "map.res" && entry.path().filename() != "link.res";
+        }
+        return n;
+    }
+
+    fs::path dir;
+    fs::path file;
+};
+
+// A file of the game, the lines edited in it, and what it must hold afterwards: every other byte
+// as it was.
+struct EditCase {
+    const char* name;
+    std::string content;
+    std::vector<std::uint64_t> deleted;
+    std::string afterDelete;
+    std::vector<std::uint64_t> moved;
+    Offset offset;
+    std::string afterMove;
+};
+
+const std::string a0 = "Resources     Asteroid,0,0,0,Sphere,belt.dist,20,1500,3000,0,0,0,?";
+const std::string c0 = "Resources     Asteroid,100,-200,50,Sphere,belt.dist,20,1500,3000,0,0,0,?";
+const std::string c1 = "Resources     Asteroid,110,-180,0,Sphere,belt.dist,20,1500,3000,0,0,0,?";
+const std::string f0 = "Resources     DustCloud,7,8,9,Sphere,dust.dist,5,800,1600,0,0,2048,3";
+const std::string f1 = "Resources     DustCloud,17,28,-41,Sphere,dust.dist,5,800,1600,0,0,2048,3";
+const std::string l1 = "Resources     Asteroid,1,2,3,Sphere,belt.dist,20,1500,3000,0,0,0,?";
+const std::string l1m = "Resources     Asteroid,2,3,4,Sphere,belt.dist,20,1500,3000,0,0,0,?";
+const std::string cut = "Resources     Asteroid,1,2";
+const std::string l3 = "Resources     Asteroid,4,5,6,Sphere,belt.dist,20,1500,3000,0,0,0,?";
+const std::string l3m = "Resources     Asteroid,5,6,7,Sphere,belt.dist,20,1500,3000,0,0,0,?";
+const std::string m1 = "Resources     Asteroid,-5,0,0,Sphere,belt.dist,20,1500,3000,0,0,0,?";
+const std::string m1m = "Resources     Asteroid,-6,0,2,Sphere,belt.dist,20,1500,3000,0,0,0,?";
+const std::string m2 = "[Mac]\rold line ends\rkept";
+const std::string m3 = "Resources     Asteroid, 9 ,0,0,Sphere,belt.dist,20,1500,3000,0,0,0,?";
+const std::string m3m = "Resources     Asteroid,8,0,2,Sphere,belt.dist,20,1500,3000,0,0,0,?";
+const std::string m4 = "garbage,\x01\xff,that does not read";
+const std::string m5 = "Resources     DustCloud,2.5,0,0,Sphere,dust.dist,5,800,1600,0,0,0,?";
+const std::string m5m = "Resources     DustCloud,1.5,0,2,Sphere,dust.dist,5,800,1600,0,0,0,?";
+
+const EditCase editCases[] = {
+    {"OtherRecordsCrLf",
+     a0 + "\r\n[Belt]\r\n" + c0 + "\r\n; a comment\r\n\r\n" + f0 + "\r\n",
+     {1, 6},
+     "[Belt]\r\n" + c0 + "\r\n; a comment\r\n\r\n",
+     {3, 6},
+     {10, 20, -50},
+     a0 + "\r\n[Belt]\r\n" + c1 + "\r\n; a comment\r\n\r\n" + f1 + "\r\n"},
+    {"LfLastLineWithoutBreak",
+     l1 + "\n" + cut + "\n" + l3,
+     {3},
+     l1 + "\n" + cut + "\n",
+     {1, 3},
+     {1, 1, 1},
+     l1m + "\n" + cut + "\n" + l3m},
+    {"MixedEndsCrAndLinesThatDoNotRead",
+     m1 + "\r\n" + m2 + "\r\n" + m3 + "\n" + m4 + "\n" + m5,
+     {2, 4},
+     m1 + "\r\n" + m3 + "\n" + m5,
+     {1, 3, 5},
+     {-1, 0, 2},
+     m1m + "\r\n" + m2 + "\r\n" + m3m + "\n" + m4 + "\n" + m5m},
+    {"OnlyLineWithoutBreak", l3, {1}, "", {1}, {1, 1, 1}, l3m},
+};
+
+class LineEdits : public MapEditTest, public ::testing::WithParamInterface<EditCase> {};
+
+// An edit, then its inverse, then the edit again: each gives exactly the bytes it should.
+void roundTrip(const fs::path& file, const std::string& original, const std::string& edited,
+               const EditOutcome& outcome) {
+    ASSERT_TRUE(outcome.done()) << outcome.message;
+    EXPECT_EQ(readFile(file), edited);
+    EXPECT_EQ(outcome.before, versionOf(original));
+    EXPECT_EQ(outcome.after, versionOf(edited));
+    std::string applied;
+    ASSERT_TRUE(outcome.change.applyTo(original, applied));
+    EXPECT_EQ(applied, edited);
+
+    const EditOutcome undone =
+        applyChange(file, outcome.after, outcome.change.inverse(), &outcome.before);
+    ASSERT_TRUE(undone.done()) << undone.message;
+    EXPECT_EQ(readFile(file), original);
+    const EditOutcome redone = applyChange(file, undone.after, outcome.change, &outcome.after);
+    ASSERT_TRUE(redone.done()) << redone.message;
+    EXPECT_EQ(readFile(file), edited);
+}
+
+TEST_P(LineEdits, DeleteKeepsEveryOtherByteAndUndoes) {
+    writeFile(file, GetParam().content);
+    roundTrip(file, GetParam().content, GetParam().afterDelete,
+              deleteLines(file, versionOf(GetParam().content), GetParam().deleted));
+    EXPECT_EQ(leftovers(), 0);
+}
+
+TEST_P(LineEdits, MoveKeepsEveryOtherByteAndUndoes) {
+    writeFile(file, GetParam().content);
+    roundTrip(file, GetParam().content, GetParam().afterMove,
+              moveLines(file, versionOf(GetParam().content), GetParam().moved, GetParam().offset));
+    EXPECT_EQ(leftovers(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LineEdits, ::testing::ValuesIn(editCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ContentHash, DoesNotDependOnHowTheBytesAreCut) {
+    const std::string text = c0 + "\r\n" + m2 + m4 + std::string(3, '\0');
+    for (std::size_t cutAt = 0; cutAt <= text.size(); ++cutAt) {
+        ContentHash hash;
+        hash.add(std::string_view(text).substr(0, cutAt));
+        hash.add(std::string_view(text).substr(cutAt));
+        EXPECT_EQ(hash.value(), ContentHash::of(text)) << cutAt;
+    }
+    // A trailing NUL is not lost in the padding of the last word.
+    EXPECT_NE(ContentHash::of("ab"), ContentHash::of(std::string("ab\0", 3)));
+    EXPECT_NE(ContentHash::of(c0), ContentHash::of(c1));
+}
+
+// Another program writes between the reading and the edit: the edit, and an undo, is refused and
+// the other program's bytes stay.
+struct OutsideCase {
+    const char* name;
+    std::string outside;
+};
+
+const std::string original = a0 + "\r\n" + c0 + "\r\n" + f0 + "\r\n";
+const OutsideCase outsideCases[] = {
+    {"Appended", original + l1 + "\r\n"},
+    {"SameSizeOneDigit", a0 + "\r\n" + c0 + "\r\n" + f1.substr(0, f0.size()) + "\r\n"},
+    {"CutShort", a0 + "\r\n"},
+    {"Emptied", ""},
+};
+
+class OutsideChanges : public MapEditTest, public ::testing::WithParamInterface<OutsideCase> {};
+
+TEST_P(OutsideChanges, AreNeverOverwritten) {
+    writeFile(file, original);
+    const FileVersion read = versionOf(original);
+    writeFile(file, GetParam().outside);
+    const EditOutcome deleted = deleteLines(file, read, {2});
+    EXPECT_EQ(deleted.status, EditOutcome::Status::Changed);
+    EXPECT_NE(deleted.message.find("changed since it was read"), std::string::npos);
+    const EditOutcome moved = moveLines(file, read, {2}, {1, 2, 3});
+    EXPECT_EQ(moved.status, EditOutcome::Status::Changed);
+    EXPECT_EQ(readFile(file), GetParam().outside);
+
+    // An undo of an edit made before the other program wrote.
+    writeFile(file, original);
+    const EditOutcome edit = deleteLines(file, read, {1});
+    ASSERT_TRUE(edit.done()) << edit.message;
+    writeFile(file, GetParam().outside);
+    const EditOutcome undo = applyChange(file, edit.after, edit.change.inverse(), &edit.before);
+    EXPECT_EQ(undo.status, EditOutcome::Status::Changed);
+    EXPECT_EQ(readFile(file), GetParam().outside);
+    EXPECT_EQ(leftovers(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, OutsideChanges, ::testing::ValuesIn(outsideCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MapEditTest, AnAdditionIsUndoneAsAnAppendedChange) {
+    writeFile(file, original);
+    const FileChange added = FileChange::appending(original.size(), l1 + "\r\n" + l3 + "\r\n");
+    const EditOutcome add = applyChange(file, versionOf(original), added);
+    ASSERT_TRUE(add.done()) << add.message;
+    EXPECT_EQ(readFile(file), original + l1 + "\r\n" + l3 + "\r\n");
+    const EditOutcome undo = applyChange(file, add.after, added.inverse(), &add.before);
+    ASSERT_TRUE(undo.done()) << undo.message;
+    EXPECT_EQ(readFile(file), original);
+}
+
+TEST_F(MapEditTest, LinksAreFollowedAndTheModeKept) {
+    writeFile(file, original);
+    ::chmod(file.c_str(), 0640);
+    fs::create_symlink("map.res", dir / "link.res");
+    const EditOutcome edit = deleteLines(dir / "link.res", versionOf(original), {2});
+    ASSERT_TRUE(edit.done()) << edit.message;
+    EXPECT_TRUE(fs::is_symlink(dir / "link.res"));
+    EXPECT_EQ(readFile(file), a0 + "\r\n" + f0 + "\r\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST_F(MapEditTest, WhatCannotBeEditedLeavesTheFileWhole) {
+    writeFile(file, original + cut + "\r\n");
+    const FileVersion read = versionOf(original + cut + "\r\n");
+    // A line that does not read as a sphere has no coordinates to move.
+    EXPECT_EQ(moveLines(file, read, {4}, {1, 0, 0}).status, EditOutcome::Status::Failed);
+    // A line the file does not have.
+    EXPECT_EQ(deleteLines(file, read, {2, 9}).status, EditOutcome::Status::Failed);
+    // A change whose old bytes are not there.
+    FileChange wrong;
+    wrong.edits.push_back({0, "Resources     DustCloud", ""});
+    EXPECT_EQ(applyChange(file, read, wrong).status, EditOutcome::Status::Changed);
+    // Another program holds the file's lock: refused at once, not waited on.
+    const int held = ::open(file.c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const EditOutcome locked = deleteLines(file, read, {1});
+    ::close(held);
+    EXPECT_EQ(locked.status, EditOutcome::Status::Failed);
+    EXPECT_FALSE(locked.message.empty());
+    EXPECT_EQ(readFile(file), original + cut + "\r\n");
+    EXPECT_EQ(leftovers(), 0);
+}
+
+TEST_F(MapEditTest, AWriteFailureLeavesTheFileWhole) {
+    std::string big;
+    for (int i = 0; i < 500; ++i) {
+        big += c0 + "\r\n";
+    }
+    writeFile(file, big);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const EditOutcome moved = moveLines(file, versionOf(big), {1, 250, 500}, {1, 1, 1});
+        ::_exit(moved.status == EditOutcome::Status::Failed &&
+                        moved.message.find("File too large") != std::string::npos
+                    ? 0
+                    : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failure is reported";
+    EXPECT_EQ(readFile(file), big);
+    EXPECT_EQ(leftovers(), 0);
+}
+
+} // namespace
