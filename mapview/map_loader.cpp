@@ -1,5 +1,6 @@
 #include "talvane/map_loader.h"
 
+#include "talvane/content_hash.h"
 #include "talvane/resource_pass.h"
 #include "talvane/wording.h"
 
@@ -39,6 +40,7 @@ public:
     bool endless() const { return m_endless; }
     // Whether every byte read is kept, when they are.
     bool keptWhole() const { return m_keep != nullptr; }
+    const ContentHash& hash() const { return m_hash; }
 
 protected:
     int_type underflow() override {
@@ -97,6 +99,7 @@ private:
             m_sawNul = true;
         }
         m_read += block.size();
+        m_hash.add(block);
         if (m_keep && m_keep->size() + block.size() > keepLimit) {
             // An endless source is not kept: its lines are not shown again.
             std::string().swap(*m_keep);
@@ -128,6 +131,7 @@ private:
     bool m_cancelled = false;
     bool m_endless = false;
     std::uint64_t m_read = 0;
+    ContentHash m_hash;
     std::uint64_t m_sinceLineEnd = 0;
 };
 
@@ -360,6 +364,10 @@ LoadResult loadMap(const std::string& path, LoadControl& control,
     }
     if (!result.error.empty()) {
         return result;
+    }
+    if (lines->identity) {
+        lines->contentHash = buffer.hash().value();
+        lines->contentSize = buffer.hash().size();
     }
     result.map = std::move(map);
     return result;

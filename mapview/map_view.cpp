@@ -3,6 +3,7 @@
 #include "talvane/map_data.h"
 #include "talvane/map_layout.h"
 #include "talvane/map_renderer.h"
+#include "talvane/selection.h"
 #include "talvane/sphere_text.h"
 
 #include <QHelpEvent>
@@ -127,6 +128,11 @@ void MapView::paintEvent(QPaintEvent*) {
     painter.drawImage(0, 0, m_picture);
     drawOverlay(painter, m_state.map().get(), m_plane, t, m_state.selected(), m_state.partner(),
                 caption());
+    drawChosen(painter, m_state.map().get(), m_plane, t, m_state.chosen(),
+               m_dragging && m_drag == Drag::Move ? m_dragAt - m_pressAt : QPointF());
+    if (m_dragging && m_drag == Drag::Band) {
+        drawBand(painter, QRectF(m_pressAt, m_dragAt));
+    }
     if (!m_state.map()) {
         // Under the map's centre, on a dark ground, where the centre's cross does not cross it.
         const QString hint = tr("Open a resource file with File ▸ Open, or drop one here.");
@@ -173,6 +179,11 @@ void MapView::mousePressEvent(QMouseEvent* event) {
     m_pressed = true;
     m_dragging = false;
     m_pressAt = m_dragAt = event->position();
+    m_pressModifiers = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+    const auto pressed = sphereAt(m_pressAt);
+    m_drag = m_pressModifiers != Qt::NoModifier      ? Drag::Band
+             : pressed && m_state.isChosen(*pressed) ? Drag::Move
+                                                     : Drag::Pan;
 }
 
 void MapView::mouseMoveEvent(QMouseEvent* event) {
@@ -187,7 +198,12 @@ void MapView::mouseMoveEvent(QMouseEvent* event) {
     }
     if (!m_dragging) {
         m_dragging = true;
-        setCursor(Qt::ClosedHandCursor);
+        setCursor(m_drag == Drag::Band ? Qt::CrossCursor : Qt::ClosedHandCursor);
+    }
+    if (m_drag != Drag::Pan) {
+        m_dragAt = at;
+        update();
+        return;
     }
     const QPointF moved = at - m_dragAt;
     m_dragAt = at;
@@ -203,6 +219,20 @@ void MapView::mouseReleaseEvent(QMouseEvent* event) {
     if (m_dragging) {
         m_dragging = false;
         setCursor(Qt::CrossCursor);
+        update();
+        const ViewTransform t = transform();
+        const QPointF at = event->position();
+        if (m_drag == Drag::Band) {
+            emit bandChosen(t.aAt(m_pressAt.x()), t.bAt(m_pressAt.y()), t.aAt(at.x()),
+                            t.bAt(at.y()), m_pressModifiers.testFlag(Qt::ShiftModifier));
+        } else if (m_drag == Drag::Move) {
+            emit chosenDragged((at.x() - m_pressAt.x()) / t.scaleA,
+                               -(at.y() - m_pressAt.y()) / t.scaleB);
+        }
+        return;
+    }
+    if (m_pressModifiers.testFlag(Qt::ShiftModifier)) {
+        emit sphereAdded(sphereAt(event->position()));
         return;
     }
     emit sphereClicked(sphereAt(event->position()));

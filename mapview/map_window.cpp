@@ -2,6 +2,7 @@
 
 #include "talvane/findings_model.h"
 #include "talvane/findings_view.h"
+#include "talvane/map_editor.h"
 #include "talvane/map_renderer.h"
 #include "talvane/map_view.h"
 #include "talvane/output_file.h"
@@ -130,6 +131,7 @@ MapWindow::MapWindow(QWidget* parent) : QMainWindow(parent) {
     m_state = new ViewState(this);
     createViews();
     createDocks();
+    m_editor = new MapEditor(*this);
     createMenus();
     createStatusBar();
 
@@ -276,6 +278,9 @@ void MapWindow::createMenus() {
     quit->setObjectName(QStringLiteral("quit"));
     quit->setShortcut(QKeySequence::Quit);
 
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    edit->setObjectName(QStringLiteral("editMenu"));
+
     QMenu* view = menuBar()->addMenu(tr("&View"));
     QAction* zoomIn = view->addAction(tr("Zoom &In"), this, [this] { m_state->zoom(zoomStep); });
     zoomIn->setObjectName(QStringLiteral("zoomIn"));
@@ -295,6 +300,8 @@ void MapWindow::createMenus() {
                               "fills it; unticked, Z is drawn to the scale of X"));
     connect(m_stretchZ, &QAction::toggled, this,
             [this](bool on) { m_state->setStretchZ(on, QSizeF(m_side->size())); });
+    view->addSeparator();
+    m_editor->addActions(edit, view);
     view->addSeparator();
     for (QDockWidget* dock : findChildren<QDockWidget*>()) {
         view->addAction(dock->toggleViewAction());
@@ -689,6 +696,12 @@ void MapWindow::fileChanged() {
         return;
     }
     const bool touched = std::exchange(m_fileTouched, false);
+    if (std::exchange(m_ownWrite, false) && FileState::of(m_path) == m_readState) {
+        // The window's own write, read again already: only the watch is set again.
+        m_watcher.removePath(m_path);
+        watch(m_path);
+        return;
+    }
     if (!touched && FileState::of(m_path) == m_readState) {
         watch(m_path); // another file of its folder changed
         return;
@@ -702,6 +715,11 @@ void MapWindow::fileChanged() {
     }
     // Writers that replace a file leave a moment without one: look again before saying so.
     m_reappear.start();
+}
+
+void MapWindow::reloadOwnWrite() {
+    m_ownWrite = true;
+    startLoad(m_path, m_state->map() != nullptr);
 }
 
 void MapWindow::checkReappeared() {

@@ -33,14 +33,34 @@ ViewState::ViewState(QObject* parent) : QObject(parent) {}
 
 void ViewState::setMap(std::shared_ptr<const MapData> map, bool keepCamera) {
     std::optional<std::uint64_t> selectedLine;
+    std::vector<std::uint64_t> chosenLines;
     if (keepCamera && m_map && m_selected) {
         selectedLine = m_map->spheres[*m_selected].line;
+    }
+    if (keepCamera && m_map) {
+        chosenLines.reserve(m_chosen.size());
+        for (const std::size_t sphere : m_chosen) {
+            chosenLines.push_back(m_map->spheres[sphere].line);
+        }
     }
     m_map = std::move(map);
     m_selected.reset();
     m_partner.reset();
+    m_chosen.clear();
+    m_isChosen.clear();
     if (selectedLine && m_map) {
         m_selected = m_map->sphereOfLine(*selectedLine);
+    }
+    // Chosen spheres stay chosen by their lines, as the selected one does.
+    if (m_map) {
+        std::vector<std::size_t> again;
+        again.reserve(chosenLines.size());
+        for (const std::uint64_t line : chosenLines) {
+            if (const auto sphere = m_map->sphereOfLine(line)) {
+                again.push_back(*sphere);
+            }
+        }
+        setChosen(std::move(again));
     }
     emit mapChanged();
     emit selectionChanged();
@@ -137,12 +157,36 @@ void ViewState::setStretchZ(bool stretch, QSizeF side) {
 }
 
 void ViewState::select(std::optional<std::size_t> sphere, std::optional<std::size_t> partner) {
-    if (sphere == m_selected && partner == m_partner) {
+    if (sphere == m_selected && partner == m_partner && m_chosen.size() == (sphere ? 1u : 0u)) {
         return;
     }
     m_selected = sphere;
     m_partner = partner;
+    setChosen(sphere ? std::vector<std::size_t>{*sphere} : std::vector<std::size_t>{});
     emit selectionChanged();
+}
+
+void ViewState::choose(std::vector<std::size_t> spheres, bool add,
+                       std::optional<std::size_t> current) {
+    if (add) {
+        spheres.insert(spheres.end(), m_chosen.begin(), m_chosen.end());
+    }
+    m_selected = current;
+    m_partner.reset();
+    setChosen(std::move(spheres));
+    emit selectionChanged();
+}
+
+void ViewState::setChosen(std::vector<std::size_t> spheres) {
+    const std::size_t count = m_map ? m_map->spheres.size() : 0;
+    std::erase_if(spheres, [count](std::size_t s) { return s >= count; });
+    std::sort(spheres.begin(), spheres.end());
+    spheres.erase(std::unique(spheres.begin(), spheres.end()), spheres.end());
+    m_chosen = std::move(spheres);
+    m_isChosen.assign(m_chosen.empty() ? 0 : count, false);
+    for (const std::size_t sphere : m_chosen) {
+        m_isChosen[sphere] = true;
+    }
 }
 
 } // namespace talvane

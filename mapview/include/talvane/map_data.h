@@ -85,6 +85,10 @@ public:
     bool keptWhole = true;            // false when there were too many to keep
     std::vector<std::pair<std::uint64_t, std::uint64_t>> starts;   // line, offset; by line
     std::vector<std::pair<std::uint64_t, std::uint64_t>> overlong; // line, length; by line
+    // The hash and size of the whole content read, of a regular file: an edit is made only to
+    // the content the window last read.
+    std::optional<std::uint64_t> contentHash;
+    std::uint64_t contentSize = 0;
 
     // The line at that number, read from the closest start before it; none if the file changed
     // or cannot be read.

@@ -33,6 +33,12 @@ signals:
     void cursorMoved(double a, double b);
     void cursorLeft();
     void sphereClicked(std::optional<std::size_t> sphere);
+    // Shift-click: the sphere added to those chosen.
+    void sphereAdded(std::optional<std::size_t> sphere);
+    // A band dragged with Shift (added to those chosen) or Ctrl, in the plane's units.
+    void bandChosen(double a0, double b0, double a1, double b1, bool add);
+    // The chosen spheres dragged by this much of the plane's two axes.
+    void chosenDragged(double da, double db);
     void resized();
     // A sphere's line could not be read back as it was read: the file changed since.
     void fileChanged();
@@ -58,6 +64,10 @@ private:
     QPointF m_dragAt;
     bool m_pressed = false;
     bool m_dragging = false;
+    // What a drag does: pan the view, draw a band to choose by, or move the chosen spheres.
+    enum class Drag { Pan, Band, Move };
+    Drag m_drag = Drag::Pan;
+    Qt::KeyboardModifiers m_pressModifiers;
 };
 
 } // namespace talvane

@@ -22,6 +22,7 @@ namespace talvane {
 
 class FindingsModel;
 class FindingsView;
+class MapEditor;
 class MapView;
 class ViewState;
 
@@ -45,6 +46,11 @@ public:
     ViewState& viewState() { return *m_state; }
     MapView* topView() const { return m_top; }
     MapView* sideView() const { return m_side; }
+    // Deletes, moves, undoes and redoes; the Edit menu's actions.
+    MapEditor* editor() const { return m_editor; }
+    // Reads the file again after the window itself wrote it: not taken for a change by another
+    // program when the watcher sees the write.
+    void reloadOwnWrite();
 
     // Both views side by side as they are shown: PNG or SVG by the name's ending.
     // Whole or not at all: on failure the file is left as it was and error says why.
@@ -66,6 +72,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    friend class MapEditor;
     struct Load;
     // What a path names, as far as telling whether it changed goes.
     struct FileState {
@@ -127,6 +134,8 @@ private:
     QMenu* m_recentMenu = nullptr;
     QAction* m_stretchZ = nullptr;
     QPointer<QMessageBox> m_problem;
+    MapEditor* m_editor = nullptr;
+    bool m_ownWrite = false; // the last write to the file was the window's own
 
     QString m_path; // the file shown, or being opened when nothing is shown yet
     std::unique_ptr<Load> m_load;

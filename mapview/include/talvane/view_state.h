@@ -8,6 +8,7 @@
 #include <QSizeF>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace talvane {
 
@@ -63,6 +64,15 @@ public:
     std::optional<std::size_t> partner() const { return m_partner; }
     void select(std::optional<std::size_t> sphere, std::optional<std::size_t> partner = {});
 
+    // The spheres chosen for an edit, by index: the selected one, or more (Shift-click, a band,
+    // all). Selecting one sphere chooses it alone.
+    const std::vector<std::size_t>& chosen() const { return m_chosen; }
+    bool isChosen(std::size_t sphere) const {
+        return sphere < m_isChosen.size() && m_isChosen[sphere];
+    }
+    // Chooses these (added to those chosen with `add`); the selected sphere becomes `current`.
+    void choose(std::vector<std::size_t> spheres, bool add, std::optional<std::size_t> current);
+
     double scale() const { return m_scale; }
 
 signals:
@@ -72,6 +82,7 @@ signals:
 
 private:
     double fittedZScale(QSizeF side) const;
+    void setChosen(std::vector<std::size_t> spheres);
 
     std::shared_ptr<const MapData> m_map;
     double m_x = 0.0;
@@ -84,6 +95,8 @@ private:
     bool m_fitted = true;
     std::optional<std::size_t> m_selected;
     std::optional<std::size_t> m_partner;
+    std::vector<std::size_t> m_chosen; // ascending
+    std::vector<bool> m_isChosen;
 };
 
 } // namespace talvane

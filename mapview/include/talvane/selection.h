@@ -1,0 +1,33 @@
+#pragma once
+
+// Choosing spheres for an edit: those inside a band dragged over a view, the later sphere of
+// every overlapping pair, and how the chosen ones are drawn over a view.
+
+#include "talvane/map_data.h"
+#include "talvane/sphere_grid.h"
+#include "talvane/view_state.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <cstddef>
+#include <vector>
+
+class QPainter;
+
+namespace talvane {
+
+// The spheres whose centres lie in the box [a0, a1] x [b0, b1] of the plane, in either order.
+std::vector<std::size_t> spheresInBand(const MapData& map, SphereGrid::Plane plane, double a0,
+                                       double b0, double a1, double b1);
+
+// Of every pair that overlaps or repeats, the later sphere: the one check names the line of.
+std::vector<std::size_t> laterOfOverlaps(const MapData& map);
+
+// Marks the chosen spheres, moved on screen by `shift` pixels while they are dragged.
+void drawChosen(QPainter& painter, const MapData* map, SphereGrid::Plane plane,
+                const ViewTransform& t, const std::vector<std::size_t>& chosen, QPointF shift);
+
+// The band being dragged, in pixels.
+void drawBand(QPainter& painter, const QRectF& band);
+
+} // namespace talvane
