@@ -128,7 +128,7 @@ void MapView::paintEvent(QPaintEvent*) {
     painter.drawImage(0, 0, m_picture);
     drawOverlay(painter, m_state.map().get(), m_plane, t, m_state.selected(), m_state.partner(),
                 caption());
-    drawChosen(painter, m_state.map().get(), m_plane, t, m_state.chosen(),
+    drawChosen(painter, m_state.map().get(), m_plane, t, m_state.chosen(), m_state.selected(),
                m_dragging && m_drag == Drag::Move ? m_dragAt - m_pressAt : QPointF());
     if (m_dragging && m_drag == Drag::Band) {
         drawBand(painter, QRectF(m_pressAt, m_dragAt));

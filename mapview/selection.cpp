@@ -48,7 +48,8 @@ std::vector<std::size_t> laterOfOverlaps(const MapData& map) {
 }
 
 void drawChosen(QPainter& painter, const MapData* map, SphereGrid::Plane plane,
-                const ViewTransform& t, const std::vector<std::size_t>& chosen, QPointF shift) {
+                const ViewTransform& t, const std::vector<std::size_t>& chosen,
+                std::optional<std::size_t> selected, QPointF shift) {
     if (!map || chosen.empty()) {
         return;
     }
@@ -62,7 +63,7 @@ void drawChosen(QPainter& painter, const MapData* map, SphereGrid::Plane plane,
     painter.setPen(rings ? QPen(mapColours::selection, 1.5) : QPen(mapColours::selection, 2.0));
     painter.setBrush(fill);
     for (const std::size_t index : chosen) {
-        if (index >= map->spheres.size()) {
+        if (index >= map->spheres.size() || (index == selected && shift.isNull())) {
             continue;
         }
         const MapSphere& s = map->spheres[index];

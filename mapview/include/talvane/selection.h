@@ -10,6 +10,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -23,9 +24,11 @@ std::vector<std::size_t> spheresInBand(const MapData& map, SphereGrid::Plane pla
 // Of every pair that overlaps or repeats, the later sphere: the one check names the line of.
 std::vector<std::size_t> laterOfOverlaps(const MapData& map);
 
-// Marks the chosen spheres, moved on screen by `shift` pixels while they are dragged.
+// Marks the chosen spheres, moved on screen by `shift` pixels while they are dragged. The
+// selected one has its ring already: it is marked only while it moves.
 void drawChosen(QPainter& painter, const MapData* map, SphereGrid::Plane plane,
-                const ViewTransform& t, const std::vector<std::size_t>& chosen, QPointF shift);
+                const ViewTransform& t, const std::vector<std::size_t>& chosen,
+                std::optional<std::size_t> selected, QPointF shift);
 
 // The band being dragged, in pixels.
 void drawBand(QPainter& painter, const QRectF& band);
