@@ -218,7 +218,7 @@ bool MapEditor::finish(const EditOutcome& outcome, const QString& message, bool 
         status->showMessage(tr("%1 changed since it was read; the change was not made")
                                 .arg(QFileInfo(m_window.currentFile()).fileName()));
         m_window.showProblem(why);
-        m_window.startLoad(m_window.currentFile(), true);
+        m_window.reloadOwnWrite();
         emit refused(why);
         return false;
     }

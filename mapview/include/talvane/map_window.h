@@ -48,8 +48,8 @@ public:
     MapView* sideView() const { return m_side; }
     // Deletes, moves, undoes and redoes; the Edit menu's actions.
     MapEditor* editor() const { return m_editor; }
-    // Reads the file again after the window itself wrote it: not taken for a change by another
-    // program when the watcher sees the write.
+    // Reads the file again at once, after the window itself wrote it or found it changed: the
+    // watcher's later notice of the same write does not read it a second time.
     void reloadOwnWrite();
 
     // Both views side by side as they are shown: PNG or SVG by the name's ending.

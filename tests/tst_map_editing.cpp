@@ -1,0 +1,331 @@
+#include "talvane/content_hash.h"
+#include "talvane/file_change.h"
+#include "talvane/map_data.h"
+#include "talvane/map_editor.h"
+#include "talvane/map_view.h"
+#include "talvane/map_window.h"
+#include "talvane/view_state.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+
+using namespace talvane;
+
+namespace {
+
+// Spheres and what lies between them: an overlapping pair (line 2 overlaps 1), another record
+// (3), a line that does not read (5), an LF line end (6) and a repeat of line 4 (7).
+const QByteArray l1 = "Resources     Asteroid,0,0,0,Sphere,belt.dist,20,1500,3000,0,0,0,?\r\n";
+const QByteArray l2 = "Resources     Asteroid,1000,0,0,Sphere,belt.dist,20,1500,3000,0,0,0,?\r\n";
+const QByteArray l3 = "[Belt]\r\n";
+const QByteArray l4 =
+    "Resources     Asteroid,-20000,5000,0,Sphere,belt.dist,20,1500,3000,0,0,0,?\r\n";
+const QByteArray l5 = "Resources     Asteroid,1,2\r\n";
+const QByteArray l6 =
+    "Resources     DustCloud,20000,-5000,100,Sphere,dust.dist,5,800,1600,0,0,0,?\n";
+const QByteArray fixture = l1 + l2 + l3 + l4 + l5 + l6 + l4;
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QAction* actionIn(QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions()) {
+        if (action->text().remove(QLatin1Char('&')) == text) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+QMenu* menuOf(QMainWindow& window, const QString& title) {
+    for (QAction* action : window.menuBar()->actions()) {
+        if (action->menu() && action->text().remove(QLatin1Char('&')) == title) {
+            return action->menu();
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class MapEditingTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<MapWindow> m_window;
+    QString m_file;
+
+    // A fresh window on a fresh copy of the fixture, the whole map shown.
+    [[nodiscard]] bool openShown(const QByteArray& content = fixture) {
+        m_file = m_dir.filePath(QStringLiteral("map.res"));
+        QFile::remove(m_file);
+        if (!writeFile(m_file, content)) {
+            return false;
+        }
+        m_window = std::make_unique<MapWindow>();
+        m_window->resize(1000, 700);
+        m_window->show();
+        QSignalSpy shown(m_window.get(), &MapWindow::mapShown);
+        m_window->openFile(m_file);
+        return shown.wait(10000);
+    }
+
+    // Does something that writes the file and waits until the map is shown again.
+    template <typename Act> [[nodiscard]] bool shownAfter(Act act) {
+        QSignalSpy shown(m_window.get(), &MapWindow::mapShown);
+        act();
+        const bool ok = shown.wait(10000);
+        if (!ok) {
+            qWarning("not shown again; the status bar says: %s", qPrintable(status()));
+        }
+        return ok;
+    }
+
+    void key(int key, Qt::KeyboardModifiers modifiers = {}) {
+        // As a user clicks the window again after a dialog or a message took the keys.
+        if (QApplication::activeWindow() != m_window.get()) {
+            m_window->activateWindow();
+            QTest::qWait(0);
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == m_window.get(), 5000);
+        }
+        QTest::keyClick(m_window.get(), static_cast<Qt::Key>(key), modifiers);
+    }
+
+    std::vector<std::uint32_t> chosenLines() const {
+        std::vector<std::uint32_t> lines;
+        for (const std::size_t sphere : m_window->viewState().chosen()) {
+            lines.push_back(m_window->map()->spheres[sphere].line);
+        }
+        return lines;
+    }
+
+    QPoint onScreen(MapView* view, std::uint64_t line) const {
+        const MapData& map = *m_window->map();
+        const MapSphere& s = map.spheres[*map.sphereOfLine(line)];
+        const bool top = view->plane() == SphereGrid::Plane::XY;
+        return view->transform().toScreen(s.x, top ? s.y : s.z).toPoint();
+    }
+
+    QString status() const { return m_window->statusBar()->currentMessage(); }
+
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_dir.isValid());
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath("settings"));
+    }
+
+    void cleanup() { m_window.reset(); }
+
+    // Every edit can be reached from the Edit menu and by its keys.
+    void theActionsAreNamedWithKeys() {
+        QVERIFY(openShown());
+        QMenu* edit = menuOf(*m_window, QStringLiteral("Edit"));
+        QMenu* view = menuOf(*m_window, QStringLiteral("View"));
+        QVERIFY(edit && view);
+        const std::pair<QString, QKeySequence> named[] = {
+            {QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z)},
+            {QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+            {QStringLiteral("Delete"), QKeySequence(Qt::Key_Delete)},
+            {QStringLiteral("Select Overlapping"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
+            {QStringLiteral("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A)},
+            {QStringLiteral("Move Selected…"), QKeySequence(Qt::CTRL | Qt::Key_M)},
+        };
+        for (const auto& [text, keys] : named) {
+            QAction* action = actionIn(edit, text);
+            QVERIFY2(action, qPrintable(text));
+            QVERIFY2(action->shortcuts().contains(keys), qPrintable(text));
+        }
+        QVERIFY(actionIn(view, QStringLiteral("Select Overlapping")));
+    }
+
+    // Select Overlapping takes the later sphere of each pair (2 of 1, 7 of 4); Delete removes
+    // exactly their lines; undo and redo give the bytes back, each on disk when it is said.
+    void deleteTheOverlappingThenUndoAndRedo() {
+        QVERIFY(openShown());
+        key(Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(chosenLines(), (std::vector<std::uint32_t>{2, 7}));
+        const QByteArray deleted = l1 + l3 + l4 + l5 + l6;
+        QVERIFY(shownAfter([&] { key(Qt::Key_Delete); }));
+        QCOMPARE(readFile(m_file), deleted);
+        QCOMPARE(status(), QStringLiteral("Deleted 2 spheres (lines 2, 7)"));
+        QCOMPARE(m_window->map()->spheres.size(), std::size_t{3});
+        QVERIFY(m_window->viewState().chosen().empty());
+        QVERIFY(!m_window->windowTitle().contains(QLatin1Char('*')));
+
+        QVERIFY(shownAfter([&] { key(Qt::Key_Z, Qt::ControlModifier); }));
+        QCOMPARE(readFile(m_file), fixture);
+        QVERIFY2(status().startsWith(QStringLiteral("Undid: Deleted 2 spheres")),
+                 qPrintable(status()));
+        QVERIFY(shownAfter([&] { key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }));
+        QCOMPARE(readFile(m_file), deleted);
+        QVERIFY(shownAfter([&] { key(Qt::Key_Z, Qt::ControlModifier); }));
+        QCOMPARE(readFile(m_file), fixture);
+        QVERIFY(!m_window->editor()->undoAction()->isEnabled());
+    }
+
+    // Chosen by a click and a Shift-click, moved by a typed offset: only their coordinate fields
+    // change, and they stay chosen.
+    void moveByATypedOffset() {
+        QVERIFY(openShown());
+        MapView* top = m_window->topView();
+        QTest::mouseClick(top, Qt::LeftButton, {}, onScreen(top, 6));
+        QTest::mouseClick(top, Qt::LeftButton, Qt::ShiftModifier, onScreen(top, 1));
+        QCOMPARE(chosenLines(), (std::vector<std::uint32_t>{1, 6}));
+        key(Qt::Key_M, Qt::ControlModifier);
+        auto* dialog = m_window->findChild<QDialog*>(QStringLiteral("moveDialog"));
+        QVERIFY(dialog && dialog->isVisible());
+        const std::pair<const char*, double> fields[] = {
+            {"offsetX", 10}, {"offsetY", -250}, {"offsetZ", 7}};
+        for (const auto& [name, value] : fields) {
+            auto* field = dialog->findChild<QDoubleSpinBox*>(QString::fromLatin1(name));
+            QVERIFY(field);
+            QVERIFY(!field->accessibleName().isEmpty());
+            field->setValue(value);
+        }
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        QVERIFY(shownAfter([&] { buttons->button(QDialogButtonBox::Ok)->click(); }));
+        QByteArray moved = fixture;
+        moved.replace("Asteroid,0,0,0,", "Asteroid,10,-250,7,");
+        moved.replace("DustCloud,20000,-5000,100,", "DustCloud,20010,-5250,107,");
+        QCOMPARE(readFile(m_file), moved);
+        QCOMPARE(status(), QStringLiteral("Moved 2 spheres by X 10, Y -250, Z 7 (lines 1, 6)"));
+        QCOMPARE(chosenLines(), (std::vector<std::uint32_t>{1, 6}));
+        QVERIFY(shownAfter([&] { key(Qt::Key_Z, Qt::ControlModifier); }));
+        QCOMPARE(readFile(m_file), fixture);
+    }
+
+    // A band with Shift in the top view chooses what it holds; dragging a chosen sphere in the
+    // side view moves them all in X and Z, by whole units.
+    void chooseByABandAndMoveByDragging() {
+        QVERIFY(openShown());
+        MapView* top = m_window->topView();
+        const QPoint a = onScreen(top, 1), b = onScreen(top, 2);
+        const QPoint from(a.x() - 6, a.y() - 6), to(b.x() + 6, b.y() + 6);
+        QTest::mousePress(top, Qt::LeftButton, Qt::ShiftModifier, from);
+        QTest::mouseMove(top, (from + to) / 2);
+        QTest::mouseMove(top, to);
+        QTest::mouseRelease(top, Qt::LeftButton, Qt::ShiftModifier, to);
+        QCOMPARE(chosenLines(), (std::vector<std::uint32_t>{1, 2}));
+
+        MapView* side = m_window->sideView();
+        const QPoint start = onScreen(side, 1);
+        const QPoint end = start + QPoint(40, -30);
+        const ViewTransform t = side->transform();
+        const double dx = std::round(40 / t.scaleA), dz = std::round(30 / t.scaleB);
+        QVERIFY(dx != 0 && dz != 0);
+        QVERIFY(shownAfter([&] {
+            QTest::mousePress(side, Qt::LeftButton, {}, start);
+            QTest::mouseMove(side, start + QPoint(20, -15));
+            QTest::mouseMove(side, end);
+            QTest::mouseRelease(side, Qt::LeftButton, {}, end);
+        }));
+        const auto text = [](double n) { return QByteArray::number(static_cast<qlonglong>(n)); };
+        QByteArray moved = fixture;
+        moved.replace("Asteroid,0,0,0,", "Asteroid," + text(dx) + ",0," + text(dz) + ",");
+        moved.replace("Asteroid,1000,0,0,", "Asteroid," + text(1000 + dx) + ",0," + text(dz) + ",");
+        QCOMPARE(readFile(m_file), moved);
+    }
+
+    // Another program writes after the window read the file: the edit and an undo are refused,
+    // what it wrote stays, and the window reads the file again.
+    void anOutsideChangeIsNeverOverwritten() {
+        QVERIFY(openShown());
+        key(Qt::Key_A, Qt::ControlModifier);
+        const QByteArray outside = fixture + l2;
+        QVERIFY(writeFile(m_file, outside)); // before the watcher has seen it
+        QSignalSpy problems(m_window.get(), &MapWindow::problemShown);
+        QVERIFY(shownAfter([&] { key(Qt::Key_Delete); }));
+        QCOMPARE(problems.count(), 1);
+        QVERIFY2(
+            problems.at(0).at(0).toString().contains(QStringLiteral("changed since it was read")),
+            qPrintable(problems.at(0).at(0).toString()));
+        QCOMPARE(readFile(m_file), outside);
+        QCOMPARE(m_window->map()->spheres.size(), std::size_t{6});
+
+        // An edit, then another program, then an undo.
+        m_window->viewState().select(0);
+        QVERIFY(shownAfter([&] { key(Qt::Key_Delete); }));
+        const QByteArray edited = readFile(m_file);
+        QCOMPARE(edited, outside.mid(l1.size()));
+        const QByteArray again = edited + l1;
+        QVERIFY(writeFile(m_file, again));
+        QVERIFY(shownAfter([&] { key(Qt::Key_Z, Qt::ControlModifier); }));
+        QCOMPARE(problems.count(), 2);
+        QCOMPARE(readFile(m_file), again);
+    }
+
+    // The watcher reads the file again after a touch that changed nothing: undo still restores
+    // the bytes, the content being the same.
+    void undoAfterTheWatcherReadTheFileAgain() {
+        QVERIFY(openShown());
+        m_window->viewState().select(1);
+        QVERIFY(shownAfter([&] { key(Qt::Key_Delete); }));
+        QVERIFY(shownAfter([&] {
+            const timespec later[2] = {{0, UTIME_OMIT}, {2'000'000'000, 0}};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(m_file).constData(), later, 0), 0);
+        }));
+        QVERIFY(shownAfter([&] { key(Qt::Key_Z, Qt::ControlModifier); }));
+        QCOMPARE(readFile(m_file), fixture);
+    }
+
+    // A hundred moves, undone one by one to the first bytes.
+    void aHundredStepsBack() {
+        QVERIFY(openShown());
+        m_window->viewState().select(0);
+        for (int step = 0; step < 100; ++step) {
+            QVERIFY(shownAfter([&] { QVERIFY(m_window->editor()->moveChosen({1, 0, 0})); }));
+        }
+        QVERIFY(readFile(m_file).startsWith("Resources     Asteroid,100,0,0,"));
+        for (int step = 0; step < 100; ++step) {
+            QVERIFY(shownAfter([&] { QVERIFY(m_window->editor()->undo()); }));
+        }
+        QCOMPARE(readFile(m_file), fixture);
+    }
+
+    // An addition written by another part of the window is recorded and undone like the rest.
+    void anAppliedAdditionIsUndone() {
+        QVERIFY(openShown());
+        MapEditor& editor = *m_window->editor();
+        const FileVersion before = *editor.version();
+        const FileChange added = FileChange::appending(before.size, (l6 + l6).toStdString());
+        const EditOutcome outcome =
+            applyChange(QFile::encodeName(m_file).toStdString(), before, added);
+        QVERIFY(outcome.done());
+        editor.pushApplied(added, outcome.before, outcome.after,
+                           QStringLiteral("Added 2 spheres (lines 8, 9)"));
+        QVERIFY(shownAfter([&] { m_window->reloadOwnWrite(); }));
+        QCOMPARE(m_window->map()->spheres.size(), std::size_t{7});
+        QVERIFY(shownAfter([&] { key(Qt::Key_Z, Qt::ControlModifier); }));
+        QCOMPARE(readFile(m_file), fixture);
+        QVERIFY(shownAfter([&] { key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }));
+        QCOMPARE(readFile(m_file), fixture + l6 + l6);
+    }
+};
+
+QTEST_MAIN(MapEditingTest)
+#include "tst_map_editing.moc"
