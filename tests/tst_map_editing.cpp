@@ -307,6 +307,21 @@ private slots:
         QCOMPARE(readFile(m_file), fixture);
     }
 
+    // The changes kept are those of the file shown: another file starts with none, and the
+    // first file's are not made to it.
+    void anotherFileStartsWithNothingToUndo() {
+        QVERIFY(openShown());
+        m_window->viewState().select(0);
+        QVERIFY(shownAfter([&] { key(Qt::Key_Delete); }));
+        QVERIFY(m_window->editor()->undoAction()->isEnabled());
+        const QString other = m_dir.filePath(QStringLiteral("other.res"));
+        QVERIFY(writeFile(other, fixture));
+        QVERIFY(shownAfter([&] { m_window->openFile(other); }));
+        QVERIFY(!m_window->editor()->undoAction()->isEnabled());
+        QVERIFY(!m_window->editor()->undo());
+        QCOMPARE(readFile(other), fixture);
+    }
+
     // An addition written by another part of the window is recorded and undone like the rest.
     void anAppliedAdditionIsUndone() {
         QVERIFY(openShown());
