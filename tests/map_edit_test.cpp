@@ -220,6 +220,20 @@ TEST_F(MapEditTest, AnAdditionIsUndoneAsAnAppendedChange) {
     EXPECT_EQ(readFile(file), original);
 }
 
+// A writer that appends knows the version it leaves from the hash of what it added to.
+TEST_F(MapEditTest, AnAppendersVersionFollowsFromTheHashOfWhatItAddedTo) {
+    writeFile(file, original);
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::lseek(fd, 7, SEEK_SET), 7); // read from the start all the same
+    ContentHash hash;
+    ASSERT_TRUE(hashContent(fd, hash));
+    ::close(fd);
+    EXPECT_EQ((FileVersion{hash.value(), hash.size()}), versionOf(original));
+    hash.add(l1 + "\r\n");
+    EXPECT_EQ((FileVersion{hash.value(), hash.size()}), versionOf(original + l1 + "\r\n"));
+}
+
 TEST_F(MapEditTest, LinksAreFollowedAndTheModeKept) {
     writeFile(file, original);
     ::chmod(file.c_str(), 0640);

@@ -395,25 +395,30 @@ EditOutcome applyChange(const std::string& path, const FileVersion& expected,
     return run(path, expected, nullptr, &change, expectedAfter);
 }
 
+bool hashContent(int fd, ContentHash& hash) {
+    std::vector<char> buffer(blockBytes);
+    for (std::uint64_t at = 0;;) {
+        std::size_t got = 0;
+        int error = 0;
+        if (!readAt(fd, at, buffer.size(), buffer.data(), got, error)) {
+            errno = error;
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        hash.add(std::string_view(buffer.data(), got));
+        at += got;
+    }
+}
+
 bool readVersion(const std::string& path, FileVersion& version) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
     ContentHash hash;
-    std::vector<char> buffer(blockBytes);
-    bool ok = true;
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        hash.add(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
-    }
+    const bool ok = hashContent(fd, hash);
     ::close(fd);
     version = {hash.value(), hash.size()};
     return ok;

@@ -7,6 +7,8 @@
 // renamed over the old one) and only to the content last read: a file that changed since is
 // refused, so that nothing another program wrote is lost.
 
+#include "talvane/content_hash.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -87,5 +89,11 @@ EditOutcome applyChange(const std::string& path, const FileVersion& expected,
 
 // The version of a file as it is now, read whole; false if it cannot be read.
 bool readVersion(const std::string& path, FileVersion& version);
+
+// Adds the whole content of an open file to the hash, read from its start whatever its offset:
+// for a writer that appends under the file's lock (OutputFile::lockedFile()), which checks what
+// it adds to against the version last read and, adding its lines to a copy of the hash, knows
+// the version it leaves. False with errno set if the file cannot be read.
+bool hashContent(int fd, ContentHash& hash);
 
 } // namespace talvane
