@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QUndoCommand>
@@ -202,7 +203,9 @@ bool MapEditor::finish(const EditOutcome& outcome, const QString& message, bool 
     case EditOutcome::Status::Done:
         m_version = outcome.after;
         if (!keepChoice) {
+            // The lines after a removed or restored one have moved: nothing stays chosen.
             m_window.viewState().select({});
+            m_window.m_details->clear();
         }
         m_pendingMessage = message;
         status->showMessage(message);
