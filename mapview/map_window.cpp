@@ -700,6 +700,7 @@ void MapWindow::fileChanged() {
         // The window's own write, read again already: only the watch is set again.
         m_watcher.removePath(m_path);
         watch(m_path);
+        emit ownWriteSeen();
         return;
     }
     if (!touched && FileState::of(m_path) == m_readState) {

@@ -293,6 +293,20 @@ private slots:
         QCOMPARE(readFile(m_file), fixture);
     }
 
+    // The watcher sees the window's own write after it was read again: it is not read a second
+    // time, and the status bar still says what was done.
+    void theWindowsOwnWriteIsNotTakenForAnotherProgramsChange() {
+        QVERIFY(openShown());
+        m_window->viewState().select(0);
+        QVERIFY(shownAfter([&] { key(Qt::Key_Delete); }));
+        QSignalSpy shown(m_window.get(), &MapWindow::mapShown);
+        QSignalSpy seen(m_window.get(), &MapWindow::ownWriteSeen);
+        QVERIFY(seen.wait(10000));
+        QVERIFY(!m_window->isLoading());
+        QCOMPARE(shown.count(), 0);
+        QCOMPARE(status(), QStringLiteral("Deleted 1 sphere (line 1)"));
+    }
+
     // A hundred moves, undone one by one to the first bytes.
     void aHundredStepsBack() {
         QVERIFY(openShown());

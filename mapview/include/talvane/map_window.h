@@ -65,6 +65,8 @@ signals:
     void firstLookShown();
     // A file could not be shown; the message says why.
     void problemShown(const QString& message);
+    // The watcher saw the window's own write, which is not read a second time.
+    void ownWriteSeen();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
