@@ -53,6 +53,11 @@ QString MapView::caption() const {
                       .arg(QLocale().toString(m_state.zStretch(), 'g', 3));
 }
 
+void MapView::setOverlay(Overlay overlay) {
+    m_overlay = std::move(overlay);
+    update();
+}
+
 std::optional<std::size_t> MapView::sphereAt(QPointF pos) const {
     const MapData* map = m_state.map().get();
     if (!map) {
@@ -127,6 +132,9 @@ void MapView::paintEvent(QPaintEvent*) {
     painter.drawImage(0, 0, m_picture);
     drawOverlay(painter, m_state.map().get(), m_plane, t, m_state.selected(), m_state.partner(),
                 caption());
+    if (m_overlay) {
+        m_overlay(painter, t);
+    }
     if (!m_state.map()) {
         // Under the map's centre, on a dark ground, where the centre's cross does not cross it.
         const QString hint = tr("Open a resource file with File ▸ Open, or drop one here.");
@@ -203,6 +211,10 @@ void MapView::mouseReleaseEvent(QMouseEvent* event) {
     if (m_dragging) {
         m_dragging = false;
         setCursor(Qt::CrossCursor);
+        return;
+    }
+    const ViewTransform t = transform();
+    if (m_picker && m_picker(t.aAt(event->position().x()), t.bAt(event->position().y()))) {
         return;
     }
     emit sphereClicked(sphereAt(event->position()));

@@ -254,6 +254,8 @@ void MapWindow::createDocks() {
 
 void MapWindow::createMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    createAddSpheres(file, edit);
     QAction* open = file->addAction(tr("&Open…"), this, &MapWindow::chooseFile);
     open->setObjectName(QStringLiteral("open"));
     open->setShortcut(QKeySequence::Open);
@@ -338,11 +340,15 @@ void MapWindow::openFile(const QString& path) {
     startLoad(path, false);
 }
 
-void MapWindow::startLoad(const QString& path, bool reload) {
+void MapWindow::cancelLoad() {
     if (m_load) {
         m_load->control->cancelled = true;
         m_abandoned.push_back(std::move(m_load));
     }
+}
+
+void MapWindow::startLoad(const QString& path, bool reload) {
+    cancelLoad();
     m_load = std::make_unique<Load>();
     Load* load = m_load.get();
     load->path = path;
@@ -438,7 +444,9 @@ void MapWindow::finishLoad(Load* load, LoadResult result) {
     }
     showMap(*done, std::move(result.map));
     const std::size_t after = m_state->map()->spheres.size();
-    if (done->reload) {
+    if (done->reload && !m_afterReload.isEmpty()) {
+        statusBar()->showMessage(std::exchange(m_afterReload, QString()));
+    } else if (done->reload) {
         const std::size_t before = done->spheresBefore;
         const QString change = after == before  ? tr("no change in the count")
                                : after > before ? tr("%1 more").arg(number(after - before))
@@ -689,6 +697,12 @@ void MapWindow::fileChanged() {
         return;
     }
     const bool touched = std::exchange(m_fileTouched, false);
+    // The window's own addition, already read again.
+    if (m_writtenState.exists && m_readState == m_writtenState &&
+        FileState::of(m_path) == m_readState) {
+        watch(m_path);
+        return;
+    }
     if (!touched && FileState::of(m_path) == m_readState) {
         watch(m_path); // another file of its folder changed
         return;

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 namespace talvane {
@@ -25,6 +26,13 @@ public:
     // few pixels.
     std::optional<std::size_t> sphereAt(QPointF pos) const;
     QString caption() const;
+
+    // Drawn over the map and the selection, such as spheres about to be added.
+    using Overlay = std::function<void(QPainter&, const ViewTransform&)>;
+    void setOverlay(Overlay overlay);
+    // Takes a click's point in the plane (a, b) instead of a sphere, while it returns true.
+    using PointPicker = std::function<bool(double a, double b)>;
+    void setPointPicker(PointPicker picker) { m_picker = std::move(picker); }
 
     QSize sizeHint() const override { return {520, 480}; }
     QSize minimumSizeHint() const override { return {160, 120}; }
@@ -58,6 +66,8 @@ private:
     QPointF m_dragAt;
     bool m_pressed = false;
     bool m_dragging = false;
+    Overlay m_overlay;
+    PointPicker m_picker;
 };
 
 } // namespace talvane

@@ -7,10 +7,14 @@
 #include <QPointer>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <variant>
 #include <vector>
 
+class QDockWidget;
 class QLabel;
 class QMenu;
 class QMessageBox;
@@ -20,6 +24,7 @@ class QThread;
 
 namespace talvane {
 
+class AddSpheresPanel;
 class FindingsModel;
 class FindingsView;
 class MapView;
@@ -51,6 +56,27 @@ public:
     bool exportPicture(const QString& path, QString* error);
     // The same, said in the status bar or, failing, in a message.
     void exportPictureTo(const QString& path);
+
+    // Edit ▸ Add Spheres…: the panel, shown beside the views or not.
+    AddSpheresPanel* addSpheresPanel() const { return m_addPanel; }
+    QDockWidget* addSpheresDock() const { return m_addDock; }
+    // Add to Map: the panel's lines written to the map, which is read again; false when they
+    // were not written, with the reason said.
+    bool addToMap();
+    // File ▸ New: an empty map, written at its first addition under the name this asks for (a
+    // save dialog unless set).
+    void newMap();
+    void setNewFileAsker(std::function<QString()> ask) { m_askNewFile = std::move(ask); }
+
+    // An addition as written: the size of the file before it, and the bytes added at its end.
+    struct Addition {
+        std::int64_t oldSize = 0;
+        std::string bytes;
+    };
+    // Adds bytes to the end of the file shown through the shared safe writer, under the lock the
+    // command line's --append takes, if the file is still as the window last read it; else the
+    // reason, and nothing is written.
+    std::variant<Addition, QString> appendAddition(const std::string& bytes);
 
 signals:
     // A map is shown complete, its findings all listed, after an open or a reload.
@@ -86,11 +112,16 @@ private:
     void createDocks();
     void createMenus();
     void createStatusBar();
+    void createAddSpheres(QMenu* file, QMenu* edit);
+    void copyCommand();
+    void pasteCommand();
+    bool pickPoint(bool top, double a, double b);
     // The window's size, place and docks as the user last left them.
     void restoreLayout();
     void saveLayout() const;
 
     void startLoad(const QString& path, bool reload);
+    void cancelLoad();
     void finishLoad(Load* load, LoadResult result);
     // The first look at a map, then the map complete; each replaces what is shown.
     void showMap(Load& load, std::shared_ptr<const MapData> map);
@@ -138,6 +169,13 @@ private:
     bool m_goneReported = false;
     bool m_fileTouched = false; // the file's own watch fired, not only its folder's
     FileState m_readState;      // of the file shown, as it was when last read
+    FileState m_writtenState;   // of the file as the window's own last addition left it
+    QString m_afterReload;      // said in the status bar once the file is read again
+
+    AddSpheresPanel* m_addPanel = nullptr;
+    QDockWidget* m_addDock = nullptr;
+    QAction* m_addToMap = nullptr;
+    std::function<QString()> m_askNewFile;
 };
 
 } // namespace talvane
