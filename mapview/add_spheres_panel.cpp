@@ -146,10 +146,13 @@ void drawAdditionPreview(QPainter& painter, const AdditionPreview& preview, Sphe
     fill.setAlpha(90);
     QColor overlapFill = mapColours::overlap;
     overlapFill.setAlpha(140);
-    // Two passes, so that the overlapping ones lie on top where they are crowded.
+    // Those too small to show as circles are dots, drawn in one call. Smoothing many large
+    // translucent circles that cover each other costs ten times as much as drawing them plain
+    // (a second for ten thousand in a stretched side view): only a few are smoothed and filled.
+    const bool dots = rA <= 2 && rB <= 2;
+    constexpr std::size_t mostSmoothed = 2000;
     for (const bool overlapping : {false, true}) {
-        painter.setPen(QPen(overlapping ? mapColours::overlap : previewColour, 1));
-        painter.setBrush(overlapping ? overlapFill : fill);
+        QPolygonF points;
         for (std::size_t i = 0; i < preview.at.size(); ++i) {
             if (preview.overlaps[i] != overlapping) {
                 continue;
@@ -157,10 +160,43 @@ void drawAdditionPreview(QPainter& painter, const AdditionPreview& preview, Sphe
             const SpherePosition& p = preview.at[i];
             const QPointF at = t.toScreen(p.x, top ? p.y : p.z);
             if (visible.contains(at)) {
-                painter.drawEllipse(at, rA, rB);
+                points << at;
             }
         }
+        const QColor& line = overlapping ? mapColours::overlap : previewColour;
+        if (dots) {
+            // Squares of three pixels without smoothing: the raster engine's fast way.
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.setPen(QPen(line, 3, Qt::SolidLine, Qt::SquareCap));
+            painter.drawPoints(points);
+            continue;
+        }
+        if (rA <= 2 || rB <= 2) {
+            // A circle stretched to a few pixels across is a stroke, drawn in one call.
+            QList<QLineF> strokes;
+            strokes.reserve(points.size());
+            const QPointF half = rA <= 2 ? QPointF(0, rB) : QPointF(rA, 0);
+            for (const QPointF& at : points) {
+                strokes << QLineF(at - half, at + half);
+            }
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.setPen(QPen(line, 3, Qt::SolidLine, Qt::FlatCap));
+            painter.drawLines(strokes);
+            continue;
+        }
+        const bool few = static_cast<std::size_t>(points.size()) <= mostSmoothed;
+        painter.setRenderHint(QPainter::Antialiasing, few);
+        painter.setPen(QPen(line, 1));
+        if (few) {
+            painter.setBrush(overlapping ? overlapFill : fill);
+        } else {
+            painter.setBrush(Qt::NoBrush);
+        }
+        for (const QPointF& at : points) {
+            painter.drawEllipse(at, rA, rB);
+        }
     }
+    painter.setRenderHint(QPainter::Antialiasing, true);
     if (preview.center) {
         const QPointF c =
             t.toScreen(preview.center->x, top ? preview.center->y : preview.center->z);
