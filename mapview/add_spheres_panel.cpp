@@ -6,14 +6,18 @@
 #include "talvane/numbers.h"
 #include "talvane/random_source.h"
 #include "talvane/sphere_index.h"
+#include "talvane/wording.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -30,11 +34,16 @@ namespace talvane {
 
 namespace {
 
+// For the words drawn in the views.
+struct MapWindowWords {
+    Q_DECLARE_TR_FUNCTIONS(MapWindowWords)
+};
+
 constexpr int previewDelayMs = 120; // typing a number redraws once, not at every digit
 
-// The colours of the spheres to come: warm, apart from the map's blues and greys.
-const QColor previewColour{0xff, 0xb3, 0x2e};
-const QColor outlineColour{0xff, 0xe0, 0x8a};
+// The colours of the spheres to come: apart from the map's gold, blue, red and green.
+const QColor previewColour{0xff, 0x4f, 0xd8};
+const QColor outlineColour{0xff, 0xb0, 0xf0};
 
 // Options a command may carry that the panel has no field for, and why.
 const std::map<std::string, const char*> refusedOptions{
@@ -56,6 +65,11 @@ const char* const whereChoices[][2] = {
     {"Lane", "lane"},
 };
 constexpr int firstShape = 4;
+
+QString spheres(std::size_t n, const QString& one, const QString& many) {
+    return QLocale().toString(static_cast<qulonglong>(n)) + QLatin1Char(' ') +
+           pluralWord(n, one, many);
+}
 
 std::string toStd(const QString& text) {
     return text.toStdString();
@@ -144,8 +158,9 @@ void drawAdditionPreview(QPainter& painter, const AdditionPreview& preview, Sphe
     const QRectF visible(QPointF(-rA, -rB), t.size + QSizeF(2 * rA, 2 * rB));
     QColor fill = previewColour;
     fill.setAlpha(90);
+    // Those that would overlap the map: the overlap's red inside the new spheres' own colour.
     QColor overlapFill = mapColours::overlap;
-    overlapFill.setAlpha(140);
+    overlapFill.setAlpha(200);
     // Those too small to show as circles are dots, drawn in one call. Smoothing many large
     // translucent circles that cover each other costs ten times as much as drawing them plain
     // (a second for ten thousand in a stretched side view): only a few are smoothed and filled.
@@ -163,11 +178,12 @@ void drawAdditionPreview(QPainter& painter, const AdditionPreview& preview, Sphe
                 points << at;
             }
         }
-        const QColor& line = overlapping ? mapColours::overlap : previewColour;
+        const QColor& line = previewColour;
         if (dots) {
             // Squares of three pixels without smoothing: the raster engine's fast way.
             painter.setRenderHint(QPainter::Antialiasing, false);
-            painter.setPen(QPen(line, 3, Qt::SolidLine, Qt::SquareCap));
+            painter.setPen(
+                QPen(overlapping ? mapColours::overlap : line, 3, Qt::SolidLine, Qt::SquareCap));
             painter.drawPoints(points);
             continue;
         }
@@ -180,7 +196,8 @@ void drawAdditionPreview(QPainter& painter, const AdditionPreview& preview, Sphe
                 strokes << QLineF(at - half, at + half);
             }
             painter.setRenderHint(QPainter::Antialiasing, false);
-            painter.setPen(QPen(line, 3, Qt::SolidLine, Qt::FlatCap));
+            painter.setPen(
+                QPen(overlapping ? mapColours::overlap : line, 3, Qt::SolidLine, Qt::FlatCap));
             painter.drawLines(strokes);
             continue;
         }
@@ -197,6 +214,24 @@ void drawAdditionPreview(QPainter& painter, const AdditionPreview& preview, Sphe
         }
     }
     painter.setRenderHint(QPainter::Antialiasing, true);
+    // Named in its colour, above the axis's numbers.
+    const QString legend =
+        spheres(preview.at.size(), MapWindowWords::tr("new sphere"),
+                MapWindowWords::tr("new spheres")) +
+        (preview.overlapCount > 0
+             ? MapWindowWords::tr(", %1 overlapping")
+                   .arg(QLocale().toString(static_cast<qulonglong>(preview.overlapCount)))
+             : QString());
+    const QFontMetricsF metrics(painter.font());
+    QRectF box(0, 0, metrics.horizontalAdvance(legend) + 26, metrics.height() + 6);
+    box.moveBottomRight(QPointF(t.size.width() - 8, t.size.height() - metrics.height() - 12));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 170));
+    painter.drawRoundedRect(box, 3, 3);
+    painter.setBrush(previewColour);
+    painter.drawRect(QRectF(box.left() + 6, box.center().y() - 4, 8, 8));
+    painter.setPen(mapColours::label);
+    painter.drawText(box.adjusted(20, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, legend);
     if (preview.center) {
         const QPointF c =
             t.toScreen(preview.center->x, top ? preview.center->y : preview.center->z);
@@ -363,11 +398,13 @@ AddSpheresPanel::AddSpheresPanel(QAction* addToMap, QAction* copyCommand, QActio
     m_message = new QLabel;
     m_message->setObjectName(QStringLiteral("refusal"));
     m_message->setWordWrap(true);
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_message->setAccessibleName(tr("Preview"));
     m_pasted = new QLabel;
     m_pasted->setObjectName(QStringLiteral("pasted"));
     m_pasted->setWordWrap(true);
+    m_pasted->setTextFormat(Qt::PlainText);
     m_pasted->setAccessibleName(tr("Pasted command"));
     m_pasted->hide();
 
@@ -708,17 +745,17 @@ void AddSpheresPanel::showPreviewState() {
     const AdditionPreview& p = *m_preview;
     QString text;
     if (!p.refusal.empty()) {
-        text = QString::fromStdString(p.refusal).toHtmlEscaped();
+        text = QString::fromStdString(p.refusal);
         m_message->setStyleSheet(QStringLiteral("color: #e06c5a;"));
     } else {
-        text = tr("%n new sphere(s)", nullptr, static_cast<int>(p.at.size()));
+        text = spheres(p.at.size(), tr("new sphere"), tr("new spheres"));
         if (p.overlapCount > 0) {
-            text +=
-                tr(", %n of them overlapping the map", nullptr, static_cast<int>(p.overlapCount));
+            text += tr(", %1 of them overlapping the map")
+                        .arg(QLocale().toString(static_cast<qulonglong>(p.overlapCount)));
         }
         text += QLatin1Char('.');
         for (const std::string& warning : p.warnings) {
-            text += QStringLiteral("<br>") + QString::fromStdString(warning).toHtmlEscaped();
+            text += QLatin1Char('\n') + QString::fromStdString(warning);
         }
         m_message->setStyleSheet(QString());
     }

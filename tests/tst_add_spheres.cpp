@@ -217,10 +217,8 @@ private slots:
         const auto preview = panel().previewNow();
         QCOMPARE(QString::fromStdString(preview->refusal), error);
         QVERIFY(!action("addToMap")->isEnabled());
-        QVERIFY(panel()
-                    .findChild<QLabel*>(QStringLiteral("refusal"))
-                    ->text()
-                    .contains(error.left(20).toHtmlEscaped()));
+        // Shown in the panel as the command line says it.
+        QCOMPARE(panel().findChild<QLabel*>(QStringLiteral("refusal"))->text(), error);
         QVERIFY(!m_window->addToMap());
         QCOMPARE(readFile(map), fixture);
     }
