@@ -627,6 +627,74 @@ bool AddSpheresPanel::setCommand(const QString& text, QString* problem) {
     return false;
 }
 
+std::vector<AddSpheresPanel::Handle> AddSpheresPanel::handles(bool top) const {
+    std::vector<Handle> all;
+    const QString where = m_where->currentData().toString();
+    if (m_where->currentIndex() < firstShape) {
+        return all;
+    }
+    const SpherePosition c = readPoint(toStd(m_center->text())).value_or(SpherePosition{});
+    const double cb = top ? c.y : c.z;
+    const auto whole = [](double v) { return QString::fromStdString(numberText(std::round(v))); };
+    const bool ring = where == QStringLiteral("ring");
+    // A radius is how far the handle is from the centre: in a ring's side view, along X only.
+    const auto radius = [=](double a, double b) {
+        return whole(ring && !top ? std::abs(a - c.x) : std::hypot(a - c.x, b - cb));
+    };
+    if (where == QStringLiteral("lane")) {
+        const std::optional<SpherePosition> to = readPoint(toStd(m_to->text()));
+        if (to) {
+            all.push_back({m_to, to->x, top ? to->y : to->z, [=](double a, double b) {
+                               const double y = top ? std::round(b) : to->y;
+                               const double z = top ? to->z : std::round(b);
+                               return QString::fromStdString(numberText(std::round(a)) + "," +
+                                                             numberText(y) + "," + numberText(z));
+                           }});
+        }
+        return all;
+    }
+    for (QLineEdit* field : {m_outer, m_inner}) {
+        const std::optional<double> r = parseNumber(toStd(field->text()));
+        if (field->isEnabled() && r) {
+            all.push_back({field, c.x + *r, cb, radius});
+        }
+    }
+    const std::optional<double> inner = parseNumber(toStd(m_inner->text()));
+    const std::optional<double> outer = parseNumber(toStd(m_outer->text()));
+    const std::optional<double> thick = parseNumber(toStd(m_thickness->text()));
+    if (ring && !top && inner && outer) {
+        all.push_back({m_thickness, c.x + (*inner + *outer) / 2, c.z + thick.value_or(0) / 2,
+                       [=](double, double b) { return whole(2 * std::abs(b - c.z)); }});
+    }
+    return all;
+}
+
+void AddSpheresPanel::drawHandles(QPainter& painter, bool top, const ViewTransform& t) const {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(outlineColour);
+    for (const Handle& h : handles(top)) {
+        const QPointF at = t.toScreen(h.a, h.b);
+        painter.drawRect(QRectF(at - QPointF(4, 4), QSizeF(8, 8)));
+    }
+    painter.restore();
+}
+
+std::function<void(double, double)> AddSpheresPanel::grabHandle(bool top, QPointF pos,
+                                                                const ViewTransform& t) {
+    constexpr double reach = 8; // pixels from a handle that still take it
+    for (const Handle& h : handles(top)) {
+        const QPointF at = t.toScreen(h.a, h.b);
+        if (std::abs(at.x() - pos.x()) <= reach && std::abs(at.y() - pos.y()) <= reach) {
+            return [field = h.field, value = h.value](double a, double b) {
+                field->setText(value(a, b));
+            };
+        }
+    }
+    return {};
+}
+
 void AddSpheresPanel::setCenter(double x, double y) {
     const std::optional<SpherePosition> now = readPoint(toStd(m_center->text()));
     const double z = now ? now->z : 0;

@@ -178,6 +178,12 @@ void MapView::mousePressEvent(QMouseEvent* event) {
         QWidget::mousePressEvent(event);
         return;
     }
+    if (m_dragStarter) {
+        m_drag = m_dragStarter(event->position(), transform());
+        if (m_drag) {
+            return;
+        }
+    }
     m_pressed = true;
     m_dragging = false;
     m_pressAt = m_dragAt = event->position();
@@ -187,6 +193,10 @@ void MapView::mouseMoveEvent(QMouseEvent* event) {
     const ViewTransform t = transform();
     const QPointF at = event->position();
     emit cursorMoved(t.aAt(at.x()), t.bAt(at.y()));
+    if (m_drag) {
+        m_drag(t.aAt(at.x()), t.bAt(at.y()));
+        return;
+    }
     if (!m_pressed) {
         return;
     }
@@ -203,6 +213,10 @@ void MapView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void MapView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && m_drag) {
+        m_drag = {};
+        return;
+    }
     if (event->button() != Qt::LeftButton || !m_pressed) {
         QWidget::mouseReleaseEvent(event);
         return;

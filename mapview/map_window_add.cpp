@@ -89,8 +89,12 @@ void MapWindow::createAddSpheres(QMenu* file, QMenu* edit) {
                 drawAdditionPreview(painter, *preview,
                                     top ? SphereGrid::Plane::XY : SphereGrid::Plane::XZ, t);
             }
+            m_addPanel->drawHandles(painter, top, t);
         });
         view->setPointPicker([this, top](double a, double b) { return pickPoint(top, a, b); });
+        view->setDragStarter([this, top](QPointF pos, const ViewTransform& t) {
+            return m_addDock->isVisible() ? m_addPanel->grabHandle(top, pos, t) : MapView::Drag{};
+        });
     }
 }
 

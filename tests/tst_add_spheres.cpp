@@ -1,6 +1,7 @@
 // Edit ▸ Add Spheres…: what the panel adds is what the command line writes for the same choices
 // and seed, byte for byte, and what it refuses it refuses in the command line's words.
 #include "talvane/add_spheres_panel.h"
+#include "talvane/map_view.h"
 #include "talvane/map_window.h"
 
 #include <QAccessible>
@@ -352,6 +353,49 @@ private slots:
         QVERIFY(!centre.endsWith(QStringLiteral(",0")));
         QTRY_VERIFY(panel().currentPreview() != nullptr);
         QCOMPARE(panel().currentPreview()->overlapCount, std::size_t{0});
+    }
+
+    // A shape's radius and a lane's end are dragged on the views, the numbers following; the
+    // drag does not move the camera.
+    void sizesAreDraggedOnTheViews() {
+        const QString map = path(QStringLiteral("drag.res"));
+        writeFile(map, fixture);
+        QVERIFY(openShown(map));
+        action("addSpheres")->trigger();
+        QString problem;
+        QVERIFY(panel().setCommand(QStringLiteral("--shape shell --inner 1000 --outer 3000 "
+                                                  "--center 100,200,50 --count 5 --per-sphere 2 "
+                                                  "--radius 10 --distribution b"),
+                                   &problem));
+        MapView* top = m_window->topView();
+        const ViewTransform t = top->transform();
+        const QPoint handle = t.toScreen(3100, 200).toPoint();
+        QTest::mousePress(top, Qt::LeftButton, {}, handle);
+        QTest::mouseMove(top, t.toScreen(100, 200 + 4000).toPoint());
+        QTest::mouseRelease(top, Qt::LeftButton, {}, t.toScreen(100, 200 + 4000).toPoint());
+        const double step = 1 / t.scaleA; // a pixel, in units
+        const double outer =
+            panel().findChild<QLineEdit*>(QStringLiteral("outer"))->text().toDouble();
+        QVERIFY2(std::abs(outer - 4000) <= 2 * step, qPrintable(QString::number(outer)));
+        QCOMPARE(panel().findChild<QLineEdit*>(QStringLiteral("inner"))->text(),
+                 QStringLiteral("1000"));
+        QCOMPARE(top->transform().centreA, t.centreA);
+        QCOMPARE(top->transform().centreB, t.centreB);
+
+        QVERIFY(panel().setCommand(QStringLiteral("--shape lane --to 5000,0,0 --width 300 "
+                                                  "--count 5 --per-sphere 2 --radius 10 "
+                                                  "--distribution b"),
+                                   &problem));
+        MapView* side = m_window->sideView();
+        const ViewTransform s = side->transform();
+        QTest::mousePress(side, Qt::LeftButton, {}, s.toScreen(5000, 0).toPoint());
+        QTest::mouseMove(side, s.toScreen(5000, 3000).toPoint());
+        QTest::mouseRelease(side, Qt::LeftButton, {}, s.toScreen(5000, 3000).toPoint());
+        const QStringList to =
+            panel().findChild<QLineEdit*>(QStringLiteral("to"))->text().split(QLatin1Char(','));
+        QCOMPARE(to.size(), 3);
+        QCOMPARE(to[1], QStringLiteral("0")); // Y is not in the side view
+        QVERIFY(std::abs(to[2].toDouble() - 3000) <= 2 / s.scaleB);
     }
 
     // Screen readers name each control, and the actions carry their names.

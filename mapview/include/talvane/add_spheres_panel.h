@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,6 +82,12 @@ public:
     // options that were not taken, named, in problem.
     bool setCommand(const QString& text, QString* problem);
 
+    // The handles of the shape's sizes in a view: the outer and inner radii, a ring's
+    // thickness, a lane's end. A press near one drags it, the numbers following.
+    void drawHandles(QPainter& painter, bool top, const ViewTransform& t) const;
+    std::function<void(double a, double b)> grabHandle(bool top, QPointF pos,
+                                                       const ViewTransform& t);
+
     void setCenter(double x, double y);
     void setCenterZ(double z);
     void drawNewSeed();
@@ -102,6 +109,12 @@ private:
     void previewMade(std::uint64_t generation, std::shared_ptr<const AdditionPreview> preview);
     void showPreviewState();
     void updateShapeFields();
+    struct Handle {
+        QLineEdit* field;
+        double a, b; // where it is drawn in the view's plane
+        std::function<QString(double a, double b)> value;
+    };
+    std::vector<Handle> handles(bool top) const;
 
     QComboBox* m_kind = nullptr;
     QComboBox* m_where = nullptr;

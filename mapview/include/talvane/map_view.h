@@ -33,6 +33,11 @@ public:
     // Takes a click's point in the plane (a, b) instead of a sphere, while it returns true.
     using PointPicker = std::function<bool(double a, double b)>;
     void setPointPicker(PointPicker picker) { m_picker = std::move(picker); }
+    // Offered every press first: a drag it returns takes the press's moves, in the plane's
+    // coordinates, instead of panning.
+    using Drag = std::function<void(double a, double b)>;
+    using DragStarter = std::function<Drag(QPointF pos, const ViewTransform& t)>;
+    void setDragStarter(DragStarter starter) { m_dragStarter = std::move(starter); }
 
     QSize sizeHint() const override { return {520, 480}; }
     QSize minimumSizeHint() const override { return {160, 120}; }
@@ -68,6 +73,8 @@ private:
     bool m_dragging = false;
     Overlay m_overlay;
     PointPicker m_picker;
+    DragStarter m_dragStarter;
+    Drag m_drag;
 };
 
 } // namespace talvane
