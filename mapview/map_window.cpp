@@ -436,6 +436,7 @@ void MapWindow::finishLoad(Load* load, LoadResult result) {
                                                     .arg(name)
                                               : QString());
         showProblem(QString::fromStdString(result.error));
+        m_afterReload.clear();
         if (done->reload) {
             m_readState = done->state;
             watch(done->path); // it may be put right
@@ -444,7 +445,7 @@ void MapWindow::finishLoad(Load* load, LoadResult result) {
     }
     showMap(*done, std::move(result.map));
     const std::size_t after = m_state->map()->spheres.size();
-    if (done->reload && !m_afterReload.isEmpty()) {
+    if (!m_afterReload.isEmpty()) {
         statusBar()->showMessage(std::exchange(m_afterReload, QString()));
     } else if (done->reload) {
         const std::size_t before = done->spheresBefore;

@@ -192,11 +192,10 @@ bool MapWindow::addToMap() {
             showProblem(QString::fromLocal8Bit(file.error()));
             return false;
         }
-        m_afterReload.clear();
+        m_afterReload = tr("Wrote %1 to %2, lines 1 to %3")
+                            .arg(plural(count, tr("sphere"), tr("spheres")),
+                                 QFileInfo(path).fileName(), number(count));
         openFile(path);
-        statusBar()->showMessage(tr("Wrote %1 to %2, lines 1 to %3")
-                                     .arg(plural(count, tr("sphere"), tr("spheres")),
-                                          QFileInfo(path).fileName(), number(count)));
         return true;
     }
     const std::shared_ptr<const MapData>& map = m_state->map();

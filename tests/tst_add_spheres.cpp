@@ -323,6 +323,8 @@ private slots:
             0);
         QCOMPARE(readFile(made), readFile(expected));
         QCOMPARE(m_window->currentFile(), made);
+        QCOMPARE(m_window->statusBar()->currentMessage(),
+                 QStringLiteral("Wrote 12 spheres to new.res, lines 1 to 12"));
     }
 
     // The preview marks the spheres that would overlap the map's, and the click picks the
