@@ -63,21 +63,21 @@ void MapWindow::createAddSpheres(QMenu* file, QMenu* edit) {
     m_addDock->setWidget(scroll);
     addDockWidget(Qt::LeftDockWidgetArea, m_addDock);
     m_addDock->hide();
-    connect(addSpheres, &QAction::triggered, this, [this] {
+    connect(addSpheres, &QAction::triggered, &m_addContext, [this] {
         m_addDock->show();
         m_addDock->raise();
         if (auto* first = m_addPanel->findChild<QWidget*>(QStringLiteral("kind"))) {
             first->setFocus(Qt::ShortcutFocusReason);
         }
     });
-    // Copy and paste act on the panel even when it is closed: paste opens it.
+    // The preview is drawn while the panel is open; copy and paste work on it closed too.
     const auto redraw = [this] {
         m_top->update();
         m_side->update();
     };
-    connect(m_addPanel, &AddSpheresPanel::previewChanged, this, redraw);
-    connect(m_addDock, &QDockWidget::visibilityChanged, this, redraw);
-    connect(m_state, &ViewState::mapChanged, this,
+    connect(m_addPanel, &AddSpheresPanel::previewChanged, &m_addContext, redraw);
+    connect(m_addDock, &QDockWidget::visibilityChanged, &m_addContext, redraw);
+    connect(m_state, &ViewState::mapChanged, &m_addContext,
             [this] { m_addPanel->setMap(m_state->map(), m_path); });
     for (MapView* view : {m_top, m_side}) {
         const bool top = view == m_top;

@@ -176,6 +176,9 @@ private:
     QDockWidget* m_addDock = nullptr;
     QAction* m_addToMap = nullptr;
     std::function<QString()> m_askNewFile;
+    // The context of the panel's connections: gone before the window's children are, so that
+    // none is called on a window half destroyed.
+    QObject m_addContext;
 };
 
 } // namespace talvane
