@@ -147,6 +147,12 @@ void MapWindow::newMap() {
 }
 
 std::variant<MapWindow::Addition, QString> MapWindow::appendAddition(const std::string& bytes) {
+    // A pipe or a device is read once, as it comes: what it gave cannot be added to.
+    if (!m_readState.regular()) {
+        return tr("%1 is not a regular file: the spheres can be added only to a file that the "
+                  "window can read again.")
+            .arg(m_path);
+    }
     const std::string name = QFile::encodeName(m_path).toStdString();
     // Never waiting on another program's lock, which would freeze the window.
     OutputFile file(name, OutputFile::Mode::Append, OutputFile::WhenLocked::Refuse);

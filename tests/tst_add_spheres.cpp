@@ -247,7 +247,9 @@ private slots:
         QVERIFY(command.contains(QStringLiteral("--seed ")));
         distribution->setText(QStringLiteral("other"));
         panel().drawNewSeed();
+        m_window->addSpheresDock()->hide();
         action("pasteCommand")->trigger();
+        QVERIFY(m_window->addSpheresDock()->isVisible());
         QCOMPARE(panel().arguments(), before);
         // The shell reads the command as the panel does.
         QProcess shell;
