@@ -736,9 +736,17 @@ void AddSpheresPanel::choicesChanged() {
     emit previewChanged();
 }
 
+void AddSpheresPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_dirty) {
+        m_delay.start();
+    }
+}
+
 void AddSpheresPanel::startPreview() {
-    if (m_worker || !m_dirty) {
-        return; // started again when the one under way is made
+    // Made when the panel is shown; one under way is followed by another when it is made.
+    if (m_worker || !m_dirty || !isVisible()) {
+        return;
     }
     m_dirty = false;
     const std::uint64_t generation = ++m_generation;

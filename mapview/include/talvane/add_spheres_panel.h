@@ -102,6 +102,9 @@ signals:
     // A new preview is shown, or the one shown went.
     void previewChanged();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QLineEdit* addField(QFormLayout* form, const QString& label, const QString& option);
     void choicesChanged();
