@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -400,6 +401,40 @@ private slots:
         QCOMPARE(to.size(), 3);
         QCOMPARE(to[1], QStringLiteral("0")); // Y is not in the side view
         QVERIFY(std::abs(to[2].toDouble() - 3000) <= 2 / s.scaleB);
+    }
+
+    // The keys alone: the panel opens with its first field focused, Tab reaches every field,
+    // and the addition is made from the keyboard.
+    void theKeyboardAlonePlacesABelt() {
+        const QString map = path(QStringLiteral("keys.res"));
+        writeFile(map, fixture);
+        QVERIFY(openShown(map));
+        MapWindow& window = *m_window;
+        QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(window.addSpheresDock()->isVisible());
+        QWidget* kind = panel().findChild<QWidget*>(QStringLiteral("kind"));
+        QTRY_COMPARE(QApplication::focusWidget(), kind);
+        QStringList reached;
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached << QApplication::focusWidget()->objectName();
+        }
+        // With a band the shape's sizes are greyed out, out of the way.
+        for (const char* field :
+             {"where", "center", "count", "perSphere", "radius", "distribution", "rate", "flat",
+              "flatZ", "useMinGap", "minGap", "seed", "newSeed"}) {
+            QVERIFY2(reached.contains(QString::fromLatin1(field)), field);
+        }
+        auto* count = panel().findChild<QLineEdit*>(QStringLiteral("count"));
+        count->setFocus();
+        count->selectAll();
+        QTest::keyClicks(count, QStringLiteral("7"));
+        QSignalSpy shown(&window, &MapWindow::mapShown);
+        QTRY_VERIFY(action("addToMap")->isEnabled());
+        QTest::keyClick(count, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(shown.wait(10000));
+        QVERIFY2(window.statusBar()->currentMessage().startsWith(QStringLiteral("Added 7 spheres")),
+                 qPrintable(window.statusBar()->currentMessage()));
     }
 
     // Screen readers name each control, and the actions carry their names.
