@@ -1,5 +1,6 @@
 #include "generate_command.h"
 
+#include "generated_lines.h"
 #include "map_picture.h"
 #include "map_reading.h"
 #include "talvane/buffered_writer.h"
@@ -26,9 +27,6 @@
 namespace talvane::cli {
 
 namespace {
-
-// The most spheres one --min-gap run holds before writing them.
-constexpr double maxSettledSphereCount = 10'000'000;
 
 // A failure that ends the run with its message and exit status; thrown out of the generation
 // so that the first failed write stops it.
@@ -149,30 +147,8 @@ void refuseUnlessText(int fd, const std::string& name) {
 
 // The window writes such lines too, so they are written; but the game may not read them as meant.
 void warnAboutOddText(const RequestValues& inputs) {
-    const std::string& rate = inputs.regenerationRate;
-    if (!rate.empty() && !isWholeRegenerationRate(rate)) {
-        std::cerr << "warning: --rate \"" << rate
-                  << "\" is not a whole number from 0 to 7; the lines carry it as given.\n";
-    }
-    for (const auto& [text, option] : {std::pair{&inputs.distributionName, "--distribution"},
-                                       std::pair{&inputs.regenerationRate, "--rate"}}) {
-        if (text->find(',') != std::string::npos) {
-            std::cerr << "warning: " << option << " holds a comma, which splits the field in two: "
-                      << "the game reads one field more than the line has.\n";
-        }
-        if (std::any_of(text->begin(), text->end(),
-                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; })) {
-            std::cerr << "warning: " << option << " holds a control character.\n";
-        }
-    }
-    const std::string& name = inputs.distributionName;
-    if (name.empty()) {
-        std::cerr << "warning: --distribution is empty, so every line names the file \""
-                  << format::distributionSuffix << "\".\n";
-    } else if (name.ends_with(format::distributionSuffix)) {
-        std::cerr << "warning: --distribution \"" << name << "\" already ends in "
-                  << format::distributionSuffix << "; the lines name \"" << name
-                  << format::distributionSuffix << "\".\n";
+    for (const std::string& warning : oddTextWarnings(inputs)) {
+        std::cerr << warning << '\n';
     }
 }
 
@@ -234,14 +210,7 @@ MapBounds frameOf(const GenerateOptions& o, const GenerationRequest& request, co
 
 // Says why a request is refused, in the words of the command line's options.
 int refuse(const GenerateOptions& o, const Refusal& refusal) {
-    const FieldNames names{"--flat",       "--radius",       "--count",
-                           "--per-sphere", "--distribution", "--rate"};
-    std::cerr << describeRefusal(refusal, names);
-    if (o.minGap && std::holds_alternative<TooManySpheres>(refusal)) {
-        std::cerr << " With --min-gap every sphere is placed before the first line is "
-                     "written; add more with further --append runs.";
-    }
-    std::cerr << '\n';
+    std::cerr << refusalText(o, refusal) << '\n';
     return usageError;
 }
 
@@ -277,8 +246,7 @@ private:
     double m_radius = 0;
     std::optional<Shape> m_shape;
     MapBounds m_frame;
-    std::optional<SphereIndex> m_index;
-    SphereIndex::Id m_nextId = 0;
+    std::optional<GapKeeper> m_gap;
     std::optional<OutputFile> m_file;
     std::optional<OutputFile> m_picture;
     std::optional<MapPicture> m_preview;
@@ -297,11 +265,9 @@ GenerateRun::GenerateRun(const GenerateOptions& options) : o(options) {
 
 int GenerateRun::run() {
     warnAboutOddText(o.values);
-    // With --min-gap every line is held until the last is placed (about 140 bytes a sphere), so
-    // the count stays within what memory holds. A refused request is said once the files kept
-    // clear of have been read, as they would be for a sound one.
-    const double countLimit = o.minGap ? maxSettledSphereCount : maxCountableSphereCount;
-    const PlannedRequest planned = planRequest(o.values, countLimit);
+    // A refused request is said once the files kept clear of have been read, as they would be
+    // for a sound one.
+    const PlannedRequest planned = planRequest(o.values, countLimitOf(o));
     const GenerationRequest* const request = std::get_if<GenerationRequest>(&planned);
     installInterruptCleanup();
     m_appendsToAMap = o.append && ::access(o.append->c_str(), F_OK) == 0;
@@ -332,18 +298,11 @@ int GenerateRun::run() {
 }
 
 void GenerateRun::makeShape(const GenerationRequest& request) {
-    if (!o.shape) {
-        return;
+    auto made = shapeOf(o, request);
+    if (auto* message = std::get_if<std::string>(&made)) {
+        throw RunFailure{std::move(*message), usageError};
     }
-    std::optional<double> flatZ;
-    if (request.mode == PlacementMode::Flat) {
-        flatZ = request.z;
-    }
-    auto made = Shape::make(*o.shape, o.center.value_or(SpherePosition{}), flatZ);
-    if (const auto* refusal = std::get_if<ShapeRefusal>(&made)) {
-        throw RunFailure{refusal->message, usageError};
-    }
-    m_shape.emplace(std::get<Shape>(std::move(made)));
+    m_shape = std::move(std::get<std::optional<Shape>>(made));
 }
 
 // The spheres kept clear of, and those of a map drawn beside the new ones, that are read before
@@ -351,7 +310,7 @@ void GenerateRun::makeShape(const GenerationRequest& request) {
 void GenerateRun::readMapsKeptClearOf() {
     std::vector<std::string> keptClearOf = o.clearOf;
     if (o.minGap) {
-        m_index.emplace();
+        m_gap.emplace(*o.minGap);
         if (m_appendsToAMap && !m_mapReadLocked) {
             keptClearOf.push_back(*o.append);
         }
@@ -374,8 +333,8 @@ void GenerateRun::readMapsKeptClearOf() {
 
 // A sphere already there: kept clear of with --min-gap, and inside the picture when drawn.
 void GenerateRun::keep(const MapSphere& s, bool drawn) {
-    if (m_index) {
-        m_index->insert({s.x, s.y, s.z, s.radius}, m_nextId++);
+    if (m_gap) {
+        m_gap->keep(s);
     }
     if (drawn) {
         m_frame.include(s.x, s.y, s.z, s.radius);
@@ -409,7 +368,7 @@ void GenerateRun::openLines() {
     if (o.append && !o.force && m_file->lockedFile() >= 0) {
         refuseUnlessText(m_file->lockedFile(), *o.append);
     }
-    if (m_mapReadLocked && (m_index || o.preview)) {
+    if (m_mapReadLocked && (m_gap || o.preview)) {
         readMap([this](const MapSphere& s) { keep(s, o.preview.has_value()); });
     }
 }
@@ -443,16 +402,12 @@ Placement GenerateRun::placement() {
     Placement placement;
     placement.center = o.center;
     placement.shape = m_shape ? &*m_shape : nullptr;
-    if (m_index) {
-        placement.accept = [this, gap = *o.minGap](const SpherePosition& at) {
+    if (m_gap) {
+        placement.accept = [this](const SpherePosition& at) {
             if (m_mapReadLocked) {
                 openLines();
             }
-            if (m_index->anyWithin(at.x, at.y, at.z, m_radius, gap)) {
-                return false;
-            }
-            m_index->insert({at.x, at.y, at.z, m_radius}, m_nextId++);
-            return true;
+            return m_gap->accept(at, m_radius);
         };
     }
     return placement;

@@ -17,6 +17,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -628,11 +629,12 @@ std::optional<std::string> generationProblem(const CLI::App& app, Raw& raw) {
 
 // CLI11's own parse, with help and version written: the exit status when that is all the run
 // does, or when CLI11 refuses the words.
-std::optional<int> parsedByCLI11(CLI::App& app, int argc, char** argv) {
+std::optional<int> parsedByCLI11(CLI::App& app, int argc, char** argv, std::ostream& out,
+                                 std::ostream& err) {
     // Help and version are all a run writes: a script must learn when they were not written.
-    const auto written = [](int status) {
-        if (!std::cout.flush()) {
-            std::cerr << failureText("standard output", "cannot be written", errno) << '\n';
+    const auto written = [&out, &err](int status) {
+        if (!out.flush()) {
+            err << failureText("standard output", "cannot be written", errno) << '\n';
             return fileError;
         }
         return status;
@@ -640,11 +642,11 @@ std::optional<int> parsedByCLI11(CLI::App& app, int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return written(app.exit(e));
+        return written(app.exit(e, out, err));
     } catch (const CLI::CallForVersion& e) {
-        return written(app.exit(e));
+        return written(app.exit(e, out, err));
     } catch (const CLI::ParseError& e) {
-        app.exit(e);
+        app.exit(e, out, err);
         return usageError;
     }
     return std::nullopt;
@@ -653,6 +655,29 @@ std::optional<int> parsedByCLI11(CLI::App& app, int argc, char** argv) {
 } // namespace
 
 std::variant<Command, int> parseCommandLine(int argc, char** argv) {
+    return parseCommandLine(argc, argv, std::cout, std::cerr);
+}
+
+std::variant<Command, int> parseCommandLine(const std::vector<std::string>& words,
+                                            std::string& message) {
+    std::vector<std::string> held{"talvane-resgen-cli"};
+    held.insert(held.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    argv.reserve(held.size());
+    for (std::string& word : held) {
+        argv.push_back(word.data());
+    }
+    std::ostringstream out, err;
+    auto parsed = parseCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
+    message = err.str();
+    while (!message.empty() && message.back() == '\n') {
+        message.pop_back();
+    }
+    return parsed;
+}
+
+std::variant<Command, int> parseCommandLine(int argc, char** argv, std::ostream& out,
+                                            std::ostream& err) {
     CLI::App app{"Writes Talvane resource file lines that place spheres of asteroids or dust "
                  "clouds at random points, exactly as the Talvane Random Resource Generator "
                  "window does; checks resource files and draws maps.",
@@ -676,7 +701,7 @@ std::variant<Command, int> parseCommandLine(int argc, char** argv) {
 
     std::optional<std::string> problem = missingValue(app, {checkCommand, mapCommand}, argc, argv);
     if (!problem) {
-        if (const auto status = parsedByCLI11(app, argc, argv)) {
+        if (const auto status = parsedByCLI11(app, argc, argv, out, err)) {
             return *status;
         }
         problem = checkCommand->parsed() ? checkProblem(check, maxOverlaps)
@@ -684,7 +709,7 @@ std::variant<Command, int> parseCommandLine(int argc, char** argv) {
                                          : generationProblem(app, raw);
     }
     if (problem) {
-        std::cerr << *problem << '\n';
+        err << *problem << '\n';
         return usageError;
     }
     if (checkCommand->parsed()) {

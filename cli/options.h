@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <variant>
@@ -49,6 +50,13 @@ using Command = std::variant<GenerateOptions, CheckOptions, MapOptions>;
 // Reads the command line into what to run, or the exit status when there is nothing to run:
 // help and version (0), usage errors (2, with the message on standard error).
 std::variant<Command, int> parseCommandLine(int argc, char** argv);
+// The same, writing help and messages into these streams.
+std::variant<Command, int> parseCommandLine(int argc, char** argv, std::ostream& out,
+                                            std::ostream& err);
+// The same for words without the program's name first (argv[0] is added), the message kept as
+// text without its last line break: for a window that shows it in the command line's words.
+std::variant<Command, int> parseCommandLine(const std::vector<std::string>& words,
+                                            std::string& message);
 
 // A file name of - stands for standard input or output, as in most tools; ./- is a file so named.
 inline bool isStandardStream(const std::string& name) {

@@ -54,6 +54,11 @@ QString MapView::caption() const {
                       .arg(QLocale().toString(m_state.zStretch(), 'g', 3));
 }
 
+void MapView::setOverlay(Overlay overlay) {
+    m_overlay = std::move(overlay);
+    update();
+}
+
 std::optional<std::size_t> MapView::sphereAt(QPointF pos) const {
     const MapData* map = m_state.map().get();
     if (!map) {
@@ -133,6 +138,9 @@ void MapView::paintEvent(QPaintEvent*) {
     if (m_dragging && m_drag == Drag::Band) {
         drawBand(painter, QRectF(m_pressAt, m_dragAt));
     }
+    if (m_overlay) {
+        m_overlay(painter, t);
+    }
     if (!m_state.map()) {
         // Under the map's centre, on a dark ground, where the centre's cross does not cross it.
         const QString hint = tr("Open a resource file with File ▸ Open, or drop one here.");
@@ -176,6 +184,12 @@ void MapView::mousePressEvent(QMouseEvent* event) {
         QWidget::mousePressEvent(event);
         return;
     }
+    if (m_dragStarter) {
+        m_handleDrag = m_dragStarter(event->position(), transform());
+        if (m_handleDrag) {
+            return;
+        }
+    }
     m_pressed = true;
     m_dragging = false;
     m_pressAt = m_dragAt = event->position();
@@ -190,6 +204,10 @@ void MapView::mouseMoveEvent(QMouseEvent* event) {
     const ViewTransform t = transform();
     const QPointF at = event->position();
     emit cursorMoved(t.aAt(at.x()), t.bAt(at.y()));
+    if (m_handleDrag) {
+        m_handleDrag(t.aAt(at.x()), t.bAt(at.y()));
+        return;
+    }
     if (!m_pressed) {
         return;
     }
@@ -211,6 +229,10 @@ void MapView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void MapView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && m_handleDrag) {
+        m_handleDrag = {};
+        return;
+    }
     if (event->button() != Qt::LeftButton || !m_pressed) {
         QWidget::mouseReleaseEvent(event);
         return;
@@ -229,6 +251,11 @@ void MapView::mouseReleaseEvent(QMouseEvent* event) {
             emit chosenDragged((at.x() - m_pressAt.x()) / t.scaleA,
                                -(at.y() - m_pressAt.y()) / t.scaleB);
         }
+        return;
+    }
+    // While spheres are being added, a click picks their centre instead of choosing.
+    const ViewTransform t = transform();
+    if (m_picker && m_picker(t.aAt(event->position().x()), t.bAt(event->position().y()))) {
         return;
     }
     if (m_pressModifiers.testFlag(Qt::ShiftModifier)) {

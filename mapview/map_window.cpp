@@ -256,6 +256,10 @@ void MapWindow::createDocks() {
 
 void MapWindow::createMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    edit->setObjectName(QStringLiteral("editMenu"));
+    createAddSpheres(file, edit);
+    edit->addSeparator();
     QAction* open = file->addAction(tr("&Open…"), this, &MapWindow::chooseFile);
     open->setObjectName(QStringLiteral("open"));
     open->setShortcut(QKeySequence::Open);
@@ -277,9 +281,6 @@ void MapWindow::createMenus() {
     QAction* quit = file->addAction(tr("&Quit"), this, &QWidget::close);
     quit->setObjectName(QStringLiteral("quit"));
     quit->setShortcut(QKeySequence::Quit);
-
-    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-    edit->setObjectName(QStringLiteral("editMenu"));
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
     QAction* zoomIn = view->addAction(tr("Zoom &In"), this, [this] { m_state->zoom(zoomStep); });
@@ -345,11 +346,15 @@ void MapWindow::openFile(const QString& path) {
     startLoad(path, false);
 }
 
-void MapWindow::startLoad(const QString& path, bool reload) {
+void MapWindow::cancelLoad() {
     if (m_load) {
         m_load->control->cancelled = true;
         m_abandoned.push_back(std::move(m_load));
     }
+}
+
+void MapWindow::startLoad(const QString& path, bool reload) {
+    cancelLoad();
     m_load = std::make_unique<Load>();
     Load* load = m_load.get();
     load->path = path;
@@ -437,6 +442,7 @@ void MapWindow::finishLoad(Load* load, LoadResult result) {
                                                     .arg(name)
                                               : QString());
         showProblem(QString::fromStdString(result.error));
+        m_afterReload.clear();
         if (done->reload) {
             m_readState = done->state;
             watch(done->path); // it may be put right
@@ -445,7 +451,9 @@ void MapWindow::finishLoad(Load* load, LoadResult result) {
     }
     showMap(*done, std::move(result.map));
     const std::size_t after = m_state->map()->spheres.size();
-    if (done->reload) {
+    if (!m_afterReload.isEmpty()) {
+        statusBar()->showMessage(std::exchange(m_afterReload, QString()));
+    } else if (done->reload) {
         const std::size_t before = done->spheresBefore;
         const QString change = after == before  ? tr("no change in the count")
                                : after > before ? tr("%1 more").arg(number(after - before))

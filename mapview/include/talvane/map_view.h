@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 namespace talvane {
@@ -25,6 +26,18 @@ public:
     // few pixels.
     std::optional<std::size_t> sphereAt(QPointF pos) const;
     QString caption() const;
+
+    // Drawn over the map and the selection, such as spheres about to be added.
+    using Overlay = std::function<void(QPainter&, const ViewTransform&)>;
+    void setOverlay(Overlay overlay);
+    // Takes a click's point in the plane (a, b) instead of a sphere, while it returns true.
+    using PointPicker = std::function<bool(double a, double b)>;
+    void setPointPicker(PointPicker picker) { m_picker = std::move(picker); }
+    // Offered every press first: a drag it returns takes the press's moves, in the plane's
+    // coordinates, instead of panning.
+    using HandleDrag = std::function<void(double a, double b)>;
+    using DragStarter = std::function<HandleDrag(QPointF pos, const ViewTransform& t)>;
+    void setDragStarter(DragStarter starter) { m_dragStarter = std::move(starter); }
 
     QSize sizeHint() const override { return {520, 480}; }
     QSize minimumSizeHint() const override { return {160, 120}; }
@@ -68,6 +81,10 @@ private:
     enum class Drag { Pan, Band, Move };
     Drag m_drag = Drag::Pan;
     Qt::KeyboardModifiers m_pressModifiers;
+    Overlay m_overlay;
+    PointPicker m_picker;
+    DragStarter m_dragStarter;
+    HandleDrag m_handleDrag;
 };
 
 } // namespace talvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "talvane/file_change.h"
 #include "talvane/map_loader.h"
 
 #include <QFileSystemWatcher>
@@ -7,10 +8,14 @@
 #include <QPointer>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <variant>
 #include <vector>
 
+class QDockWidget;
 class QLabel;
 class QMenu;
 class QMessageBox;
@@ -20,6 +25,7 @@ class QThread;
 
 namespace talvane {
 
+class AddSpheresPanel;
 class FindingsModel;
 class FindingsView;
 class MapEditor;
@@ -58,6 +64,29 @@ public:
     // The same, said in the status bar or, failing, in a message.
     void exportPictureTo(const QString& path);
 
+    // Edit ▸ Add Spheres…: the panel, shown beside the views or not.
+    AddSpheresPanel* addSpheresPanel() const { return m_addPanel; }
+    QDockWidget* addSpheresDock() const { return m_addDock; }
+    // Add to Map: the panel's lines written to the map, which is read again; false when they
+    // were not written, with the reason said.
+    bool addToMap();
+    // File ▸ New: an empty map, written at its first addition under the name this asks for (a
+    // save dialog unless set).
+    void newMap();
+    void setNewFileAsker(std::function<QString()> ask) { m_askNewFile = std::move(ask); }
+
+    // An addition as written: the file's content before and after it, and the bytes added at
+    // its end.
+    struct Addition {
+        FileVersion before;
+        FileVersion after;
+        std::string bytes;
+    };
+    // Adds bytes to the end of the file shown through the shared safe writer, under the lock the
+    // command line's --append takes, if the file is still as the window last read it; else the
+    // reason, and nothing is written.
+    std::variant<Addition, QString> appendAddition(const std::string& bytes);
+
 signals:
     // A map is shown complete, its findings all listed, after an open or a reload.
     void mapShown();
@@ -95,11 +124,16 @@ private:
     void createDocks();
     void createMenus();
     void createStatusBar();
+    void createAddSpheres(QMenu* file, QMenu* edit);
+    void copyCommand();
+    void pasteCommand();
+    bool pickPoint(bool top, double a, double b);
     // The window's size, place and docks as the user last left them.
     void restoreLayout();
     void saveLayout() const;
 
     void startLoad(const QString& path, bool reload);
+    void cancelLoad();
     void finishLoad(Load* load, LoadResult result);
     // The first look at a map, then the map complete; each replaces what is shown.
     void showMap(Load& load, std::shared_ptr<const MapData> map);
@@ -149,6 +183,15 @@ private:
     bool m_goneReported = false;
     bool m_fileTouched = false; // the file's own watch fired, not only its folder's
     FileState m_readState;      // of the file shown, as it was when last read
+    QString m_afterReload;      // said in the status bar once the file is read again
+
+    AddSpheresPanel* m_addPanel = nullptr;
+    QDockWidget* m_addDock = nullptr;
+    QAction* m_addToMap = nullptr;
+    std::function<QString()> m_askNewFile;
+    // The context of the panel's connections: gone before the window's children are, so that
+    // none is called on a window half destroyed.
+    QObject m_addContext;
 };
 
 } // namespace talvane

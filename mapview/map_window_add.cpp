@@ -1,0 +1,239 @@
+// The map window's additions: Edit ▸ Add Spheres…, its preview in the views, Add to Map, the
+// command line to and from the clipboard, and File ▸ New.
+#include "talvane/add_spheres_panel.h"
+#include "talvane/file_change.h"
+#include "talvane/findings_model.h"
+#include "talvane/map_editor.h"
+#include "talvane/map_view.h"
+#include "talvane/map_window.h"
+#include "talvane/output_file.h"
+#include "talvane/view_state.h"
+#include "talvane/wording.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <unistd.h>
+
+namespace talvane {
+
+namespace {
+
+QString number(std::uint64_t n) {
+    return QLocale().toString(static_cast<qulonglong>(n));
+}
+
+QString plural(std::uint64_t n, const QString& one, const QString& many) {
+    return number(n) + QLatin1Char(' ') + pluralWord(n, one, many);
+}
+
+} // namespace
+
+void MapWindow::createAddSpheres(QMenu* file, QMenu* edit) {
+    QAction* newMap = file->addAction(tr("&New"), this, &MapWindow::newMap);
+    newMap->setObjectName(QStringLiteral("newMap"));
+    newMap->setShortcut(QKeySequence::New);
+
+    QAction* addSpheres = edit->addAction(tr("Add Spheres…"));
+    addSpheres->setObjectName(QStringLiteral("addSpheres"));
+    addSpheres->setShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_A);
+    m_addToMap = edit->addAction(tr("Add to Map"), this, [this] { addToMap(); });
+    m_addToMap->setObjectName(QStringLiteral("addToMap"));
+    m_addToMap->setShortcut(Qt::CTRL | Qt::Key_Return);
+    QAction* copy = edit->addAction(tr("Copy as Command"), this, &MapWindow::copyCommand);
+    copy->setObjectName(QStringLiteral("copyCommand"));
+    copy->setShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
+    QAction* paste = edit->addAction(tr("Paste Command"), this, &MapWindow::pasteCommand);
+    paste->setObjectName(QStringLiteral("pasteCommand"));
+    paste->setShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_V);
+
+    m_addPanel = new AddSpheresPanel(m_addToMap, copy, paste);
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(m_addPanel);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_addDock = new QDockWidget(tr("Add Spheres"), this);
+    m_addDock->setObjectName(QStringLiteral("addSpheresDock"));
+    m_addDock->setWidget(scroll);
+    addDockWidget(Qt::LeftDockWidgetArea, m_addDock);
+    m_addDock->hide();
+    connect(addSpheres, &QAction::triggered, &m_addContext, [this] {
+        m_addDock->show();
+        m_addDock->raise();
+        if (auto* first = m_addPanel->findChild<QWidget*>(QStringLiteral("kind"))) {
+            first->setFocus(Qt::ShortcutFocusReason);
+        }
+    });
+    // The preview is drawn while the panel is open; copy and paste work on it closed too.
+    const auto redraw = [this] {
+        m_top->update();
+        m_side->update();
+    };
+    connect(m_addPanel, &AddSpheresPanel::previewChanged, &m_addContext, redraw);
+    connect(m_addDock, &QDockWidget::visibilityChanged, &m_addContext, redraw);
+    connect(m_state, &ViewState::mapChanged, &m_addContext,
+            [this] { m_addPanel->setMap(m_state->map(), m_path); });
+    for (MapView* view : {m_top, m_side}) {
+        const bool top = view == m_top;
+        view->setOverlay([this, top](QPainter& painter, const ViewTransform& t) {
+            if (!m_addDock->isVisible()) {
+                return;
+            }
+            if (const auto preview = m_addPanel->currentPreview()) {
+                drawAdditionPreview(painter, *preview,
+                                    top ? SphereGrid::Plane::XY : SphereGrid::Plane::XZ, t);
+            }
+            m_addPanel->drawHandles(painter, top, t);
+        });
+        view->setPointPicker([this, top](double a, double b) { return pickPoint(top, a, b); });
+        view->setDragStarter([this, top](QPointF pos, const ViewTransform& t) {
+            return m_addDock->isVisible() ? m_addPanel->grabHandle(top, pos, t)
+                                          : MapView::HandleDrag{};
+        });
+    }
+}
+
+bool MapWindow::pickPoint(bool top, double a, double b) {
+    if (!m_addDock->isVisible()) {
+        return false;
+    }
+    if (top) {
+        m_addPanel->setCenter(a, b);
+    } else {
+        m_addPanel->setCenterZ(b);
+    }
+    return true;
+}
+
+void MapWindow::copyCommand() {
+    const QString command = m_addPanel->command();
+    QGuiApplication::clipboard()->setText(command);
+    statusBar()->showMessage(tr("Copied the command: %1").arg(command), 8000);
+}
+
+void MapWindow::pasteCommand() {
+    m_addDock->show();
+    m_addDock->raise();
+    QString problem;
+    if (m_addPanel->setCommand(QGuiApplication::clipboard()->text(), &problem)) {
+        statusBar()->showMessage(tr("The panel holds the pasted command"), 8000);
+    } else {
+        statusBar()->showMessage(problem, 8000);
+    }
+}
+
+void MapWindow::newMap() {
+    cancelLoad();
+    if (!m_path.isEmpty()) {
+        m_watcher.removePath(m_path);
+    }
+    m_path.clear();
+    m_readState = {};
+    setWindowTitle(tr("New map — %1").arg(QString::fromUtf8(mapViewTitle)));
+    m_findings->setMap(nullptr);
+    m_state->setMap(nullptr, false);
+    fitMap();
+    updateCounts();
+    m_addPanel->setMap(nullptr, QString());
+    m_addDock->show();
+    statusBar()->showMessage(
+        tr("A new map: it is written to a file of your choice at its first addition"));
+}
+
+std::variant<MapWindow::Addition, QString> MapWindow::appendAddition(const std::string& bytes) {
+    // A pipe or a device is read once, as it comes: what it gave cannot be added to.
+    const std::optional<FileVersion> expected = m_editor->version();
+    if (!m_readState.regular() || !expected) {
+        return tr("%1 is not a regular file: the spheres can be added only to a file that the "
+                  "window can read again.")
+            .arg(m_path);
+    }
+    const std::string name = QFile::encodeName(m_path).toStdString();
+    // Never waiting on another program's lock, which would freeze the window.
+    OutputFile file(name, OutputFile::Mode::Append, OutputFile::WhenLocked::Refuse);
+    if (!file.ok()) {
+        return QString::fromLocal8Bit(file.error());
+    }
+    // Under the lock: the spheres kept clear of and the line numbers are those of the map read,
+    // so the file must still hold what was read, byte for byte.
+    ContentHash hash;
+    if (file.lockedFile() < 0 || !hashContent(file.lockedFile(), hash)) {
+        return tr("%1 could not be read again, so nothing was added.").arg(m_path);
+    }
+    const FileVersion before{hash.value(), hash.size()};
+    if (before != *expected) {
+        return tr("%1 changed since the window read it, so nothing was added; it is read "
+                  "again: look at the preview once more, then add.")
+            .arg(m_path);
+    }
+    if (!file.write(bytes) || !file.finish() || !file.commit()) {
+        return QString::fromLocal8Bit(file.error());
+    }
+    hash.add(bytes);
+    return Addition{before, FileVersion{hash.value(), hash.size()}, bytes};
+}
+
+bool MapWindow::addToMap() {
+    if (m_load && !m_path.isEmpty()) {
+        statusBar()->showMessage(tr("The map is still being read; add once it is shown"), 8000);
+        return false;
+    }
+    const auto preview = m_addPanel->previewNow();
+    if (!preview->refusal.empty()) {
+        statusBar()->showMessage(
+            tr("Nothing was added: %1").arg(QString::fromStdString(preview->refusal)), 8000);
+        return false;
+    }
+    const std::size_t count = preview->at.size();
+    if (m_path.isEmpty()) {
+        const QString path = m_askNewFile
+                                 ? m_askNewFile()
+                                 : QFileDialog::getSaveFileName(
+                                       this, tr("Save the New Map"), QStringLiteral("map.res"),
+                                       tr("Resource files (*.txt *.res *.ini);;All files (*)"));
+        if (path.isEmpty()) {
+            return false;
+        }
+        OutputFile file(QFile::encodeName(path).toStdString(), OutputFile::Mode::Replace,
+                        OutputFile::WhenLocked::Refuse);
+        if (!file.write(preview->text) || !file.finish() || !file.commit()) {
+            showProblem(QString::fromLocal8Bit(file.error()));
+            return false;
+        }
+        m_afterReload = tr("Wrote %1 to %2, lines 1 to %3")
+                            .arg(plural(count, tr("sphere"), tr("spheres")),
+                                 QFileInfo(path).fileName(), number(count));
+        openFile(path);
+        return true;
+    }
+    const std::shared_ptr<const MapData>& map = m_state->map();
+    const std::uint64_t linesBefore = map ? map->summary.lines : 0;
+    auto written = appendAddition(preview->text);
+    if (auto* problem = std::get_if<QString>(&written)) {
+        statusBar()->showMessage(tr("Nothing was added to %1").arg(QFileInfo(m_path).fileName()),
+                                 8000);
+        showProblem(*problem);
+        startLoad(m_path, m_state->map() != nullptr);
+        return false;
+    }
+    auto& added = std::get<Addition>(written);
+    m_afterReload =
+        tr("Added %1 to %2, lines %3 to %4")
+            .arg(plural(count, tr("sphere"), tr("spheres")), QFileInfo(m_path).fileName(),
+                 number(linesBefore + 1), number(linesBefore + count));
+    m_editor->pushApplied(FileChange::appending(added.before.size, std::move(added.bytes)),
+                          added.before, added.after,
+                          tr("Add %1").arg(plural(count, tr("sphere"), tr("spheres"))));
+    reloadOwnWrite();
+    return true;
+}
+
+} // namespace talvane

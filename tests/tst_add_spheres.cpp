@@ -1,0 +1,485 @@
+// Edit ▸ Add Spheres…: what the panel adds is what the command line writes for the same choices
+// and seed, byte for byte, and what it refuses it refuses in the command line's words.
+#include "talvane/add_spheres_panel.h"
+#include "talvane/map_view.h"
+#include "talvane/map_editor.h"
+#include "talvane/map_window.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+using namespace talvane;
+
+namespace {
+
+// Spheres where the new ones land, other records, a line that does not read, LF and CR LF.
+const QByteArray fixture =
+    "; a map\r\n"
+    "Resources     Asteroid,0,0,0,Sphere,belt.dist,20,1500,3000,0,0,0,?\r\n"
+    "Resources     Asteroid,4000,0,0,Sphere,belt.dist,20,1500,3000,0,0,0,?\r\n"
+    "[Belt]\r\n"
+    "Resources     DustCloud,-3000,2500,200,Sphere,dust.dist,5,800,1600,0,0,2048,3\n"
+    "Resources     Asteroid,1,2\r\n"
+    "Resources     Asteroid,-6000,-6000,-300,Sphere,belt.dist,20,2500,5000,0,0,0,?\r\n";
+constexpr int fixtureLines = 7;
+
+} // namespace
+
+class AddSpheresTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<MapWindow> m_window;
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    static void writeFile(const QString& file, const QByteArray& bytes) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+    static QByteArray readFile(const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+    }
+
+    // The real command line: its exit status and standard error.
+    static std::pair<int, QString> runCli(const QStringList& arguments) {
+        QProcess cli;
+        cli.start(QStringLiteral(TALVANE_CLI), arguments);
+        if (!cli.waitForFinished(30000)) {
+            return {-1, QStringLiteral("did not finish")};
+        }
+        return {cli.exitCode(), QString::fromUtf8(cli.readAllStandardError())};
+    }
+
+    [[nodiscard]] bool openShown(const QString& file) {
+        m_window = std::make_unique<MapWindow>();
+        m_window->resize(1200, 800);
+        m_window->show();
+        QSignalSpy shown(m_window.get(), &MapWindow::mapShown);
+        m_window->openFile(file);
+        return shown.wait(10000);
+    }
+    AddSpheresPanel& panel() const { return *m_window->addSpheresPanel(); }
+    QAction* action(const char* name) const {
+        return m_window->findChild<QAction*>(QString::fromLatin1(name));
+    }
+
+    // The panel's words without the file they are added to.
+    QStringList choices() const {
+        QStringList all = panel().arguments();
+        if (const qsizetype at = all.indexOf(QStringLiteral("--append")); at >= 0) {
+            all.remove(at, 2);
+        }
+        return all;
+    }
+
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_dir.isValid());
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath("settings"));
+    }
+    void cleanup() { m_window.reset(); }
+
+    void addsTheCommandLinesBytes_data() {
+        QTest::addColumn<QString>("options");
+        // In the panel's order of options, so that the panel's words are compared too.
+        QTest::newRow("band, 3D") << "--kind asteroid --band far --count 40 --per-sphere 20 "
+                                     "--radius 1500 --distribution belt --seed 7";
+        QTest::newRow("band, flat, rate, centre")
+            << "--kind dustcloud --band really-close --center 1000,-2000,0 --count 25 "
+               "--per-sphere 5 --radius 80 --distribution dust --rate 3 --flat 250 --seed 11";
+        QTest::newRow("ball") << "--kind asteroid --shape ball --outer 6000 --center 500,500,100 "
+                                 "--count 50 --per-sphere 20 --radius 300 --distribution belt "
+                                 "--seed 3";
+        QTest::newRow("shell, flat")
+            << "--kind asteroid --shape shell --inner 3000 --outer 9000 --count 30 --per-sphere 2 "
+               "--radius 200 --distribution rock --flat 0 --seed 18446744073709551615";
+        QTest::newRow("ring") << "--kind asteroid --shape ring --inner 40000 --outer 60000 "
+                                 "--thickness 2000 --count 70 --per-sphere 20 --radius 1000 "
+                                 "--distribution belt --rate 7 --seed 0";
+        QTest::newRow("lane") << "--kind dustcloud --shape lane --to 90000,0,0 --width 4000 "
+                                 "--count 20 --per-sphere 5 --radius 900 --distribution dust "
+                                 "--seed 42";
+        QTest::newRow("ball, min-gap with the map")
+            << "--kind asteroid --shape ball --outer 12000 --count 60 --per-sphere 20 --radius 800 "
+               "--distribution belt --min-gap 300 --seed 5";
+        QTest::newRow("band, min-gap with the map, flat")
+            << "--kind asteroid --band close --count 80 --per-sphere 1 --radius 400 "
+               "--distribution belt --flat 0 --min-gap 100 --seed 9";
+    }
+
+    // Pasted, previewed and added in the window, against talvane-resgen-cli ... --append on a
+    // copy of the same map.
+    void addsTheCommandLinesBytes() {
+        QFETCH(QString, options);
+        const QString map = path(QStringLiteral("map.res"));
+        const QString copy = path(QStringLiteral("copy.res"));
+        writeFile(map, fixture);
+        writeFile(copy, fixture);
+        const QStringList args = options.split(QLatin1Char(' '));
+        const auto [status, error] = runCli(args + QStringList{QStringLiteral("--append"), copy});
+        QCOMPARE(error, QString());
+        QCOMPARE(status, 0);
+        QVERIFY(readFile(copy).size() > fixture.size());
+
+        QVERIFY(openShown(map));
+        QString problem;
+        QVERIFY2(panel().setCommand(QStringLiteral("talvane-resgen-cli ") + options, &problem),
+                 qPrintable(problem));
+        QCOMPARE(choices(), args);
+        QSignalSpy shown(m_window.get(), &MapWindow::mapShown);
+        QVERIFY(m_window->addToMap());
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(readFile(map), readFile(copy));
+        // The status bar names the new lines.
+        const QString said = m_window->statusBar()->currentMessage();
+        QVERIFY2(said.contains(QStringLiteral("lines %1 to").arg(fixtureLines + 1)),
+                 qPrintable(said));
+
+        // An addition is undone and made again like any other change, byte for byte.
+        QVERIFY(m_window->editor()->undo());
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(readFile(map), fixture);
+        QVERIFY(m_window->editor()->redo());
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(readFile(map), readFile(copy));
+    }
+
+    // The gap keeps clear of the map shown: without the map the lines would differ.
+    void theGapHonoursTheMap() {
+        const QString map = path(QStringLiteral("gap.res"));
+        writeFile(map, fixture);
+        QVERIFY(openShown(map));
+        QString problem;
+        QVERIFY(panel().setCommand(
+            QStringLiteral("--shape ball --outer 5000 --count 30 --per-sphere 20 --radius 600 "
+                           "--distribution belt --min-gap 200 --seed 5"),
+            &problem));
+        const auto preview = panel().previewNow();
+        QVERIFY(preview->refusal.empty());
+        QCOMPARE(preview->overlapCount, std::size_t{0});
+        const QString empty = path(QStringLiteral("empty.res"));
+        writeFile(empty, QByteArray());
+        QStringList alone = choices();
+        const auto [status, error] = runCli(alone << QStringLiteral("--append") << empty);
+        QCOMPARE(status, 0);
+        QVERIFY(readFile(empty) != QByteArray::fromStdString(preview->text));
+    }
+
+    void refusalsInTheCommandLinesWords_data() {
+        QTest::addColumn<QString>("options");
+        QTest::newRow("radius not a number") << "--kind asteroid --band far --count 5 "
+                                                "--per-sphere 2 --radius abc --distribution belt";
+        QTest::newRow("ball without its radius")
+            << "--kind asteroid --shape ball --count 5 --per-sphere 2 --radius 10 "
+               "--distribution belt";
+        QTest::newRow("shell inside out")
+            << "--kind asteroid --shape shell --inner 500 --outer 300 --count 5 --per-sphere 2 "
+               "--radius 10 --distribution belt";
+        QTest::newRow("centre of two numbers")
+            << "--kind asteroid --band far --center 1,2 --count 5 --per-sphere 2 --radius 10 "
+               "--distribution b";
+        QTest::newRow("too many for the gap")
+            << "--kind asteroid --band far --count 2e7 --per-sphere 2 --radius 10 "
+               "--distribution b --min-gap 1";
+        QTest::newRow("no room for the gap")
+            << "--kind asteroid --band really-close --count 3000 --per-sphere 2 --radius 300 "
+               "--distribution b --min-gap 300";
+        QTest::newRow("gap below 0") << "--kind asteroid --band far --count 5 --per-sphere 2 "
+                                        "--radius 10 --distribution b --min-gap -4";
+    }
+
+    void refusalsInTheCommandLinesWords() {
+        QFETCH(QString, options);
+        const QString map = path(QStringLiteral("refused.res"));
+        writeFile(map, fixture);
+        const QStringList args = options.split(QLatin1Char(' '));
+        auto [status, error] = runCli(args + QStringList{QStringLiteral("--append"), map});
+        QCOMPARE(status, 2);
+        QCOMPARE(readFile(map), fixture);
+        error.chop(1); // its line break
+
+        QVERIFY(openShown(map));
+        QString problem;
+        panel().setCommand(options, &problem);
+        QCOMPARE(choices().mid(0, args.size()), args);
+        const auto preview = panel().previewNow();
+        QCOMPARE(QString::fromStdString(preview->refusal), error);
+        QVERIFY(!action("addToMap")->isEnabled());
+        // Shown in the panel as the command line says it.
+        QCOMPARE(panel().findChild<QLabel*>(QStringLiteral("refusal"))->text(), error);
+        QVERIFY(!m_window->addToMap());
+        QCOMPARE(readFile(map), fixture);
+    }
+
+    // What was clicked can be scripted and what was scripted tuned: the clipboard's command
+    // fills the panel with the same choices, quotes and all.
+    void copyAndPasteRoundTrip() {
+        const QString map = path(QStringLiteral("it's a map.res"));
+        writeFile(map, fixture);
+        QVERIFY(openShown(map));
+        auto* distribution = panel().findChild<QLineEdit*>(QStringLiteral("distribution"));
+        distribution->setText(QStringLiteral("my 'belt' \"two\""));
+        panel().findChild<QComboBox*>(QStringLiteral("where"))->setCurrentIndex(6); // ring
+        panel().findChild<QLineEdit*>(QStringLiteral("inner"))->setText(QStringLiteral("100"));
+        panel().findChild<QLineEdit*>(QStringLiteral("outer"))->setText(QStringLiteral("900"));
+        panel().findChild<QCheckBox*>(QStringLiteral("useMinGap"))->setChecked(true);
+        panel().findChild<QLineEdit*>(QStringLiteral("rate"))->setText(QStringLiteral("$x`"));
+        panel().setCenter(1234.4, -99.6);
+        panel().setCenterZ(7);
+        const QStringList before = panel().arguments();
+        QVERIFY(before.contains(QStringLiteral("1234,-100,7")));
+        action("copyCommand")->trigger();
+        const QString command = QGuiApplication::clipboard()->text();
+        QVERIFY(command.startsWith(QStringLiteral("talvane-resgen-cli ")));
+        QVERIFY(command.contains(QStringLiteral("--seed ")));
+        distribution->setText(QStringLiteral("other"));
+        panel().drawNewSeed();
+        m_window->addSpheresDock()->hide();
+        action("pasteCommand")->trigger();
+        QVERIFY(m_window->addSpheresDock()->isVisible());
+        QCOMPARE(panel().arguments(), before);
+        // The shell reads the command as the panel does.
+        QProcess shell;
+        shell.start(QStringLiteral("sh"),
+                    {QStringLiteral("-c"), QStringLiteral("printf '%s\\n' ") +
+                                               command.mid(command.indexOf(QLatin1Char(' ')))});
+        QVERIFY(shell.waitForFinished());
+        QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()).split(QLatin1Char('\n')),
+                 before + QStringList{QString()});
+    }
+
+    void unknownAndRefusedOptionsNamed() {
+        const QString map = path(QStringLiteral("named.res"));
+        writeFile(map, fixture);
+        QVERIFY(openShown(map));
+        QString problem;
+        QVERIFY(!panel().setCommand(QStringLiteral("talvane-resgen-cli --band far --frobnicate "
+                                                   "--count 5 --output x.res --shape cube"),
+                                    &problem));
+        QVERIFY2(problem.contains(QStringLiteral("--frobnicate (an unknown option)")),
+                 qPrintable(problem));
+        QVERIFY2(problem.contains(QStringLiteral("--output")), qPrintable(problem));
+        QVERIFY2(problem.contains(QStringLiteral("--shape cube")), qPrintable(problem));
+        QVERIFY(!panel().setCommand(QStringLiteral("ls -l"), &problem));
+        QVERIFY(problem.contains(QStringLiteral("ls")));
+        QVERIFY(!panel().setCommand(QStringLiteral("talvane-resgen-cli --band 'far"), &problem));
+    }
+
+    // The file changed since the window read it: nothing is added, what the other wrote stays.
+    void anOutsideChangeIsNeverOverwritten() {
+        const QString map = path(QStringLiteral("outside.res"));
+        writeFile(map, fixture);
+        QVERIFY(openShown(map));
+        QString problem;
+        QVERIFY(panel().setCommand(QStringLiteral("--band far --count 5 --per-sphere 2 --radius "
+                                                  "10 --distribution b --seed 1"),
+                                   &problem));
+        const QByteArray changed = fixture + "; written by someone else\r\n";
+        writeFile(map, changed);
+        QSignalSpy problems(m_window.get(), &MapWindow::problemShown);
+        QSignalSpy shown(m_window.get(), &MapWindow::mapShown);
+        QVERIFY(!m_window->addToMap());
+        QCOMPARE(problems.size(), 1);
+        QVERIFY(problems.first().first().toString().contains(QStringLiteral("changed since")));
+        QCOMPARE(readFile(map), changed);
+        QVERIFY(shown.wait(10000)); // read again
+        QVERIFY(m_window->addToMap());
+        QVERIFY(readFile(map).startsWith(changed));
+    }
+
+    // File ▸ New: an empty map, written whole at its first addition under the name asked for.
+    void aNewMapIsWrittenAtItsFirstAddition() {
+        m_window = std::make_unique<MapWindow>();
+        m_window->show();
+        action("newMap")->trigger();
+        QVERIFY(m_window->addSpheresDock()->isVisible());
+        const QString made = path(QStringLiteral("new.res"));
+        QFile::remove(made);
+        m_window->setNewFileAsker([made] { return made; });
+        const QString options =
+            QStringLiteral("--kind asteroid --band close --count 12 --per-sphere 3 "
+                           "--radius 100 --distribution belt --seed 77");
+        QString problem;
+        QVERIFY(panel().setCommand(options, &problem));
+        QCOMPARE(panel().arguments(), options.split(QLatin1Char(' ')));
+        QSignalSpy shown(m_window.get(), &MapWindow::mapShown);
+        QVERIFY(m_window->addToMap());
+        QVERIFY(shown.wait(10000));
+        const QString expected = path(QStringLiteral("expected.res"));
+        QFile::remove(expected);
+        QCOMPARE(
+            runCli(options.split(QLatin1Char(' ')) << QStringLiteral("--output") << expected).first,
+            0);
+        QCOMPARE(readFile(made), readFile(expected));
+        QCOMPARE(m_window->currentFile(), made);
+        QCOMPARE(m_window->statusBar()->currentMessage(),
+                 QStringLiteral("Wrote 12 spheres to new.res, lines 1 to 12"));
+    }
+
+    // The preview marks the spheres that would overlap the map's, and the click picks the
+    // centre: X and Y in the top view, Z in the side view.
+    void previewMarksOverlapsAndClicksPickTheCentre() {
+        const QString map = path(QStringLiteral("preview.res"));
+        writeFile(map, fixture);
+        QVERIFY(openShown(map));
+        action("addSpheres")->trigger();
+        QVERIFY(m_window->addSpheresDock()->isVisible());
+        QString problem;
+        QVERIFY(panel().setCommand(QStringLiteral("--shape ball --outer 1000 --count 20 "
+                                                  "--per-sphere 2 --radius 100 --distribution b "
+                                                  "--seed 2"),
+                                   &problem));
+        QSignalSpy changed(&panel(), &AddSpheresPanel::previewChanged);
+        QTRY_VERIFY(panel().currentPreview() != nullptr);
+        QCOMPARE(panel().currentPreview()->overlapCount, std::size_t{20});
+        QVERIFY(action("addToMap")->isEnabled());
+        // Far from every sphere of the map, by a click.
+        auto* top = m_window->findChild<QWidget*>(QStringLiteral("topView"));
+        auto* side = m_window->findChild<QWidget*>(QStringLiteral("sideView"));
+        QTest::mouseClick(top, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(side, Qt::LeftButton, {}, QPoint(5, 5));
+        const QString centre = panel().findChild<QLineEdit*>(QStringLiteral("center"))->text();
+        QVERIFY(!centre.isEmpty());
+        QVERIFY(centre != QStringLiteral("0,0,0"));
+        QVERIFY(!centre.endsWith(QStringLiteral(",0")));
+        QTRY_VERIFY(panel().currentPreview() != nullptr);
+        QCOMPARE(panel().currentPreview()->overlapCount, std::size_t{0});
+    }
+
+    // A shape's radius and a lane's end are dragged on the views, the numbers following; the
+    // drag does not move the camera.
+    void sizesAreDraggedOnTheViews() {
+        const QString map = path(QStringLiteral("drag.res"));
+        writeFile(map, fixture);
+        QVERIFY(openShown(map));
+        action("addSpheres")->trigger();
+        QString problem;
+        QVERIFY(panel().setCommand(QStringLiteral("--shape shell --inner 1000 --outer 3000 "
+                                                  "--center 100,200,50 --count 5 --per-sphere 2 "
+                                                  "--radius 10 --distribution b"),
+                                   &problem));
+        MapView* top = m_window->topView();
+        const ViewTransform t = top->transform();
+        const QPoint handle = t.toScreen(3100, 200).toPoint();
+        QTest::mousePress(top, Qt::LeftButton, {}, handle);
+        QTest::mouseMove(top, t.toScreen(100, 200 + 4000).toPoint());
+        QTest::mouseRelease(top, Qt::LeftButton, {}, t.toScreen(100, 200 + 4000).toPoint());
+        const double step = 1 / t.scaleA; // a pixel, in units
+        const double outer =
+            panel().findChild<QLineEdit*>(QStringLiteral("outer"))->text().toDouble();
+        QVERIFY2(std::abs(outer - 4000) <= 2 * step, qPrintable(QString::number(outer)));
+        QCOMPARE(panel().findChild<QLineEdit*>(QStringLiteral("inner"))->text(),
+                 QStringLiteral("1000"));
+        QCOMPARE(top->transform().centreA, t.centreA);
+        QCOMPARE(top->transform().centreB, t.centreB);
+
+        QVERIFY(panel().setCommand(QStringLiteral("--shape lane --to 5000,0,0 --width 300 "
+                                                  "--count 5 --per-sphere 2 --radius 10 "
+                                                  "--distribution b"),
+                                   &problem));
+        MapView* side = m_window->sideView();
+        const ViewTransform s = side->transform();
+        QTest::mousePress(side, Qt::LeftButton, {}, s.toScreen(5000, 0).toPoint());
+        QTest::mouseMove(side, s.toScreen(5000, 3000).toPoint());
+        QTest::mouseRelease(side, Qt::LeftButton, {}, s.toScreen(5000, 3000).toPoint());
+        const QStringList to =
+            panel().findChild<QLineEdit*>(QStringLiteral("to"))->text().split(QLatin1Char(','));
+        QCOMPARE(to.size(), 3);
+        QCOMPARE(to[1], QStringLiteral("0")); // Y is not in the side view
+        QVERIFY(std::abs(to[2].toDouble() - 3000) <= 2 / s.scaleB);
+    }
+
+    // The keys alone: the panel opens with its first field focused, Tab reaches every field,
+    // and the addition is made from the keyboard.
+    void theKeyboardAlonePlacesABelt() {
+        const QString map = path(QStringLiteral("keys.res"));
+        writeFile(map, fixture);
+        QVERIFY(openShown(map));
+        MapWindow& window = *m_window;
+        QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(window.addSpheresDock()->isVisible());
+        QWidget* kind = panel().findChild<QWidget*>(QStringLiteral("kind"));
+        QTRY_COMPARE(QApplication::focusWidget(), kind);
+        QStringList reached;
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached << QApplication::focusWidget()->objectName();
+        }
+        // With a band the shape's sizes are greyed out, out of the way.
+        for (const char* field :
+             {"where", "center", "count", "perSphere", "radius", "distribution", "rate", "flat",
+              "flatZ", "useMinGap", "minGap", "seed", "newSeed"}) {
+            QVERIFY2(reached.contains(QString::fromLatin1(field)), field);
+        }
+        auto* count = panel().findChild<QLineEdit*>(QStringLiteral("count"));
+        count->setFocus();
+        count->selectAll();
+        QTest::keyClicks(count, QStringLiteral("7"));
+        QSignalSpy shown(&window, &MapWindow::mapShown);
+        QTRY_VERIFY(action("addToMap")->isEnabled());
+        QTest::keyClick(count, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(shown.wait(10000));
+        QVERIFY2(window.statusBar()->currentMessage().startsWith(QStringLiteral("Added 7 spheres")),
+                 qPrintable(window.statusBar()->currentMessage()));
+    }
+
+    // Screen readers name each control, and the actions carry their names.
+    void everyFieldAndActionIsNamed() {
+        m_window = std::make_unique<MapWindow>();
+        m_window->show();
+        for (const char* name : {"addSpheres", "addToMap", "copyCommand", "pasteCommand"}) {
+            QAction* a = action(name);
+            QVERIFY2(a && !a->shortcut().isEmpty(), name);
+        }
+        QCOMPARE(action("addSpheres")->text(), QStringLiteral("Add Spheres…"));
+        QCOMPARE(action("addToMap")->text(), QStringLiteral("Add to Map"));
+        QCOMPARE(action("copyCommand")->text(), QStringLiteral("Copy as Command"));
+        QCOMPARE(action("pasteCommand")->text(), QStringLiteral("Paste Command"));
+        QStringList buttons;
+        for (const QToolButton* b : panel().findChildren<QToolButton*>()) {
+            buttons << b->accessibleName();
+        }
+        QCOMPARE(buttons,
+                 (QStringList{QStringLiteral("Add to Map"), QStringLiteral("Copy as Command"),
+                              QStringLiteral("Paste Command")}));
+        for (QWidget* field : panel().findChildren<QWidget*>()) {
+            if (qobject_cast<QLineEdit*>(field) || qobject_cast<QComboBox*>(field) ||
+                qobject_cast<QCheckBox*>(field)) {
+                QVERIFY2(!field->accessibleName().isEmpty(), qPrintable(field->objectName()));
+            }
+        }
+        // Each label's buddy is named by the label's words.
+        for (const QLabel* label : panel().findChildren<QLabel*>()) {
+            if (label->buddy()) {
+                QCOMPARE(label->buddy()->accessibleName(),
+                         QString(label->text()).remove(QLatin1Char('&')));
+            }
+        }
+    }
+};
+
+QTEST_MAIN(AddSpheresTest)
+#include "tst_add_spheres.moc"
