@@ -1,6 +1,8 @@
 #include "talvane/findings_view.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -292,6 +294,18 @@ void FindingsView::paintEvent(QPaintEvent* event) {
             painter.drawLine(x, y + m_rowHeight - 1, x + width - 1, y + m_rowHeight - 1);
         }
     }
+}
+
+void FindingsView::mousePressEvent(QMouseEvent* event) {
+    m_adding = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) != 0;
+    QAbstractItemView::mousePressEvent(event);
+    m_adding = false;
+}
+
+void FindingsView::keyPressEvent(QKeyEvent* event) {
+    m_adding = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) != 0;
+    QAbstractItemView::keyPressEvent(event);
+    m_adding = false;
 }
 
 } // namespace talvane

@@ -787,6 +787,10 @@ void MapWindow::findingChosen(int row) {
     const auto sphere = map->sphereOfLine(finding->line);
     const auto partner = finding->otherLine != 0 ? map->sphereOfLine(finding->otherLine)
                                                  : std::optional<std::size_t>();
+    if (sphere && m_findingsView->adding()) {
+        m_state->choose({*sphere}, true, sphere);
+        return;
+    }
     if (sphere) {
         select(sphere, partner, true);
         return;

@@ -1,5 +1,6 @@
 #include "talvane/content_hash.h"
 #include "talvane/file_change.h"
+#include "talvane/findings_view.h"
 #include "talvane/map_data.h"
 #include "talvane/map_editor.h"
 #include "talvane/map_view.h"
@@ -186,6 +187,34 @@ private slots:
         QVERIFY(shownAfter([&] { key(Qt::Key_Z, Qt::ControlModifier); }));
         QCOMPARE(readFile(m_file), fixture);
         QVERIFY(!m_window->editor()->undoAction()->isEnabled());
+    }
+
+    // Rows of the findings list choose their spheres: a click one alone, Ctrl or Shift adds.
+    void chooseFromTheFindingsList() {
+        QVERIFY(openShown());
+        auto* list = m_window->findChild<FindingsView*>(QStringLiteral("findings"));
+        QVERIFY(list);
+        const auto rowOfLine = [&](std::uint64_t line) {
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                if (list->model()->index(row, 0).data().toULongLong() == line) {
+                    return row;
+                }
+            }
+            return -1;
+        };
+        const auto clickRow = [&](std::uint64_t line, Qt::KeyboardModifiers modifiers) {
+            const int row = rowOfLine(line);
+            QVERIFY2(row >= 0, "no finding of the line");
+            const QModelIndex index = list->model()->index(row, 0);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
+                              list->visualRect(index).center());
+        };
+        clickRow(2, {});
+        QCOMPARE(chosenLines(), (std::vector<std::uint32_t>{2}));
+        clickRow(7, Qt::ControlModifier);
+        QCOMPARE(chosenLines(), (std::vector<std::uint32_t>{2, 7}));
+        QVERIFY(shownAfter([&] { key(Qt::Key_Delete); }));
+        QCOMPARE(readFile(m_file), l1 + l3 + l4 + l5 + l6);
     }
 
     // Chosen by a click and a Shift-click, moved by a typed offset: only their coordinate fields

@@ -21,6 +21,9 @@ public:
     int rowHeight() const { return m_rowHeight; }
     // Makes a row current and selected, and brings it into view.
     void selectRow(int row);
+    // Whether the row made current last was reached with Shift or Ctrl held: its sphere is
+    // added to those chosen rather than chosen alone.
+    bool adding() const { return m_adding; }
 
     void setModel(QAbstractItemModel* model) override;
     QRect visualRect(const QModelIndex& index) const override;
@@ -38,6 +41,8 @@ protected:
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     int rows() const;
@@ -48,6 +53,7 @@ private:
 
     QHeaderView* m_header;
     int m_rowHeight = 24;
+    bool m_adding = false;
 };
 
 } // namespace talvane
