@@ -270,20 +270,28 @@ void MapEditor::selectOverlapping() {
     m_window.statusBar()->showMessage(message);
 }
 
+std::vector<std::uint64_t> MapEditor::chosenLines() const {
+    const auto map = m_window.map();
+    std::vector<std::uint64_t> lines;
+    if (!map) {
+        return lines;
+    }
+    const std::vector<std::size_t>& chosen = m_window.viewState().chosen();
+    lines.reserve(chosen.size());
+    for (const std::size_t sphere : chosen) {
+        lines.push_back(map->spheres[sphere].line);
+    }
+    return lines;
+}
+
 bool MapEditor::deleteChosen() {
     if (!ready()) {
         return false;
     }
-    const auto map = m_window.map();
-    const std::vector<std::size_t>& chosen = m_window.viewState().chosen();
-    if (chosen.empty()) {
+    const std::vector<std::uint64_t> lines = chosenLines();
+    if (lines.empty()) {
         m_window.statusBar()->showMessage(tr("Nothing is selected to delete"));
         return false;
-    }
-    std::vector<std::uint64_t> lines;
-    lines.reserve(chosen.size());
-    for (const std::size_t sphere : chosen) {
-        lines.push_back(map->spheres[sphere].line);
     }
     const QString message =
         tr("Deleted %1 (%2)")
@@ -302,16 +310,10 @@ bool MapEditor::moveChosen(Offset offset) {
     if (!ready()) {
         return false;
     }
-    const auto map = m_window.map();
-    const std::vector<std::size_t>& chosen = m_window.viewState().chosen();
-    if (chosen.empty()) {
+    const std::vector<std::uint64_t> lines = chosenLines();
+    if (lines.empty()) {
         m_window.statusBar()->showMessage(tr("Nothing is selected to move"));
         return false;
-    }
-    std::vector<std::uint64_t> lines;
-    lines.reserve(chosen.size());
-    for (const std::size_t sphere : chosen) {
-        lines.push_back(map->spheres[sphere].line);
     }
     const QString message =
         tr("Moved %1 by X %2, Y %3, Z %4 (%5)")

@@ -74,6 +74,8 @@ private:
     // Takes the outcome of a write: true when it is on disk.
     bool finish(const EditOutcome& outcome, const QString& message, bool keepChoice);
     void mapShown();
+    // The lines of the chosen spheres.
+    std::vector<std::uint64_t> chosenLines() const;
     QString linesText(const std::vector<std::uint64_t>& lines) const;
 
     MapWindow& m_window;
