@@ -1,6 +1,9 @@
 #include "talvane/sphere_index.h"
 
+#include "cores.h"
+
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -59,16 +62,27 @@ Cell cellOf(const Sphere& s, double inverse) {
     return {cellOf(s.x, inverse), cellOf(s.y, inverse), cellOf(s.z, inverse)};
 }
 
-// Four cells in a row along X share one hash and lie side by side among the slots, so that a
-// search across a few cells reads few cache lines.
+// Blocks of 16 x 16 x 16 cells share one hash and lie in a run of slots from it, X fastest, so
+// that the cells a search looks in, and those of the spheres next in memory, are mostly a few
+// hundred slots apart: a pass over the spheres in their order reads memory that is at hand
+// rather than a cache line elsewhere for every cell. Maps lie around the origin, often thin
+// across it, so the origin is in the middle of a block, not on its edge. A run begins
+// anywhere, not at a multiple of its length, so that spheres in one place of every block still
+// spread over every slot.
+constexpr unsigned blockBits = 4;
 std::size_t slotOf(const Cell& c, std::size_t mask) {
-    std::uint64_t h = static_cast<std::uint64_t>(c.x >> 2) * 0x9E3779B97F4A7C15ull ^
-                      static_cast<std::uint64_t>(c.y) * 0xC2B2AE3D27D4EB4Full ^
-                      static_cast<std::uint64_t>(c.z) * 0x165667B19E3779F9ull;
+    constexpr std::int64_t inBlock = (std::int64_t{1} << blockBits) - 1;
+    constexpr std::int64_t half = std::int64_t{1} << (blockBits - 1);
+    const Cell m{c.x + half, c.y + half, c.z + half}; // the cells are within +-2^60
+    std::uint64_t h = static_cast<std::uint64_t>(m.x >> blockBits) * 0x9E3779B97F4A7C15ull ^
+                      static_cast<std::uint64_t>(m.y >> blockBits) * 0xC2B2AE3D27D4EB4Full ^
+                      static_cast<std::uint64_t>(m.z >> blockBits) * 0x165667B19E3779F9ull;
     h ^= h >> 31;
     h *= 0xBF58476D1CE4E5B9ull;
     h ^= h >> 29;
-    return static_cast<std::size_t>((h << 2) | static_cast<std::uint64_t>(c.x & 3)) & mask;
+    const auto local = static_cast<std::uint64_t>((m.x & inBlock) | (m.y & inBlock) << blockBits |
+                                                  (m.z & inBlock) << (2 * blockBits));
+    return static_cast<std::size_t>(h + local) & mask;
 }
 
 // The smallest power of two of at least half the count: one or two spheres a slot.
@@ -268,9 +282,30 @@ void SphereIndex::sortLevel(Level& level) {
     const auto slotAt = [&](std::uint32_t i) {
         return slotOf(cellOf(sphereOf(level.at(i)), level.inverse), mask);
     };
+    const std::size_t parts = level.count < (1u << 16) ? 1 : usableCores();
+    // Runs job(0) ... job(parts - 1), each on a thread of its own but the first.
+    const auto onParts = [parts](const auto& job) {
+        std::vector<std::jthread> threads;
+        for (std::size_t part = 1; part < parts; ++part) {
+            threads.emplace_back([&job, part] { job(part); });
+        }
+        job(0);
+    };
     std::vector<std::uint32_t> offsets(slots + 1, 0);
-    for (std::uint32_t i = 0; i < level.count; ++i) {
-        ++offsets[slotAt(i) + 1];
+    if (parts == 1) {
+        for (std::uint32_t i = 0; i < level.count; ++i) {
+            ++offsets[slotAt(i) + 1];
+        }
+    } else {
+        onParts([&](std::size_t part) {
+            const auto bound = [&](std::size_t p) {
+                return static_cast<std::uint32_t>(std::uint64_t{level.count} * p / parts);
+            };
+            for (std::uint32_t i = bound(part); i < bound(part + 1); ++i) {
+                std::atomic_ref<std::uint32_t>(offsets[slotAt(i) + 1])
+                    .fetch_add(1, std::memory_order_relaxed);
+            }
+        });
     }
     for (std::size_t s = 0; s < slots; ++s) {
         offsets[s + 1] += offsets[s];
@@ -318,34 +353,33 @@ void SphereIndex::sortLevel(Level& level) {
             }
         }
     };
-    constexpr std::size_t slotsPerRun = 1024;
-    if (slots <= slotsPerRun) {
+    // The first pass sorts into a few long runs rather than many short ones: its swaps then
+    // write to few places at a time, which stay in the cache. Each run is then sorted on a thread
+    // of its own, by runs of a thousand slots first if it is longer.
+    constexpr unsigned shortRunBits = 10;
+    constexpr std::size_t shortRun = std::size_t{1} << shortRunBits;
+    if (slots <= shortRun) {
         place(0, slots, 0);
         byId(0, slots);
     } else {
-        place(0, slots, static_cast<unsigned>(std::countr_zero(slotsPerRun)));
-        const std::size_t runs = slots / slotsPerRun;
-        const std::size_t parts =
-            level.count < (1u << 16)
-                ? 1
-                : std::min<std::size_t>(runs,
-                                        std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
-        const auto sortPart = [&](std::size_t part) {
-            const std::size_t first = runs * part / parts * slotsPerRun;
-            const std::size_t last = runs * (part + 1) / parts * slotsPerRun;
-            for (std::size_t run = first; run < last; run += slotsPerRun) {
-                place(run, run + slotsPerRun, 0);
+        const unsigned runBits =
+            std::max<unsigned>(shortRunBits, static_cast<unsigned>(std::countr_zero(slots)) - 6);
+        const std::size_t runSlots = std::size_t{1} << runBits;
+        place(0, slots, runBits);
+        const std::size_t runs = slots / runSlots;
+        std::atomic<std::size_t> nextRun{0};
+        onParts([&](std::size_t) {
+            for (std::size_t run; (run = nextRun.fetch_add(1)) < runs;) {
+                const std::size_t first = run * runSlots;
+                if (runSlots > shortRun) {
+                    place(first, first + runSlots, shortRunBits);
+                }
+                for (std::size_t at = first; at < first + runSlots; at += shortRun) {
+                    place(at, at + shortRun, 0);
+                }
+                byId(first, first + runSlots);
             }
-            byId(first, last);
-        };
-        std::vector<std::thread> threads;
-        for (std::size_t part = 1; part < parts; ++part) {
-            threads.emplace_back(sortPart, part);
-        }
-        sortPart(0);
-        for (std::thread& thread : threads) {
-            thread.join();
-        }
+        });
     }
     level.offsets = std::move(offsets);
     level.sorted = level.count;
