@@ -1,5 +1,7 @@
 #include "talvane/sphere_pairs.h"
 
+#include "cores.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -39,7 +41,7 @@ using Id = SphereIndex::Id;
 constexpr std::size_t fewestForThreads = 100'000;
 
 std::size_t cores() {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+    return usableCores();
 }
 
 std::size_t partsFor(std::size_t spheres) {
@@ -140,10 +142,21 @@ std::vector<Overlapping> fetch(const SphereIndex& index, std::span<const Id> ids
     for (std::size_t i = 0; i < ids.size(); ++i) {
         spheres[i] = {ids[i], {}, notCounted};
     }
+    // A bit by place among them, so that most spheres are passed over without a search.
+    const std::uint64_t firstPlace = placeOf(ids.front());
+    std::vector<std::uint64_t> asked(((placeOf(ids.back()) - firstPlace) >> 6) + 1);
+    for (const Id id : ids) {
+        asked[(placeOf(id) - firstPlace) >> 6] |= std::uint64_t{1}
+                                                  << ((placeOf(id) - firstPlace) & 63);
+    }
     const std::size_t parts = partsFor(index.size());
     onParts(parts, [&](std::size_t part) {
         index.forEachStoredIn(part, parts, [&](Id id, const Sphere& sphere) {
             if (id < ids.front() || id > ids.back()) {
+                return;
+            }
+            const std::uint64_t place = placeOf(id) - firstPlace;
+            if ((asked[place >> 6] >> (place & 63) & 1) == 0) {
                 return;
             }
             const auto at = std::lower_bound(ids.begin(), ids.end(), id);
