@@ -353,17 +353,21 @@ void SphereIndex::sortLevel(Level& level) {
             }
         }
     };
-    // The first pass sorts into a few long runs rather than many short ones: its swaps then
-    // write to few places at a time, which stay in the cache. Each run is then sorted on a thread
-    // of its own, by runs of a thousand slots first if it is longer.
+    // With threads to share the rest, the first pass, which is not shared, sorts into a few long
+    // runs rather than many short ones: its swaps then write to few places at a time, which
+    // stay in the cache. Each run is then sorted on a thread of its own, by runs of a thousand
+    // slots first if it is longer.
     constexpr unsigned shortRunBits = 10;
     constexpr std::size_t shortRun = std::size_t{1} << shortRunBits;
     if (slots <= shortRun) {
         place(0, slots, 0);
         byId(0, slots);
     } else {
+        // On one core, a pass fewer instead.
         const unsigned runBits =
-            std::max<unsigned>(shortRunBits, static_cast<unsigned>(std::countr_zero(slots)) - 6);
+            parts == 1 ? shortRunBits
+                       : std::max<unsigned>(shortRunBits,
+                                            static_cast<unsigned>(std::countr_zero(slots)) - 6);
         const std::size_t runSlots = std::size_t{1} << runBits;
         place(0, slots, runBits);
         const std::size_t runs = slots / runSlots;
@@ -624,6 +628,108 @@ void SphereIndex::forEachCellIn(
                 group.emplace_back(s.id, sphereOf(s));
             }
             found(group);
+        }
+    }
+}
+
+void SphereIndex::forEachOverlappingInClassIn(std::size_t part, std::size_t parts,
+                                              const std::function<void(Id)>& overlapping) const {
+    // A slot of more spheres than this holds a crowd: its spheres search on their own.
+    constexpr std::uint32_t fewInSlot = 32;
+    for (const Level& level : m_levels) {
+        if (level.offsets.empty() || level.sorted < level.count || !level.heads.empty()) {
+            continue; // not settled: no sphere is sorted into its cell
+        }
+        const double inverse = level.inverse;
+        const double cellSize = 1.0 / inverse; // a power of two: exact
+        const std::size_t mask = level.offsets.size() - 2;
+        const auto crowded = [&](std::size_t slot) {
+            return level.offsets[slot + 1] - level.offsets[slot] > fewInSlot;
+        };
+        // Whether a sphere searches on its own: in a crowd, or in a class whose spheres reach
+        // past the next cells (the largest, whose radii have no bound).
+        const bool wide = !(level.maxRadius + level.maxRadius <= cellSize);
+        const auto onItsOwn = [wide](bool inCrowd) { return inCrowd || wide; };
+        // Cells in the order (z, y, x): a pair of spheres of few is tested from the earlier.
+        const auto after = [](const Cell& a, const Cell& b) {
+            return a.z != b.z ? a.z > b.z : a.y != b.y ? a.y > b.y : a.x > b.x;
+        };
+        const std::size_t slots = level.offsets.size() - 1;
+        for (std::size_t slot = slots * part / parts; slot < slots * (part + 1) / parts; ++slot) {
+            const std::uint32_t begin = level.offsets[slot];
+            const std::uint32_t end = level.offsets[slot + 1];
+            const bool inCrowd = end - begin > fewInSlot;
+            for (std::uint32_t i = begin; i < end; ++i) {
+                const Stored& stored = level.at(i);
+                const Sphere a = sphereOf(stored);
+                const Id self = stored.id;
+                const double reach = a.radius + level.maxRadius;
+                if (onItsOwn(inCrowd)) {
+                    const auto other = [self](Id id, const Sphere&) { return id != self; };
+                    if (visitLevel(level, a, 0.0, nullptr, other)) {
+                        overlapping(self);
+                    }
+                    continue;
+                }
+                if (!(reach > 0)) {
+                    continue; // no room between centres for an overlap
+                }
+                // Any sphere found to overlap is called for. Of two spheres of few in a cell, the
+                // one in the earlier cell, or earlier in one cell, tests the pair; the spheres of
+                // a crowd search on their own, and are looked among for this sphere's sake.
+                const Cell home = cellOf(a, inverse);
+                bool met = false;
+                for (std::uint32_t j = begin; j < end; ++j) {
+                    const Stored& s = level.at(j);
+                    const Sphere b = sphereOf(s);
+                    if (j <= i || cellOf(b, inverse) != home) {
+                        continue;
+                    }
+                    if (closerThan(a, b, 0.0)) {
+                        overlapping(s.id);
+                        met = true;
+                    }
+                }
+                const Cell lo{cellOf(a.x - reach, inverse), cellOf(a.y - reach, inverse),
+                              cellOf(a.z - reach, inverse)};
+                const Cell hi{cellOf(a.x + reach, inverse), cellOf(a.y + reach, inverse),
+                              cellOf(a.z + reach, inverse)};
+                Cell cell{};
+                for (cell.z = lo.z; cell.z <= hi.z; ++cell.z) {
+                    for (cell.y = lo.y; cell.y <= hi.y; ++cell.y) {
+                        for (cell.x = lo.x; cell.x <= hi.x; ++cell.x) {
+                            if (cell == home) {
+                                continue;
+                            }
+                            const std::size_t there = slotOf(cell, mask);
+                            const bool crowd = crowded(there);
+                            const bool later = after(cell, home);
+                            if (!crowd && !later) {
+                                continue; // the pairs with that cell's spheres are tested there
+                            }
+                            if (crowd && met) {
+                                continue; // only this sphere's own mark was to be had there
+                            }
+                            for (std::uint32_t j = level.offsets[there];
+                                 j < level.offsets[there + 1]; ++j) {
+                                const Stored& s = level.at(j);
+                                const Sphere b = sphereOf(s);
+                                if (cellOf(b, inverse) != cell || !closerThan(a, b, 0.0)) {
+                                    continue;
+                                }
+                                overlapping(s.id);
+                                met = true;
+                                if (crowd) {
+                                    break;
+                                }
+                            }
+                        }
+                    }
+                }
+                if (met) {
+                    overlapping(self);
+                }
+            }
         }
     }
 }

@@ -277,8 +277,10 @@ OverlapSearch findOverlappingPairs(const SphereIndex& index, std::size_t listed,
                                    std::uint64_t countBudget,
                                    const std::function<void(Id)>& overlapping) {
     // Only a sphere that overlaps another can be in a pair: those are marked first, by place.
-    // Each sphere looks among its own class and the larger ones, stopping at the first other
-    // sphere met; those overlapped only by smaller ones are marked from the smaller.
+    // Within a class, pairs in cells of few are tested once each and crowds searched until the
+    // first met (forEachOverlappingInClassIn); a sphere not yet marked looks among the larger
+    // classes, stopping at the first met; those overlapped only by smaller ones are marked from
+    // the smaller.
     const std::size_t parts = partsFor(index.size());
     std::vector<std::uint64_t> largest(parts, 0);
     onParts(parts, [&](std::size_t part) {
@@ -295,9 +297,15 @@ OverlapSearch findOverlappingPairs(const SphereIndex& index, std::size_t listed,
             word.fetch_or(bitOf(id), std::memory_order_relaxed);
         }
     };
+    const auto markedNow = [&](Id id) {
+        return (std::atomic_ref<std::uint64_t>(marks[placeOf(id) >> 6])
+                    .load(std::memory_order_relaxed) &
+                bitOf(id)) != 0;
+    };
+    onParts(parts, [&](std::size_t part) { index.forEachOverlappingInClassIn(part, parts, mark); });
     onParts(parts, [&](std::size_t part) {
         index.forEachStoredIn(part, parts, [&](Id id, const Sphere& sphere) {
-            if (index.overlapsAnother(sphere, id, Among::OwnClassAndLarger)) {
+            if (!markedNow(id) && index.overlapsAnother(sphere, id, Among::LargerClasses)) {
                 mark(id);
             }
         });
