@@ -46,7 +46,7 @@ int radiusClass(double radius) {
     return std::min(mantissa == 0.5 ? exponent - 1 : exponent, largestClass);
 }
 
-std::int64_t cellOf(double value, double inverse) {
+[[gnu::always_inline]] inline std::int64_t cellOf(double value, double inverse) {
     const double cell = std::floor(value * inverse);
     return static_cast<std::int64_t>(std::clamp(cell, -cellLimit, cellLimit));
 }
@@ -58,7 +58,7 @@ struct Cell {
     bool operator==(const Cell&) const = default;
 };
 
-Cell cellOf(const Sphere& s, double inverse) {
+[[gnu::always_inline]] inline Cell cellOf(const Sphere& s, double inverse) {
     return {cellOf(s.x, inverse), cellOf(s.y, inverse), cellOf(s.z, inverse)};
 }
 
@@ -70,7 +70,7 @@ Cell cellOf(const Sphere& s, double inverse) {
 // anywhere, not at a multiple of its length, so that spheres in one place of every block still
 // spread over every slot.
 constexpr unsigned blockBits = 4;
-std::size_t slotOf(const Cell& c, std::size_t mask) {
+[[gnu::always_inline]] inline std::size_t slotOf(const Cell& c, std::size_t mask) {
     constexpr std::int64_t inBlock = (std::int64_t{1} << blockBits) - 1;
     constexpr std::int64_t half = std::int64_t{1} << (blockBits - 1);
     const Cell m{c.x + half, c.y + half, c.z + half}; // the cells are within +-2^60
@@ -301,9 +301,27 @@ void SphereIndex::sortLevel(Level& level) {
             const auto bound = [&](std::size_t p) {
                 return static_cast<std::uint32_t>(std::uint64_t{level.count} * p / parts);
             };
+            // Counted in a small table of this thread's first, so that a crowd in a few slots
+            // is not counted by every core on the same few cache lines.
+            constexpr std::size_t kept = 4096;
+            std::vector<std::pair<std::size_t, std::uint32_t>> counts(kept, {0, 0});
+            const auto add = [&](const std::pair<std::size_t, std::uint32_t>& count) {
+                if (count.second > 0) {
+                    std::atomic_ref<std::uint32_t>(offsets[count.first + 1])
+                        .fetch_add(count.second, std::memory_order_relaxed);
+                }
+            };
             for (std::uint32_t i = bound(part); i < bound(part + 1); ++i) {
-                std::atomic_ref<std::uint32_t>(offsets[slotAt(i) + 1])
-                    .fetch_add(1, std::memory_order_relaxed);
+                const std::size_t slot = slotAt(i);
+                auto& count = counts[slot & (kept - 1)];
+                if (count.first != slot) {
+                    add(count);
+                    count = {slot, 0};
+                }
+                ++count.second;
+            }
+            for (const auto& count : counts) {
+                add(count);
             }
         });
     }
@@ -607,6 +625,25 @@ bool SphereIndex::anyWithin(double x, double y, double z, double radius, double 
     return visit(Sphere{x, y, z, radius}, gap, nullptr, [](Id, const Sphere&) { return true; });
 }
 
+namespace {
+
+// The first slot of part `part` of `parts` of a sorted level's slots, shared out by how many
+// spheres they hold rather than by how many slots: a crowd lies in a few neighbouring cells,
+// which the runs of cells put in neighbouring slots.
+template <class Level>
+std::size_t shareOf(const Level& level, std::size_t part, std::size_t parts) {
+    const std::size_t slots = level.offsets.size() - 1;
+    if (part >= parts) {
+        return slots;
+    }
+    const auto from = static_cast<std::uint32_t>(std::uint64_t{level.count} * part / parts);
+    return static_cast<std::size_t>(
+        std::lower_bound(level.offsets.begin(), level.offsets.end() - 1, from) -
+        level.offsets.begin());
+}
+
+} // namespace
+
 void SphereIndex::forEachCellIn(
     std::size_t part, std::size_t parts,
     const std::function<void(std::vector<std::pair<Id, Sphere>>&)>& found) const {
@@ -615,8 +652,8 @@ void SphereIndex::forEachCellIn(
         if (level.offsets.empty()) {
             continue;
         }
-        const std::size_t slots = level.offsets.size() - 1;
-        for (std::size_t slot = slots * part / parts; slot < slots * (part + 1) / parts; ++slot) {
+        for (std::size_t slot = shareOf(level, part, parts), last = shareOf(level, part + 1, parts);
+             slot < last; ++slot) {
             const std::uint32_t begin = level.offsets[slot];
             const std::uint32_t end = level.offsets[slot + 1];
             if (begin == end) {
@@ -654,8 +691,8 @@ void SphereIndex::forEachOverlappingInClassIn(std::size_t part, std::size_t part
         const auto after = [](const Cell& a, const Cell& b) {
             return a.z != b.z ? a.z > b.z : a.y != b.y ? a.y > b.y : a.x > b.x;
         };
-        const std::size_t slots = level.offsets.size() - 1;
-        for (std::size_t slot = slots * part / parts; slot < slots * (part + 1) / parts; ++slot) {
+        for (std::size_t slot = shareOf(level, part, parts), last = shareOf(level, part + 1, parts);
+             slot < last; ++slot) {
             const std::uint32_t begin = level.offsets[slot];
             const std::uint32_t end = level.offsets[slot + 1];
             const bool inCrowd = end - begin > fewInSlot;
