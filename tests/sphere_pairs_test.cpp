@@ -328,6 +328,43 @@ INSTANTIATE_TEST_SUITE_P(Crowds, SearchAgrees,
                              return name;
                          });
 
+// An index searched before it is settled, its last spheres still linked rather than sorted into
+// their cells: each sphere that overlaps another is marked all the same, each pair counted.
+TEST(SearchAgrees, OnAnIndexNotSettled) {
+    for (const std::size_t count : {std::size_t{300}, std::size_t{5000}}) {
+        SphereIndex index(SphereIndex::Sorting::WhenDoubled);
+        std::mt19937_64 random(3);
+        std::uniform_real_distribution<double> at(-3000, 3000);
+        std::vector<Sphere> spheres;
+        for (std::size_t place = 0; place < count; ++place) {
+            spheres.push_back({std::round(at(random)), std::round(at(random)),
+                               std::round(at(random)), place % 5 == 0 ? 300.0 : 90.0});
+            ASSERT_TRUE(index.insert(spheres.back(), talvane::lineSphereId(place, place)));
+        }
+        std::vector<char> expected(count, 0);
+        std::uint64_t pairs = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            for (std::size_t j = 0; j < i; ++j) {
+                const Sphere& a = spheres[i];
+                const Sphere& b = spheres[j];
+                const double sum = a.radius + b.radius;
+                if ((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +
+                        (a.z - b.z) * (a.z - b.z) <
+                    sum * sum) {
+                    expected[i] = expected[j] = 1;
+                    ++pairs;
+                }
+            }
+        }
+        std::vector<char> marked(count, 0);
+        const talvane::OverlapSearch search = talvane::findOverlappingPairs(
+            index, 0, std::numeric_limits<std::uint64_t>::max(),
+            [&](SphereIndex::Id id) { marked[talvane::placeOf(id)] = 1; });
+        EXPECT_EQ(marked, expected) << count;
+        EXPECT_EQ(search.pairs, pairs) << count;
+    }
+}
+
 // A chain long enough for every core and many windows of the count: each sphere overlaps the
 // one before and after it, and every thousandth line is repeated.
 TEST(SearchAgrees, AlongAChainOfManyWindows) {

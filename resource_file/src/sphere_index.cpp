@@ -675,7 +675,18 @@ void SphereIndex::forEachOverlappingInClassIn(std::size_t part, std::size_t part
     constexpr std::uint32_t fewInSlot = 32;
     for (const Level& level : m_levels) {
         if (level.offsets.empty() || level.sorted < level.count || !level.heads.empty()) {
-            continue; // not settled: no sphere is sorted into its cell
+            // Not settled: each sphere searches on its own.
+            const auto bound = [&](std::size_t p) {
+                return static_cast<std::uint32_t>(std::uint64_t{level.count} * p / parts);
+            };
+            for (std::uint32_t i = bound(part); i < bound(part + 1); ++i) {
+                const Id self = level.at(i).id;
+                const auto other = [self](Id id, const Sphere&) { return id != self; };
+                if (visitLevel(level, sphereOf(level.at(i)), 0.0, nullptr, other)) {
+                    overlapping(self);
+                }
+            }
+            continue;
         }
         const double inverse = level.inverse;
         const double cellSize = 1.0 / inverse; // a power of two: exact
