@@ -249,18 +249,27 @@ private:
 struct Batch {
     std::string text; // the lines' kept bytes, one after another
     std::vector<std::size_t> starts;
-    std::vector<FileLine> lines; // their texts set once the batch is whole
+    std::vector<FileLine> lines; // their texts as the reader gave them: see lineAt
     std::vector<ResourceLineReading> readings;
     std::vector<std::uint64_t> hashes;
 
     // Made on the reading thread: sound lines then cost a worker no allocation, and so no memory
     // pool of its own. A batch is used again once handed on, its room kept: made afresh, each
     // batch's arrays would be mapped, faulted in and unmapped again, on every core.
+    // The workers write only the readings and hashes: a line's place, which the reading thread
+    // writes again for the next use, is not taken to a worker's cache and back.
     void makeRoom() {
         if (readings.size() < lines.size()) {
             readings.resize(lines.size());
+            hashes.resize(lines.size());
         }
-        hashes.assign(lines.size(), 0);
+    }
+
+    // Line i with its text in the batch.
+    FileLine lineAt(std::size_t i) const {
+        FileLine line = lines[i];
+        line.text = std::string_view(text).substr(starts[i], line.text.size());
+        return line;
     }
 
     void clear() {
@@ -271,12 +280,9 @@ struct Batch {
 
     void read(bool hashed) {
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            FileLine& line = lines[i];
-            line.text = std::string_view(text).substr(starts[i], line.text.size());
+            const FileLine line = lineAt(i);
             readings[i] = readGivenLine(line);
-            if (hashed && line.complete()) {
-                hashes[i] = lineTextHash(line.text);
-            }
+            hashes[i] = hashed && line.complete() ? lineTextHash(line.text) : 0;
         }
     }
 };
@@ -361,7 +367,7 @@ CheckSummary runResourcePass(std::istream& in, ResourceSink& sink, const PassOpt
         auto& [batch, done] = reading.front();
         done.get();
         for (std::size_t i = 0; i < batch->lines.size(); ++i) {
-            pass.line(batch->lines[i], batch->readings[i], batch->hashes[i]);
+            pass.line(batch->lineAt(i), batch->readings[i], batch->hashes[i]);
         }
         batch->clear();
         spare.push_back(std::move(batch));
@@ -376,7 +382,7 @@ CheckSummary runResourcePass(std::istream& in, ResourceSink& sink, const PassOpt
         if (inFlight == 0) {
             batch->read(hashed);
             for (std::size_t i = 0; i < batch->lines.size(); ++i) {
-                pass.line(batch->lines[i], batch->readings[i], batch->hashes[i]);
+                pass.line(batch->lineAt(i), batch->readings[i], batch->hashes[i]);
             }
             batch->clear();
             return;
