@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <ios>
 #include <istream>
 #include <limits>
@@ -226,8 +227,7 @@ public:
             m_map.side = m_first->side.withLooksOf(m_map.spheres.all());
             m_first.reset();
         } else {
-            m_map.top.build(m_map.spheres.all(), SphereGrid::Plane::XY);
-            m_map.side.build(m_map.spheres.all(), SphereGrid::Plane::XZ);
+            buildGrids(m_map);
         }
         m_map.complete = true;
     }
@@ -243,12 +243,20 @@ public:
         first->lines = m_map.lines;
         first->summary = m_map.summary;
         first->bounds = m_map.bounds;
-        first->top.build(m_map.spheres.all(), SphereGrid::Plane::XY);
-        first->side.build(m_map.spheres.all(), SphereGrid::Plane::XZ);
+        buildGrids(*first);
         return first;
     }
 
 private:
+    // The two views' grids, each on a thread of its own: they read the spheres alone.
+    static void buildGrids(MapData& map) {
+        std::future<void> side = std::async(std::launch::async, [&map] {
+            map.side.build(map.spheres.all(), SphereGrid::Plane::XZ);
+        });
+        map.top.build(map.spheres.all(), SphereGrid::Plane::XY);
+        side.get();
+    }
+
     // A line start now and then, for finding a line again without reading the file from its
     // beginning: every line lies less than 64 KiB and 256 lines after one.
     void noteStart(const FileLine& line) {

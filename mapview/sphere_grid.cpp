@@ -22,10 +22,23 @@ SphereGrid::Look lookOf(const MapSphere& s) {
 
 SphereGrid SphereGrid::withLooksOf(const std::vector<MapSphere>& spheres) const {
     SphereGrid grid = *this;
-    for (std::vector<Point>* points : {&grid.m_points, &grid.m_large}) {
-        for (Point& point : *points) {
-            point.look = static_cast<std::uint32_t>(lookOf(spheres[point.index]));
+    const std::size_t cells = m_shared->cells.size();
+    grid.m_overlaps.assign((cells + m_shared->large.size() + 63) / 64, 0);
+    bool any = false;
+    const auto mark = [&](const Point& point, std::size_t place) {
+        if (point.lookOf() != Look::Overlap && lookOf(spheres[point.index]) == Look::Overlap) {
+            grid.m_overlaps[place >> 6] |= std::uint64_t{1} << (place & 63);
+            any = true;
         }
+    };
+    for (std::size_t k = 0; k < cells; ++k) {
+        mark(m_shared->cells[k], k);
+    }
+    for (std::size_t k = 0; k < m_shared->large.size(); ++k) {
+        mark(m_shared->large[k], cells + k);
+    }
+    if (!any) {
+        grid.m_overlaps.clear();
     }
     return grid;
 }
@@ -105,26 +118,30 @@ void SphereGrid::build(const std::vector<MapSphere>& spheres, Plane plane) {
     for (std::size_t c = 1; c < largeStart.size(); ++c) {
         largeStart[c] += largeStart[c - 1];
     }
-    m_large.resize(largeStart.back());
+    auto shared = std::make_shared<Points>();
+    std::vector<Point>& giants = shared->large;
+    std::vector<Point>& points = shared->cells;
+    giants.resize(largeStart.back());
     m_largeStart.resize(m_countB + 1);
     for (std::size_t j = 0; j <= m_countB; ++j) {
         m_largeStart[j] = largeStart[j * m_countA];
     }
     for (std::size_t i = 0; i < spheres.size(); ++i) {
         if (cellOf[i] & giant) {
-            m_large[largeStart[cellOf[i] & ~giant]++] = pointOf(i);
+            giants[largeStart[cellOf[i] & ~giant]++] = pointOf(i);
         }
     }
     for (std::size_t c = 1; c < m_start.size(); ++c) {
         m_start[c] += m_start[c - 1];
     }
-    m_points.resize(m_start.back());
+    points.resize(m_start.back());
     std::vector<std::uint32_t> next(m_start.begin(), m_start.end() - 1);
     for (std::size_t i = 0; i < spheres.size(); ++i) {
         if (!(cellOf[i] & giant)) {
-            m_points[next[cellOf[i]]++] = pointOf(i);
+            points[next[cellOf[i]]++] = pointOf(i);
         }
     }
+    m_shared = std::move(shared);
 }
 
 } // namespace talvane

@@ -280,16 +280,19 @@ TEST(MapLoader, FirstLookComesBeforeTheOverlaps) {
     EXPECT_FALSE(first->complete);
     EXPECT_EQ(first->spheres.size(), result.map->spheres.size());
     EXPECT_TRUE(first->findings.empty());
-    // The first look shares its spheres with the map, so it is told by what it draws.
-    const auto overlapsDrawn = [](const talvane::MapData& map) {
+    // The first look shares its spheres with the map, so it is told by what it draws; the
+    // map's grids share the first look's points too, with the overlaps marked on the map's own.
+    const auto overlapsDrawn = [](const talvane::SphereGrid& grid) {
         std::size_t drawn = 0;
-        map.top.forEachNear(-1e9, -1e9, 1e9, 1e9, [&](const talvane::SphereGrid::Point& p) {
+        grid.forEachNear(-1e9, -1e9, 1e9, 1e9, [&](const talvane::SphereGrid::Point& p) {
             drawn += p.lookOf() == talvane::SphereGrid::Look::Overlap;
         });
         return drawn;
     };
-    EXPECT_EQ(overlapsDrawn(*first), 0u);
-    EXPECT_EQ(overlapsDrawn(*result.map), 20u);
+    EXPECT_EQ(overlapsDrawn(first->top), 0u);
+    EXPECT_EQ(overlapsDrawn(first->side), 0u);
+    EXPECT_EQ(overlapsDrawn(result.map->top), 20u);
+    EXPECT_EQ(overlapsDrawn(result.map->side), 20u);
 }
 
 TEST(MapLoader, ACancelledLoadGivesNoMap) {

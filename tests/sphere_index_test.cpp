@@ -158,6 +158,70 @@ TEST(SphereIndex, SortsLargeCrowdsAsSmallOnes) {
     }
 }
 
+// Spheres of radius 10 (cells of 32) on lattices that lie across the edges of cells and of the
+// runs of cells that share a hash (every 16 cells, the origin in the middle of one), far out
+// and around the origin, thin as a map's disc or spread, some in one place of every run: each
+// pair is found once from its later sphere, as a search of every pair finds it.
+TEST(SphereIndex, FindsPairsAcrossTheEdgesOfCellsAndRuns) {
+    struct Lattice {
+        const char* name;
+        double origin; // of every axis
+        double step;   // between neighbours along an axis
+        int perAxis;   // points along X and Y
+        int alongZ;    // points along Z
+    };
+    const Lattice lattices[] = {
+        {"touching neighbours round the origin", -150.0, 19.0, 16, 16},
+        {"a thin disc across the origin", -400.0, 17.0, 48, 2},
+        {"across the edges of runs far out", 256.0 * 7 - 60.0, 13.0, 12, 12},
+        {"one place of every run", -2048.0, 512.0, 9, 9},
+        {"the same place nearly, a run apart", -2048.0, 512.5 - 1e-3, 9, 3},
+        {"negative, far out", -1e6, 15.0, 10, 10},
+    };
+    for (const Lattice& lattice : lattices) {
+        std::vector<Sphere> spheres;
+        for (int k = 0; k < lattice.alongZ; ++k) {
+            for (int j = 0; j < lattice.perAxis; ++j) {
+                for (int i = 0; i < lattice.perAxis; ++i) {
+                    spheres.push_back({lattice.origin + i * lattice.step,
+                                       lattice.origin + j * lattice.step,
+                                       lattice.origin + k * lattice.step, 10.0});
+                    // and one a little off it, to meet its neighbours off the lattice's lines
+                    spheres.push_back({lattice.origin + i * lattice.step + 6.5,
+                                       lattice.origin + j * lattice.step - 3.25,
+                                       lattice.origin + k * lattice.step + 9.0, 10.0});
+                }
+            }
+        }
+        SphereIndex index(SphereIndex::Sorting::OnSettle);
+        for (std::size_t i = 0; i < spheres.size(); ++i) {
+            ASSERT_TRUE(index.insert(spheres[i], i));
+        }
+        index.settle();
+        std::vector<std::size_t> expected(spheres.size(), 0); // pairs by later sphere
+        for (std::size_t a = 0; a < spheres.size(); ++a) {
+            for (std::size_t b = 0; b < a; ++b) {
+                expected[a] += overlap(spheres[a], spheres[b], 0.0);
+            }
+        }
+        std::vector<std::size_t> found(spheres.size(), 0);
+        std::vector<bool> anyOther(spheres.size(), false);
+        index.forEachStored([&](SphereIndex::Id id, const Sphere& s) {
+            index.forEachOverlappingBefore(s, id,
+                                           [&](SphereIndex::Id, const Sphere&) { ++found[id]; });
+            anyOther[id] = index.overlapsAnother(s, id);
+        });
+        EXPECT_EQ(found, expected) << lattice.name;
+        for (std::size_t a = 0; a < spheres.size(); ++a) {
+            bool expectedAny = false;
+            for (std::size_t b = 0; b < spheres.size() && !expectedAny; ++b) {
+                expectedAny = b != a && overlap(spheres[a], spheres[b], 0.0);
+            }
+            ASSERT_EQ(anyOther[a], expectedAny) << lattice.name << ", sphere " << a;
+        }
+    }
+}
+
 TEST(SphereIndex, RefusesWhatHasNoPlaceInAGrid) {
     SphereIndex index;
     EXPECT_FALSE(index.insert({NAN, 0, 0, 1}, 1));

@@ -208,6 +208,7 @@ struct Crowd {
     double radius;        // radii up to this
     std::size_t copyEach; // every this many-th line is a copy of an earlier one (0: none)
     bool twoSizes;        // every third sphere that large, the rest a hundredth of it
+    double clump = 0;     // every other centre within +-clump of the origin, all radii the largest
 };
 
 struct Expected {
@@ -232,12 +233,14 @@ TEST_P(SearchAgrees, WithEveryPairSearched) {
                                earlier.second);
             continue;
         }
-        const double radius = !crowd.twoSizes  ? std::round(size(random))
-                              : place % 3 == 0 ? crowd.radius
-                                               : crowd.radius / 100;
-        lines.emplace_back(
-            talvane::lineSphereId(place, random()),
-            Sphere{std::round(at(random)), std::round(at(random)), std::round(at(random)), radius});
+        const double radius = crowd.clump > 0   ? crowd.radius
+                              : !crowd.twoSizes ? std::round(size(random))
+                              : place % 3 == 0  ? crowd.radius
+                                                : crowd.radius / 100;
+        const double scale = crowd.clump > 0 && place % 2 == 0 ? crowd.clump / crowd.spread : 1;
+        lines.emplace_back(talvane::lineSphereId(place, random()),
+                           Sphere{std::round(at(random) * scale), std::round(at(random) * scale),
+                                  std::round(at(random) * scale), radius});
     }
     Expected expected;
     std::vector<bool> repeated(lines.size());
@@ -308,8 +311,15 @@ INSTANTIATE_TEST_SUITE_P(Crowds, SearchAgrees,
                                          Crowd{"crowded with copies", 1500, 2000, 1500, 5, false},
                                          Crowd{"tight with copies", 3000, 200, 3, 3, false},
                                          Crowd{"two sizes", 3000, 30000, 1500, 0, true},
-                                         Crowd{"two sizes with copies", 3000, 30000, 1500, 4,
-                                               true}),
+                                         Crowd{"two sizes with copies", 3000, 30000, 1500, 4, true},
+                                         // A crowd in a cell or two among sparse spheres: those
+                                         // of the crowd search on their own, the rest by pairs.
+                                         Crowd{"a crowd among sparse spheres", 3000, 6000, 400, 0,
+                                               false, 300},
+                                         Crowd{"a crowd with copies among sparse spheres", 3000,
+                                               6000, 400, 7, false, 300},
+                                         // Radii past 2^1000: their cells cannot hold them.
+                                         Crowd{"radii past any bound", 400, 1e6, 1e302, 0, false}),
                          [](const testing::TestParamInfo<Crowd>& info) {
                              std::string name = info.param.name;
                              for (char& c : name) {
@@ -317,6 +327,43 @@ INSTANTIATE_TEST_SUITE_P(Crowds, SearchAgrees,
                              }
                              return name;
                          });
+
+// An index searched before it is settled, its last spheres still linked rather than sorted into
+// their cells: each sphere that overlaps another is marked all the same, each pair counted.
+TEST(SearchAgrees, OnAnIndexNotSettled) {
+    for (const std::size_t count : {std::size_t{300}, std::size_t{5000}}) {
+        SphereIndex index(SphereIndex::Sorting::WhenDoubled);
+        std::mt19937_64 random(3);
+        std::uniform_real_distribution<double> at(-3000, 3000);
+        std::vector<Sphere> spheres;
+        for (std::size_t place = 0; place < count; ++place) {
+            spheres.push_back({std::round(at(random)), std::round(at(random)),
+                               std::round(at(random)), place % 5 == 0 ? 300.0 : 90.0});
+            ASSERT_TRUE(index.insert(spheres.back(), talvane::lineSphereId(place, place)));
+        }
+        std::vector<char> expected(count, 0);
+        std::uint64_t pairs = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            for (std::size_t j = 0; j < i; ++j) {
+                const Sphere& a = spheres[i];
+                const Sphere& b = spheres[j];
+                const double sum = a.radius + b.radius;
+                if ((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +
+                        (a.z - b.z) * (a.z - b.z) <
+                    sum * sum) {
+                    expected[i] = expected[j] = 1;
+                    ++pairs;
+                }
+            }
+        }
+        std::vector<char> marked(count, 0);
+        const talvane::OverlapSearch search = talvane::findOverlappingPairs(
+            index, 0, std::numeric_limits<std::uint64_t>::max(),
+            [&](SphereIndex::Id id) { marked[talvane::placeOf(id)] = 1; });
+        EXPECT_EQ(marked, expected) << count;
+        EXPECT_EQ(search.pairs, pairs) << count;
+    }
+}
 
 // A chain long enough for every core and many windows of the count: each sphere overlaps the
 // one before and after it, and every thousandth line is repeated.

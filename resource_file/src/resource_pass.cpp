@@ -1,5 +1,6 @@
 #include "talvane/resource_pass.h"
 
+#include "cores.h"
 #include "talvane/resource_reader.h"
 #include "talvane/sphere_index.h"
 #include "talvane/sphere_pairs.h"
@@ -16,7 +17,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <sched.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -249,41 +249,46 @@ private:
 struct Batch {
     std::string text; // the lines' kept bytes, one after another
     std::vector<std::size_t> starts;
-    std::vector<FileLine> lines; // their texts set once the batch is whole
+    std::vector<FileLine> lines; // their texts as the reader gave them: see lineAt
     std::vector<ResourceLineReading> readings;
     std::vector<std::uint64_t> hashes;
 
     // Made on the reading thread: sound lines then cost a worker no allocation, and so no memory
-    // pool of its own.
+    // pool of its own. A batch is used again once handed on, its room kept: made afresh, each
+    // batch's arrays would be mapped, faulted in and unmapped again, on every core.
+    // The workers write only the readings and hashes: a line's place, which the reading thread
+    // writes again for the next use, is not taken to a worker's cache and back.
     void makeRoom() {
-        readings.resize(lines.size());
-        hashes.assign(lines.size(), 0);
+        if (readings.size() < lines.size()) {
+            readings.resize(lines.size());
+            hashes.resize(lines.size());
+        }
+    }
+
+    // Line i with its text in the batch.
+    FileLine lineAt(std::size_t i) const {
+        FileLine line = lines[i];
+        line.text = std::string_view(text).substr(starts[i], line.text.size());
+        return line;
+    }
+
+    void clear() {
+        text.clear();
+        starts.clear();
+        lines.clear();
     }
 
     void read(bool hashed) {
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            FileLine& line = lines[i];
-            line.text = std::string_view(text).substr(starts[i], line.text.size());
+            const FileLine line = lineAt(i);
             readings[i] = readGivenLine(line);
-            if (hashed && line.complete()) {
-                hashes[i] = lineTextHash(line.text);
-            }
+            hashes[i] = hashed && line.complete() ? lineTextHash(line.text) : 0;
         }
     }
 };
 
 constexpr std::size_t batchLines = 1024;
 constexpr std::size_t batchBytes = std::size_t{1} << 20;
-
-// The cores this process may run on (taskset counts), at most 16.
-std::size_t usableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-        return std::clamp<std::size_t>(static_cast<std::size_t>(CPU_COUNT(&set)), 1, 16);
-    }
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16);
-}
 
 // Threads that run the tasks given to them, oldest first, until it goes.
 class Workers {
@@ -357,12 +362,15 @@ CheckSummary runResourcePass(std::istream& in, ResourceSink& sink, const PassOpt
     if (inFlight > 0) {
         workers.emplace(cores);
     }
+    std::vector<std::unique_ptr<Batch>> spare;
     const auto handOn = [&] {
         auto& [batch, done] = reading.front();
         done.get();
         for (std::size_t i = 0; i < batch->lines.size(); ++i) {
-            pass.line(batch->lines[i], batch->readings[i], batch->hashes[i]);
+            pass.line(batch->lineAt(i), batch->readings[i], batch->hashes[i]);
         }
+        batch->clear();
+        spare.push_back(std::move(batch));
         reading.pop_front();
     };
     auto batch = std::make_unique<Batch>();
@@ -374,11 +382,9 @@ CheckSummary runResourcePass(std::istream& in, ResourceSink& sink, const PassOpt
         if (inFlight == 0) {
             batch->read(hashed);
             for (std::size_t i = 0; i < batch->lines.size(); ++i) {
-                pass.line(batch->lines[i], batch->readings[i], batch->hashes[i]);
+                pass.line(batch->lineAt(i), batch->readings[i], batch->hashes[i]);
             }
-            batch->text.clear();
-            batch->starts.clear();
-            batch->lines.clear();
+            batch->clear();
             return;
         }
         if (reading.size() >= inFlight) {
@@ -387,7 +393,12 @@ CheckSummary runResourcePass(std::istream& in, ResourceSink& sink, const PassOpt
         Batch* taken = batch.get();
         std::future<void> done = workers->run([taken, hashed] { taken->read(hashed); });
         reading.emplace_back(std::move(batch), std::move(done));
-        batch = std::make_unique<Batch>();
+        if (spare.empty()) {
+            batch = std::make_unique<Batch>();
+        } else {
+            batch = std::move(spare.back());
+            spare.pop_back();
+        }
     };
     FileLine line;
     std::uint64_t lines = 0;
@@ -407,6 +418,9 @@ CheckSummary runResourcePass(std::istream& in, ResourceSink& sink, const PassOpt
     while (!reading.empty()) {
         handOn();
     }
+    // Their room goes before the whole-file checks take theirs.
+    spare.clear();
+    batch.reset();
     return pass.finish(lines, reader.failed());
 }
 

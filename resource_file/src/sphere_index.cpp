@@ -1,6 +1,9 @@
 #include "talvane/sphere_index.h"
 
+#include "cores.h"
+
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -43,7 +46,7 @@ int radiusClass(double radius) {
     return std::min(mantissa == 0.5 ? exponent - 1 : exponent, largestClass);
 }
 
-std::int64_t cellOf(double value, double inverse) {
+[[gnu::always_inline]] inline std::int64_t cellOf(double value, double inverse) {
     const double cell = std::floor(value * inverse);
     return static_cast<std::int64_t>(std::clamp(cell, -cellLimit, cellLimit));
 }
@@ -55,20 +58,31 @@ struct Cell {
     bool operator==(const Cell&) const = default;
 };
 
-Cell cellOf(const Sphere& s, double inverse) {
+[[gnu::always_inline]] inline Cell cellOf(const Sphere& s, double inverse) {
     return {cellOf(s.x, inverse), cellOf(s.y, inverse), cellOf(s.z, inverse)};
 }
 
-// Four cells in a row along X share one hash and lie side by side among the slots, so that a
-// search across a few cells reads few cache lines.
-std::size_t slotOf(const Cell& c, std::size_t mask) {
-    std::uint64_t h = static_cast<std::uint64_t>(c.x >> 2) * 0x9E3779B97F4A7C15ull ^
-                      static_cast<std::uint64_t>(c.y) * 0xC2B2AE3D27D4EB4Full ^
-                      static_cast<std::uint64_t>(c.z) * 0x165667B19E3779F9ull;
+// Blocks of 16 x 16 x 16 cells share one hash and lie in a run of slots from it, X fastest, so
+// that the cells a search looks in, and those of the spheres next in memory, are mostly a few
+// hundred slots apart: a pass over the spheres in their order reads memory that is at hand
+// rather than a cache line elsewhere for every cell. Maps lie around the origin, often thin
+// across it, so the origin is in the middle of a block, not on its edge. A run begins
+// anywhere, not at a multiple of its length, so that spheres in one place of every block still
+// spread over every slot.
+constexpr unsigned blockBits = 4;
+[[gnu::always_inline]] inline std::size_t slotOf(const Cell& c, std::size_t mask) {
+    constexpr std::int64_t inBlock = (std::int64_t{1} << blockBits) - 1;
+    constexpr std::int64_t half = std::int64_t{1} << (blockBits - 1);
+    const Cell m{c.x + half, c.y + half, c.z + half}; // the cells are within +-2^60
+    std::uint64_t h = static_cast<std::uint64_t>(m.x >> blockBits) * 0x9E3779B97F4A7C15ull ^
+                      static_cast<std::uint64_t>(m.y >> blockBits) * 0xC2B2AE3D27D4EB4Full ^
+                      static_cast<std::uint64_t>(m.z >> blockBits) * 0x165667B19E3779F9ull;
     h ^= h >> 31;
     h *= 0xBF58476D1CE4E5B9ull;
     h ^= h >> 29;
-    return static_cast<std::size_t>((h << 2) | static_cast<std::uint64_t>(c.x & 3)) & mask;
+    const auto local = static_cast<std::uint64_t>((m.x & inBlock) | (m.y & inBlock) << blockBits |
+                                                  (m.z & inBlock) << (2 * blockBits));
+    return static_cast<std::size_t>(h + local) & mask;
 }
 
 // The smallest power of two of at least half the count: one or two spheres a slot.
@@ -268,9 +282,48 @@ void SphereIndex::sortLevel(Level& level) {
     const auto slotAt = [&](std::uint32_t i) {
         return slotOf(cellOf(sphereOf(level.at(i)), level.inverse), mask);
     };
+    const std::size_t parts = level.count < (1u << 16) ? 1 : usableCores();
+    // Runs job(0) ... job(parts - 1), each on a thread of its own but the first.
+    const auto onParts = [parts](const auto& job) {
+        std::vector<std::jthread> threads;
+        for (std::size_t part = 1; part < parts; ++part) {
+            threads.emplace_back([&job, part] { job(part); });
+        }
+        job(0);
+    };
     std::vector<std::uint32_t> offsets(slots + 1, 0);
-    for (std::uint32_t i = 0; i < level.count; ++i) {
-        ++offsets[slotAt(i) + 1];
+    if (parts == 1) {
+        for (std::uint32_t i = 0; i < level.count; ++i) {
+            ++offsets[slotAt(i) + 1];
+        }
+    } else {
+        onParts([&](std::size_t part) {
+            const auto bound = [&](std::size_t p) {
+                return static_cast<std::uint32_t>(std::uint64_t{level.count} * p / parts);
+            };
+            // Counted in a small table of this thread's first, so that a crowd in a few slots
+            // is not counted by every core on the same few cache lines.
+            constexpr std::size_t kept = 4096;
+            std::vector<std::pair<std::size_t, std::uint32_t>> counts(kept, {0, 0});
+            const auto add = [&](const std::pair<std::size_t, std::uint32_t>& count) {
+                if (count.second > 0) {
+                    std::atomic_ref<std::uint32_t>(offsets[count.first + 1])
+                        .fetch_add(count.second, std::memory_order_relaxed);
+                }
+            };
+            for (std::uint32_t i = bound(part); i < bound(part + 1); ++i) {
+                const std::size_t slot = slotAt(i);
+                auto& count = counts[slot & (kept - 1)];
+                if (count.first != slot) {
+                    add(count);
+                    count = {slot, 0};
+                }
+                ++count.second;
+            }
+            for (const auto& count : counts) {
+                add(count);
+            }
+        });
     }
     for (std::size_t s = 0; s < slots; ++s) {
         offsets[s + 1] += offsets[s];
@@ -318,34 +371,37 @@ void SphereIndex::sortLevel(Level& level) {
             }
         }
     };
-    constexpr std::size_t slotsPerRun = 1024;
-    if (slots <= slotsPerRun) {
+    // With threads to share the rest, the first pass, which is not shared, sorts into a few long
+    // runs rather than many short ones: its swaps then write to few places at a time, which
+    // stay in the cache. Each run is then sorted on a thread of its own, by runs of a thousand
+    // slots first if it is longer.
+    constexpr unsigned shortRunBits = 10;
+    constexpr std::size_t shortRun = std::size_t{1} << shortRunBits;
+    if (slots <= shortRun) {
         place(0, slots, 0);
         byId(0, slots);
     } else {
-        place(0, slots, static_cast<unsigned>(std::countr_zero(slotsPerRun)));
-        const std::size_t runs = slots / slotsPerRun;
-        const std::size_t parts =
-            level.count < (1u << 16)
-                ? 1
-                : std::min<std::size_t>(runs,
-                                        std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
-        const auto sortPart = [&](std::size_t part) {
-            const std::size_t first = runs * part / parts * slotsPerRun;
-            const std::size_t last = runs * (part + 1) / parts * slotsPerRun;
-            for (std::size_t run = first; run < last; run += slotsPerRun) {
-                place(run, run + slotsPerRun, 0);
+        // On one core, a pass fewer instead.
+        const unsigned runBits =
+            parts == 1 ? shortRunBits
+                       : std::max<unsigned>(shortRunBits,
+                                            static_cast<unsigned>(std::countr_zero(slots)) - 6);
+        const std::size_t runSlots = std::size_t{1} << runBits;
+        place(0, slots, runBits);
+        const std::size_t runs = slots / runSlots;
+        std::atomic<std::size_t> nextRun{0};
+        onParts([&](std::size_t) {
+            for (std::size_t run; (run = nextRun.fetch_add(1)) < runs;) {
+                const std::size_t first = run * runSlots;
+                if (runSlots > shortRun) {
+                    place(first, first + runSlots, shortRunBits);
+                }
+                for (std::size_t at = first; at < first + runSlots; at += shortRun) {
+                    place(at, at + shortRun, 0);
+                }
+                byId(first, first + runSlots);
             }
-            byId(first, last);
-        };
-        std::vector<std::thread> threads;
-        for (std::size_t part = 1; part < parts; ++part) {
-            threads.emplace_back(sortPart, part);
-        }
-        sortPart(0);
-        for (std::thread& thread : threads) {
-            thread.join();
-        }
+        });
     }
     level.offsets = std::move(offsets);
     level.sorted = level.count;
@@ -569,6 +625,25 @@ bool SphereIndex::anyWithin(double x, double y, double z, double radius, double 
     return visit(Sphere{x, y, z, radius}, gap, nullptr, [](Id, const Sphere&) { return true; });
 }
 
+namespace {
+
+// The first slot of part `part` of `parts` of a sorted level's slots, shared out by how many
+// spheres they hold rather than by how many slots: a crowd lies in a few neighbouring cells,
+// which the runs of cells put in neighbouring slots.
+template <class Level>
+std::size_t shareOf(const Level& level, std::size_t part, std::size_t parts) {
+    const std::size_t slots = level.offsets.size() - 1;
+    if (part >= parts) {
+        return slots;
+    }
+    const auto from = static_cast<std::uint32_t>(std::uint64_t{level.count} * part / parts);
+    return static_cast<std::size_t>(
+        std::lower_bound(level.offsets.begin(), level.offsets.end() - 1, from) -
+        level.offsets.begin());
+}
+
+} // namespace
+
 void SphereIndex::forEachCellIn(
     std::size_t part, std::size_t parts,
     const std::function<void(std::vector<std::pair<Id, Sphere>>&)>& found) const {
@@ -577,8 +652,8 @@ void SphereIndex::forEachCellIn(
         if (level.offsets.empty()) {
             continue;
         }
-        const std::size_t slots = level.offsets.size() - 1;
-        for (std::size_t slot = slots * part / parts; slot < slots * (part + 1) / parts; ++slot) {
+        for (std::size_t slot = shareOf(level, part, parts), last = shareOf(level, part + 1, parts);
+             slot < last; ++slot) {
             const std::uint32_t begin = level.offsets[slot];
             const std::uint32_t end = level.offsets[slot + 1];
             if (begin == end) {
@@ -590,6 +665,119 @@ void SphereIndex::forEachCellIn(
                 group.emplace_back(s.id, sphereOf(s));
             }
             found(group);
+        }
+    }
+}
+
+void SphereIndex::forEachOverlappingInClassIn(std::size_t part, std::size_t parts,
+                                              const std::function<void(Id)>& overlapping) const {
+    // A slot of more spheres than this holds a crowd: its spheres search on their own.
+    constexpr std::uint32_t fewInSlot = 32;
+    for (const Level& level : m_levels) {
+        if (level.offsets.empty() || level.sorted < level.count || !level.heads.empty()) {
+            // Not settled: each sphere searches on its own.
+            const auto bound = [&](std::size_t p) {
+                return static_cast<std::uint32_t>(std::uint64_t{level.count} * p / parts);
+            };
+            for (std::uint32_t i = bound(part); i < bound(part + 1); ++i) {
+                const Id self = level.at(i).id;
+                const auto other = [self](Id id, const Sphere&) { return id != self; };
+                if (visitLevel(level, sphereOf(level.at(i)), 0.0, nullptr, other)) {
+                    overlapping(self);
+                }
+            }
+            continue;
+        }
+        const double inverse = level.inverse;
+        const double cellSize = 1.0 / inverse; // a power of two: exact
+        const std::size_t mask = level.offsets.size() - 2;
+        const auto crowded = [&](std::size_t slot) {
+            return level.offsets[slot + 1] - level.offsets[slot] > fewInSlot;
+        };
+        // Whether a sphere searches on its own: in a crowd, or in a class whose spheres reach
+        // past the next cells (the largest, whose radii have no bound).
+        const bool wide = !(level.maxRadius + level.maxRadius <= cellSize);
+        const auto onItsOwn = [wide](bool inCrowd) { return inCrowd || wide; };
+        // Cells in the order (z, y, x): a pair of spheres of few is tested from the earlier.
+        const auto after = [](const Cell& a, const Cell& b) {
+            return a.z != b.z ? a.z > b.z : a.y != b.y ? a.y > b.y : a.x > b.x;
+        };
+        for (std::size_t slot = shareOf(level, part, parts), last = shareOf(level, part + 1, parts);
+             slot < last; ++slot) {
+            const std::uint32_t begin = level.offsets[slot];
+            const std::uint32_t end = level.offsets[slot + 1];
+            const bool inCrowd = end - begin > fewInSlot;
+            for (std::uint32_t i = begin; i < end; ++i) {
+                const Stored& stored = level.at(i);
+                const Sphere a = sphereOf(stored);
+                const Id self = stored.id;
+                const double reach = a.radius + level.maxRadius;
+                if (onItsOwn(inCrowd)) {
+                    const auto other = [self](Id id, const Sphere&) { return id != self; };
+                    if (visitLevel(level, a, 0.0, nullptr, other)) {
+                        overlapping(self);
+                    }
+                    continue;
+                }
+                if (!(reach > 0)) {
+                    continue; // no room between centres for an overlap
+                }
+                // Any sphere found to overlap is called for. Of two spheres of few in a cell, the
+                // one in the earlier cell, or earlier in one cell, tests the pair; the spheres of
+                // a crowd search on their own, and are looked among for this sphere's sake.
+                const Cell home = cellOf(a, inverse);
+                bool met = false;
+                for (std::uint32_t j = begin; j < end; ++j) {
+                    const Stored& s = level.at(j);
+                    const Sphere b = sphereOf(s);
+                    if (j <= i || cellOf(b, inverse) != home) {
+                        continue;
+                    }
+                    if (closerThan(a, b, 0.0)) {
+                        overlapping(s.id);
+                        met = true;
+                    }
+                }
+                const Cell lo{cellOf(a.x - reach, inverse), cellOf(a.y - reach, inverse),
+                              cellOf(a.z - reach, inverse)};
+                const Cell hi{cellOf(a.x + reach, inverse), cellOf(a.y + reach, inverse),
+                              cellOf(a.z + reach, inverse)};
+                Cell cell{};
+                for (cell.z = lo.z; cell.z <= hi.z; ++cell.z) {
+                    for (cell.y = lo.y; cell.y <= hi.y; ++cell.y) {
+                        for (cell.x = lo.x; cell.x <= hi.x; ++cell.x) {
+                            if (cell == home) {
+                                continue;
+                            }
+                            const std::size_t there = slotOf(cell, mask);
+                            const bool crowd = crowded(there);
+                            const bool later = after(cell, home);
+                            if (!crowd && !later) {
+                                continue; // the pairs with that cell's spheres are tested there
+                            }
+                            if (crowd && met) {
+                                continue; // only this sphere's own mark was to be had there
+                            }
+                            for (std::uint32_t j = level.offsets[there];
+                                 j < level.offsets[there + 1]; ++j) {
+                                const Stored& s = level.at(j);
+                                const Sphere b = sphereOf(s);
+                                if (cellOf(b, inverse) != cell || !closerThan(a, b, 0.0)) {
+                                    continue;
+                                }
+                                overlapping(s.id);
+                                met = true;
+                                if (crowd) {
+                                    break;
+                                }
+                            }
+                        }
+                    }
+                }
+                if (met) {
+                    overlapping(self);
+                }
+            }
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "talvane/sphere_pairs.h"
 
+#include "cores.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -39,7 +41,7 @@ using Id = SphereIndex::Id;
 constexpr std::size_t fewestForThreads = 100'000;
 
 std::size_t cores() {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+    return usableCores();
 }
 
 std::size_t partsFor(std::size_t spheres) {
@@ -140,10 +142,21 @@ std::vector<Overlapping> fetch(const SphereIndex& index, std::span<const Id> ids
     for (std::size_t i = 0; i < ids.size(); ++i) {
         spheres[i] = {ids[i], {}, notCounted};
     }
+    // A bit by place among them, so that most spheres are passed over without a search.
+    const std::uint64_t firstPlace = placeOf(ids.front());
+    std::vector<std::uint64_t> asked(((placeOf(ids.back()) - firstPlace) >> 6) + 1);
+    for (const Id id : ids) {
+        asked[(placeOf(id) - firstPlace) >> 6] |= std::uint64_t{1}
+                                                  << ((placeOf(id) - firstPlace) & 63);
+    }
     const std::size_t parts = partsFor(index.size());
     onParts(parts, [&](std::size_t part) {
         index.forEachStoredIn(part, parts, [&](Id id, const Sphere& sphere) {
             if (id < ids.front() || id > ids.back()) {
+                return;
+            }
+            const std::uint64_t place = placeOf(id) - firstPlace;
+            if ((asked[place >> 6] >> (place & 63) & 1) == 0) {
                 return;
             }
             const auto at = std::lower_bound(ids.begin(), ids.end(), id);
@@ -264,8 +277,10 @@ OverlapSearch findOverlappingPairs(const SphereIndex& index, std::size_t listed,
                                    std::uint64_t countBudget,
                                    const std::function<void(Id)>& overlapping) {
     // Only a sphere that overlaps another can be in a pair: those are marked first, by place.
-    // Each sphere looks among its own class and the larger ones, stopping at the first other
-    // sphere met; those overlapped only by smaller ones are marked from the smaller.
+    // Within a class, pairs in cells of few are tested once each and crowds searched until the
+    // first met (forEachOverlappingInClassIn); a sphere not yet marked looks among the larger
+    // classes, stopping at the first met; those overlapped only by smaller ones are marked from
+    // the smaller.
     const std::size_t parts = partsFor(index.size());
     std::vector<std::uint64_t> largest(parts, 0);
     onParts(parts, [&](std::size_t part) {
@@ -282,9 +297,15 @@ OverlapSearch findOverlappingPairs(const SphereIndex& index, std::size_t listed,
             word.fetch_or(bitOf(id), std::memory_order_relaxed);
         }
     };
+    const auto markedNow = [&](Id id) {
+        return (std::atomic_ref<std::uint64_t>(marks[placeOf(id) >> 6])
+                    .load(std::memory_order_relaxed) &
+                bitOf(id)) != 0;
+    };
+    onParts(parts, [&](std::size_t part) { index.forEachOverlappingInClassIn(part, parts, mark); });
     onParts(parts, [&](std::size_t part) {
         index.forEachStoredIn(part, parts, [&](Id id, const Sphere& sphere) {
-            if (index.overlapsAnother(sphere, id, Among::OwnClassAndLarger)) {
+            if (!markedNow(id) && index.overlapsAnother(sphere, id, Among::LargerClasses)) {
                 mark(id);
             }
         });

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -36,7 +37,8 @@ public:
 
     void build(const std::vector<MapSphere>& spheres, Plane plane);
     // The same grid of the same spheres, each point's look taken again (their overlaps found
-    // since): a copy, without the room and the time of sorting them into cells again.
+    // since; a look only ever turns to Overlap): the points are shared with this grid, and only
+    // a bit a sphere says which overlap, so that the map window holds one copy of its points.
     SphereGrid withLooksOf(const std::vector<MapSphere>& spheres) const;
 
     // Calls found with the Point of every sphere that may reach into the rectangle, some that
@@ -56,8 +58,19 @@ public:
             return;
         }
         const Rows rows = rowsOf(b0, b1, part, parts);
+        // A point's own look unless its bit says it overlaps.
+        const auto give = [&](const Point& point, std::size_t place) {
+            if (m_overlaps.empty() || (m_overlaps[place >> 6] >> (place & 63) & 1) == 0) {
+                found(point);
+            } else {
+                Point seen = point;
+                seen.look = static_cast<std::uint32_t>(Look::Overlap);
+                found(seen);
+            }
+        };
+        const std::size_t largeFrom = m_shared->cells.size();
         for (std::uint32_t k = m_largeStart[rows.from]; k < m_largeStart[rows.to]; ++k) {
-            found(m_large[k]);
+            give(m_shared->large[k], largeFrom + k);
         }
         const int i0 = cellA(a0 - m_reach);
         const int i1 = cellA(a1 + m_reach);
@@ -66,7 +79,7 @@ public:
             const std::uint32_t begin = m_start[row + i0];
             const std::uint32_t end = m_start[row + i1 + 1];
             for (std::uint32_t k = begin; k < end; ++k) {
-                found(m_points[k]);
+                give(m_shared->cells[k], k);
             }
         }
     }
@@ -142,9 +155,16 @@ private:
     double m_reach = 0.0; // the largest radius among the spheres in cells
     std::size_t m_countA = 0;
     std::size_t m_countB = 0;
-    std::vector<std::uint32_t> m_start;      // per cell, row by row, and one past the last
-    std::vector<Point> m_points;             // by cell
-    std::vector<Point> m_large;              // by cell
+    std::vector<std::uint32_t> m_start; // per cell, row by row, and one past the last
+    struct Points {
+        std::vector<Point> cells; // by cell
+        std::vector<Point> large; // by cell
+    };
+    // Shared by the grids withLooksOf makes of this one.
+    std::shared_ptr<const Points> m_shared = std::make_shared<Points>();
+    // A bit by place (the cells' points, then the large ones) for each point that overlaps
+    // though its own look says not; empty when none does.
+    std::vector<std::uint64_t> m_overlaps;
     std::vector<std::uint32_t> m_largeStart; // per row, and one past the last
 };
 

@@ -92,6 +92,15 @@ public:
     void forEachCellIn(std::size_t part, std::size_t parts,
                        const std::function<void(std::vector<std::pair<Id, Sphere>>&)>& found) const;
 
+    // Calls overlapping with the id of each sphere of one of parts slices of the cells of an
+    // index (fastest settled) that overlaps another of its own radius class, and with some of those
+    // of the other slices (each such sphere is called for at least once over all the parts, some
+    // more than once, from any of them at once). A sphere of a cell of few tests the spheres of
+    // the cells after its own only, each pair once, so that most spheres' searches cost half
+    // the cells; one of a crowded cell searches all around and stops at the first it meets.
+    void forEachOverlappingInClassIn(std::size_t part, std::size_t parts,
+                                     const std::function<void(Id)>& overlapping) const;
+
     // Takes out every stored sphere for which drop holds; the rest stay sorted.
     void eraseIf(const std::function<bool(Id)>& drop);
 
