@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -252,29 +253,124 @@ template <class Source>
     return c;
 }
 
+// The texts of every draw of one band's X and Y, or of its Z: the digits of the draw times the
+// factor, then the suffix, as Coordinate writes them. A draw runs from 1 to range + 1, so each
+// text is a table look-up, with no division and no branch on the number of digits.
+template <std::int16_t range, int factor, std::size_t zeros> struct DrawTexts {
+    static constexpr std::size_t count = static_cast<std::size_t>(range) + 2;
+    std::array<std::array<char, Coordinate::longestText>, count> text{};
+    std::array<std::uint8_t, count> size{};
+
+    constexpr DrawTexts() {
+        for (std::size_t draw = 1; draw < count; ++draw) {
+            std::array<char, Coordinate::longestText> reversed{};
+            std::size_t n = 0;
+            for (int v = static_cast<int>(draw) * factor; v > 0; v /= 10) {
+                reversed[n++] = static_cast<char>('0' + v % 10);
+            }
+            for (std::size_t i = 0; i < n; ++i) {
+                text[draw][i] = reversed[n - 1 - i];
+            }
+            for (std::size_t i = 0; i < zeros; ++i) {
+                text[draw][n + i] = '0';
+            }
+            size[draw] = static_cast<std::uint8_t>(n + zeros);
+        }
+    }
+};
+
+struct DrawTextView {
+    const std::array<char, Coordinate::longestText>* text;
+    const std::uint8_t* size;
+
+    // Every text is copied whole, so out needs room for a sign and longestText characters.
+    [[gnu::always_inline]] char* write(char* out, std::int16_t draw, std::int16_t signDraw) const {
+        *out = '-';
+        out += signDraw == 2;
+        const auto index = static_cast<std::size_t>(draw);
+        std::memcpy(out, text[index].data(), Coordinate::longestText);
+        return out + size[index];
+    }
+};
+
+template <DistanceBand band> struct BandTexts {
+    static constexpr BandRow row = bandRow(band);
+    static constexpr DrawTexts<row.xyRange, row.xyFactor, row.xySuffix.size()> xy{};
+    static constexpr DrawTexts<row.zRange, 1, row.zSuffix.size()> z{};
+};
+
+template <DistanceBand band> std::array<DrawTextView, 2> viewsOf() {
+    using Texts = BandTexts<band>;
+    return {DrawTextView{Texts::xy.text.data(), Texts::xy.size.data()},
+            DrawTextView{Texts::z.text.data(), Texts::z.size.data()}};
+}
+
+// X and Y, then Z.
+std::array<DrawTextView, 2> drawTexts(DistanceBand band) {
+    switch (band) {
+    case DistanceBand::ReallyFar:
+        return viewsOf<DistanceBand::ReallyFar>();
+    case DistanceBand::Far:
+        return viewsOf<DistanceBand::Far>();
+    case DistanceBand::Close:
+        return viewsOf<DistanceBand::Close>();
+    case DistanceBand::ReallyClose:
+        break;
+    }
+    return viewsOf<DistanceBand::ReallyClose>();
+}
+
+// A coordinate's value: its draw times the factor, times the scale of its suffix, signed.
+double valueOf(std::int16_t draw, std::int16_t signDraw, double scale) {
+    return (signDraw == 2 ? -scale : scale) * draw;
+}
+
 // The common case, a band around the map's centre with nothing to test: each line's
 // coordinates are written straight into the formatter's line, in a loop with no other work.
 template <class Source>
-void writePlainBandLines(Source& random, const BandRow& row, const GenerationRequest& request,
+void writePlainBandLines(Source& random, DistanceBand band, const GenerationRequest& request,
                          std::string_view flatZ, LineFormatter& formatter, LineSink& sink) {
+    const BandRow row = bandRow(band);
+    const auto [xyTexts, zTexts] = drawTexts(band);
+    const double xyScale = (row.xySuffix.size() == 2 ? 100.0 : 10.0) * row.xyFactor;
+    const double zScale = row.zSuffix.size() == 2 ? 100.0 : 10.0;
     const bool flat = request.mode == PlacementMode::Flat;
-    formatter.reserveCoordinates(3 * Coordinate::longestText + 2 + flatZ.size());
+    // The flat Z is copied whole from a padded copy, like the draws' texts.
+    std::array<char, longestNumberText> paddedZ{};
+    std::copy(flatZ.begin(), flatZ.end(), paddedZ.begin());
+    formatter.reserveCoordinates(2 * (Coordinate::longestText + 1) + 2 +
+                                 std::max(Coordinate::longestText + 1, paddedZ.size()));
     double c = request.count;
     do {
         c = c - 1;
         if constexpr (requires { random.readAhead(std::size_t{}); }) {
             random.readAhead(flat ? 4 : 6); // the draws of a line
         }
-        // Named, not bound: a lambda may not capture structured bindings in every compiler.
-        const BandCoordinates drawn = drawBandCoordinates(random, row, flat);
-        const SpherePosition at{drawn.x.value(), drawn.y.value(),
-                                drawn.z ? drawn.z->value() : request.z};
+        // The draws in the order of drawBandCoordinates.
+        const std::int16_t x = drawScaledFrom(random, row.xyRange);
+        const std::int16_t y = drawScaledFrom(random, row.xyRange);
+        std::int16_t z = 0, xSign = 0, ySign = 0, zSign = 0;
+        if (flat) {
+            xSign = drawSignFrom(random);
+            ySign = drawSignFrom(random);
+        } else {
+            z = drawScaledFrom(random, row.zRange);
+            xSign = drawSignFrom(random);
+            zSign = drawSignFrom(random);
+            ySign = drawSignFrom(random);
+        }
+        const SpherePosition at{valueOf(x, xSign, xyScale), valueOf(y, ySign, xyScale),
+                                flat ? request.z : valueOf(z, zSign, zScale)};
         sink.write(formatter.renderWith([&](char* out) {
-            out = drawn.x.writeTo(out);
+            out = xyTexts.write(out, x, xSign);
             *out++ = ',';
-            out = drawn.y.writeTo(out);
+            out = xyTexts.write(out, y, ySign);
             *out++ = ',';
-            return drawn.z ? drawn.z->writeTo(out) : std::copy(flatZ.begin(), flatZ.end(), out);
+            if (flat) {
+                std::memcpy(out, paddedZ.data(), paddedZ.size());
+                return out + flatZ.size();
+            }
+            return zTexts.write(out, z, zSign);
         }),
                    at);
     } while (c > 0);
@@ -319,7 +415,7 @@ writeLines(ResourceKind kind, DistanceBand band, const GenerationRequest& reques
     }
 
     if (!placement.shape && !center && !placement.accept) {
-        writePlainBandLines(random, row, request, flatZ, formatter, sink);
+        writePlainBandLines(random, band, request, flatZ, formatter, sink);
         return std::nullopt;
     }
 
