@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <type_traits>
 
 namespace talvane {
 
@@ -325,16 +326,38 @@ double valueOf(std::int16_t draw, std::int16_t signDraw, double scale) {
     return (signDraw == 2 ? -scale : scale) * draw;
 }
 
+// The draws of one band line in the order of drawBandCoordinates, and their texts written at
+// out; the position, as drawBandCoordinates gives it, into at.
+struct PlainLine {
+    DrawTextView xyTexts;
+    DrawTextView zTexts;
+    double xyScale;
+    double zScale;
+    std::int16_t xyRange;
+    std::int16_t zRange;
+};
+
+template <bool flat, class Source>
+[[gnu::always_inline]] inline void drawPlainLine(Source& random, const PlainLine& line,
+                                                 std::int16_t (&draws)[6]) {
+    draws[0] = drawScaledFrom(random, line.xyRange);
+    draws[1] = drawScaledFrom(random, line.xyRange);
+    if constexpr (flat) {
+        draws[3] = drawSignFrom(random);
+        draws[4] = drawSignFrom(random);
+    } else {
+        draws[2] = drawScaledFrom(random, line.zRange);
+        draws[3] = drawSignFrom(random);
+        draws[5] = drawSignFrom(random);
+        draws[4] = drawSignFrom(random);
+    }
+}
+
 // The common case, a band around the map's centre with nothing to test: each line's
 // coordinates are written straight into the formatter's line, in a loop with no other work.
-template <class Source>
-void writePlainBandLines(Source& random, DistanceBand band, const GenerationRequest& request,
+template <bool flat, class Source>
+void writePlainBandLines(Source& random, const PlainLine& line, const GenerationRequest& request,
                          std::string_view flatZ, LineFormatter& formatter, LineSink& sink) {
-    const BandRow row = bandRow(band);
-    const auto [xyTexts, zTexts] = drawTexts(band);
-    const double xyScale = (row.xySuffix.size() == 2 ? 100.0 : 10.0) * row.xyFactor;
-    const double zScale = row.zSuffix.size() == 2 ? 100.0 : 10.0;
-    const bool flat = request.mode == PlacementMode::Flat;
     // The flat Z is copied whole from a padded copy, like the draws' texts.
     std::array<char, longestNumberText> paddedZ{};
     std::copy(flatZ.begin(), flatZ.end(), paddedZ.begin());
@@ -343,37 +366,48 @@ void writePlainBandLines(Source& random, DistanceBand band, const GenerationRequ
     double c = request.count;
     do {
         c = c - 1;
-        if constexpr (requires { random.readAhead(std::size_t{}); }) {
-            random.readAhead(flat ? 4 : 6); // the draws of a line
-        }
-        // The draws in the order of drawBandCoordinates.
-        const std::int16_t x = drawScaledFrom(random, row.xyRange);
-        const std::int16_t y = drawScaledFrom(random, row.xyRange);
-        std::int16_t z = 0, xSign = 0, ySign = 0, zSign = 0;
-        if (flat) {
-            xSign = drawSignFrom(random);
-            ySign = drawSignFrom(random);
+        // X, Y, Z, then the signs of X, Y and Z.
+        std::int16_t draws[6] = {};
+        if constexpr (std::is_same_v<Source, ClockRandomSource>) {
+            ReadingsAhead<flat ? 4 : 6> ahead(random);
+            drawPlainLine<flat>(ahead, line, draws);
         } else {
-            z = drawScaledFrom(random, row.zRange);
-            xSign = drawSignFrom(random);
-            zSign = drawSignFrom(random);
-            ySign = drawSignFrom(random);
+            drawPlainLine<flat>(random, line, draws);
         }
-        const SpherePosition at{valueOf(x, xSign, xyScale), valueOf(y, ySign, xyScale),
-                                flat ? request.z : valueOf(z, zSign, zScale)};
+        const SpherePosition at{valueOf(draws[0], draws[3], line.xyScale),
+                                valueOf(draws[1], draws[4], line.xyScale),
+                                flat ? request.z : valueOf(draws[2], draws[5], line.zScale)};
         sink.write(formatter.renderWith([&](char* out) {
-            out = xyTexts.write(out, x, xSign);
+            out = line.xyTexts.write(out, draws[0], draws[3]);
             *out++ = ',';
-            out = xyTexts.write(out, y, ySign);
+            out = line.xyTexts.write(out, draws[1], draws[4]);
             *out++ = ',';
-            if (flat) {
+            if constexpr (flat) {
                 std::memcpy(out, paddedZ.data(), paddedZ.size());
                 return out + flatZ.size();
             }
-            return zTexts.write(out, z, zSign);
+            return line.zTexts.write(out, draws[2], draws[5]);
         }),
                    at);
     } while (c > 0);
+}
+
+template <class Source>
+void writePlainBandLines(Source& random, DistanceBand band, const GenerationRequest& request,
+                         std::string_view flatZ, LineFormatter& formatter, LineSink& sink) {
+    const BandRow row = bandRow(band);
+    const auto [xyTexts, zTexts] = drawTexts(band);
+    const PlainLine line{xyTexts,
+                         zTexts,
+                         (row.xySuffix.size() == 2 ? 100.0 : 10.0) * row.xyFactor,
+                         row.zSuffix.size() == 2 ? 100.0 : 10.0,
+                         row.xyRange,
+                         row.zRange};
+    if (request.mode == PlacementMode::Flat) {
+        writePlainBandLines<true>(random, line, request, flatZ, formatter, sink);
+    } else {
+        writePlainBandLines<false>(random, line, request, flatZ, formatter, sink);
+    }
 }
 
 // One copy for each of the program's own sources, whose draws are then inline calls, and one
