@@ -778,3 +778,40 @@ TEST(EveryDraw, IsWrittenAsItsDigitsAndZeros) {
 }
 
 } // namespace
+
+namespace {
+
+// The window's text handed over line by line: the same lines as the joined text, and the same
+// refusals, before anything is written.
+TEST(WriteResourceText, GivesTheJoinedTextsLinesAndRefusals) {
+    auto sound = beltInputs(PlacementMode::Flat);
+    sound.sphereCount = "2000";
+    auto tooMany = sound;
+    tooMany.sphereCount = "100001";
+    auto tooLong = sound;
+    tooLong.distributionName = std::string(maxLineBytes, 'b');
+    for (const GeneratorInputs& inputs : {sound, tooMany, tooLong}) {
+        SeededRandomSource joinedSource(5), linesSource(5);
+        const auto joined =
+            generateResourceText(ResourceKind::Asteroid, DistanceBand::Close, inputs, joinedSource);
+        CollectingSink sink;
+        const auto refusal = writeResourceText(ResourceKind::Asteroid, DistanceBand::Close, inputs,
+                                               linesSource, sink);
+        if (const auto* text = std::get_if<std::string>(&joined)) {
+            ASSERT_FALSE(refusal.has_value());
+            std::string lines;
+            for (const auto& line : sink.lines) {
+                lines += line;
+            }
+            EXPECT_EQ(lines, *text);
+            EXPECT_EQ(sink.begun, 1);
+        } else {
+            ASSERT_TRUE(refusal.has_value());
+            EXPECT_EQ(*refusal, std::get<Refusal>(joined));
+            EXPECT_TRUE(sink.lines.empty());
+            EXPECT_EQ(sink.begun, 0);
+        }
+    }
+}
+
+} // namespace

@@ -557,6 +557,17 @@ GenerationResult generateResourceText(ResourceKind kind, DistanceBand band,
     return text;
 }
 
+std::optional<Refusal> writeResourceText(ResourceKind kind, DistanceBand band,
+                                         const GeneratorInputs& inputs, RandomSource& random,
+                                         LineSink& sink) {
+    auto planned = planRequest(inputs, maxSphereCount);
+    if (auto* refusal = std::get_if<Refusal>(&planned)) {
+        return *std::move(refusal);
+    }
+    return writeLines(kind, band, std::get<GenerationRequest>(planned), random, sink,
+                      SizeLimits{maxLineBytes, maxTextBytes}, Placement{});
+}
+
 GenerationResult generateResourceText(ResourceKind kind, DistanceBand band,
                                       const GeneratorInputs& inputs, RandomSource& random) {
     auto planned = planRequest(inputs, maxSphereCount);
