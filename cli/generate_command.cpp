@@ -14,7 +14,10 @@
 #include "talvane/wording.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -232,6 +235,70 @@ MapBounds frameOf(const GenerateOptions& o, const GenerationRequest& request, co
     return frame;
 }
 
+// Tells, for most drawn positions, that no kept sphere is near enough to matter, at the cost of a
+// few words of memory rather than a search of the index: a grid of cells twice the reach
+// across, with a bit for each cell set where a kept sphere's centre lies. A sphere within reach
+// of a position has its centre in the box of the reach around it, which covers at most two
+// cells a side. Bits are shared by cells that hash alike: a shared bit only sends the position
+// on to the index, which decides.
+class NearbyCells {
+public:
+    NearbyCells(double reach, std::size_t spheres)
+        : m_reach(reach), m_inverse(1 / (2 * reach)),
+          m_words(
+              std::max<std::size_t>(std::bit_ceil(std::max<std::size_t>(spheres, 1)) / 2, 1024)) {}
+
+    void mark(double x, double y, double z) {
+        const std::int64_t cx = cellOf(x);
+        m_words[wordOf(cx, cellOf(y), cellOf(z))] |= bitOf(cx);
+    }
+
+    // False when no marked centre lies in the box of the reach around the position.
+    bool anyNear(double x, double y, double z) const {
+        const std::int64_t x0 = cellOf(x - m_reach), x1 = cellOf(x + m_reach);
+        const std::int64_t y0 = cellOf(y - m_reach), y1 = cellOf(y + m_reach);
+        const std::int64_t z0 = cellOf(z - m_reach), z1 = cellOf(z + m_reach);
+        if (x1 - x0 > 1 || y1 - y0 > 1 || z1 - z0 > 1) {
+            return true; // rounding at the edge of the grid's range: the index decides
+        }
+        for (std::int64_t cz = z0; cz <= z1; ++cz) {
+            for (std::int64_t cy = y0; cy <= y1; ++cy) {
+                for (std::int64_t cx = x0; cx <= x1; ++cx) {
+                    if ((m_words[wordOf(cx, cy, cz)] & bitOf(cx)) != 0) {
+                        return true;
+                    }
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    // Held within +-2^60, as the index does: far centres share the outermost cells, and the
+    // mapping stays monotonic, so no centre is missed.
+    std::int64_t cellOf(double v) const {
+        constexpr double limit = 0x1p60;
+        return static_cast<std::int64_t>(std::clamp(std::floor(v * m_inverse), -limit, limit));
+    }
+    // Sixty-four cells in a row along X share a word.
+    std::size_t wordOf(std::int64_t cx, std::int64_t cy, std::int64_t cz) const {
+        std::uint64_t h = static_cast<std::uint64_t>(cx >> 6) * 0x9E3779B97F4A7C15ULL ^
+                          static_cast<std::uint64_t>(cy) * 0xC2B2AE3D27D4EB4FULL ^
+                          static_cast<std::uint64_t>(cz) * 0x165667B19E3779F9ULL;
+        h ^= h >> 31;
+        h *= 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 29;
+        return static_cast<std::size_t>(h) & (m_words.size() - 1);
+    }
+    static std::uint64_t bitOf(std::int64_t cx) {
+        return std::uint64_t{1} << static_cast<unsigned>(cx & 63);
+    }
+
+    double m_reach;
+    double m_inverse;
+    std::vector<std::uint64_t> m_words;
+};
+
 // Says why a request is refused, in the words of the command line's options.
 int refuse(const GenerateOptions& o, const Refusal& refusal) {
     const FieldNames names{"--flat",       "--radius",       "--count",
@@ -264,6 +331,7 @@ private:
     Placement placement();
     void finishOutputs();
     void commitOutputs();
+    bool anyWithin(const SpherePosition& at, double gap);
 
     const GenerateOptions& o;
     std::unique_ptr<RandomSource> m_random;
@@ -277,7 +345,12 @@ private:
     double m_radius = 0;
     std::optional<Shape> m_shape;
     MapBounds m_frame;
+    // The spheres kept clear of, sorted once all are read; the new ones, searched as they come;
+    // and the cells that tell most positions apart from both without a search.
     std::optional<SphereIndex> m_index;
+    SphereIndex m_newIndex;
+    std::optional<NearbyCells> m_nearby;
+    bool m_nearbyTried = false;
     SphereIndex::Id m_nextId = 0;
     std::optional<OutputFile> m_file;
     std::optional<OutputFile> m_picture;
@@ -351,7 +424,7 @@ void GenerateRun::makeShape(const GenerationRequest& request) {
 void GenerateRun::readMapsKeptClearOf() {
     std::vector<std::string> keptClearOf = o.clearOf;
     if (o.minGap) {
-        m_index.emplace();
+        m_index.emplace(SphereIndex::Sorting::OnSettle);
         if (m_appendsToAMap && !m_mapReadLocked) {
             keptClearOf.push_back(*o.append);
         }
@@ -448,14 +521,43 @@ Placement GenerateRun::placement() {
             if (m_mapReadLocked) {
                 openLines();
             }
-            if (m_index->anyWithin(at.x, at.y, at.z, m_radius, gap)) {
+            if (anyWithin(at, gap)) {
                 return false;
             }
-            m_index->insert({at.x, at.y, at.z, m_radius}, m_nextId++);
+            m_newIndex.insert({at.x, at.y, at.z, m_radius}, m_nextId++);
+            if (m_nearby) {
+                m_nearby->mark(at.x, at.y, at.z);
+            }
             return true;
         };
     }
     return placement;
+}
+
+// Whether a kept or a new sphere comes closer than gap to a new one at. Asked first of all once
+// every kept sphere is read: the kept spheres are sorted then, and their cells marked.
+bool GenerateRun::anyWithin(const SpherePosition& at, double gap) {
+    if (!m_nearbyTried) {
+        m_nearbyTried = true;
+        m_index->settle();
+        double largest = m_radius;
+        m_index->forEachStored(
+            [&](SphereIndex::Id, const Sphere& s) { largest = std::max(largest, s.radius); });
+        // Any sphere within gap of a new one has its centre within this of the new centre.
+        const double reach = m_radius + largest + gap;
+        if (reach > 0 && std::isfinite(2 * reach)) {
+            const double wanted =
+                std::clamp(o.values.sphereCount.value_or(1), 1.0, maxSettledSphereCount);
+            m_nearby.emplace(reach, m_index->size() + static_cast<std::size_t>(wanted));
+            m_index->forEachStored(
+                [&](SphereIndex::Id, const Sphere& s) { m_nearby->mark(s.x, s.y, s.z); });
+        }
+    }
+    if (m_nearby && !m_nearby->anyNear(at.x, at.y, at.z)) {
+        return false;
+    }
+    return m_index->anyWithin(at.x, at.y, at.z, m_radius, gap) ||
+           m_newIndex.anyWithin(at.x, at.y, at.z, m_radius, gap);
 }
 
 // Every line written: the lines file made complete, or standard output flushed; the picture
