@@ -262,7 +262,7 @@ template <std::int16_t range, int factor, std::size_t zeros> struct DrawTexts {
     std::array<std::array<char, Coordinate::longestText>, count> text{};
     std::array<std::uint8_t, count> size{};
 
-    constexpr DrawTexts() {
+    DrawTexts() {
         for (std::size_t draw = 1; draw < count; ++draw) {
             std::array<char, Coordinate::longestText> reversed{};
             std::size_t n = 0;
@@ -296,14 +296,16 @@ struct DrawTextView {
 
 template <DistanceBand band> struct BandTexts {
     static constexpr BandRow row = bandRow(band);
-    static constexpr DrawTexts<row.xyRange, row.xyFactor, row.xySuffix.size()> xy{};
-    static constexpr DrawTexts<row.zRange, 1, row.zSuffix.size()> z{};
+    DrawTexts<row.xyRange, row.xyFactor, row.xySuffix.size()> xy;
+    DrawTexts<row.zRange, 1, row.zSuffix.size()> z;
 };
 
 template <DistanceBand band> std::array<DrawTextView, 2> viewsOf() {
-    using Texts = BandTexts<band>;
-    return {DrawTextView{Texts::xy.text.data(), Texts::xy.size.data()},
-            DrawTextView{Texts::z.text.data(), Texts::z.size.data()}};
+    // Worked out at the first request of the band, once: some compilers' limits on work done
+    // while compiling fall short of a table this size.
+    static const BandTexts<band> texts;
+    return {DrawTextView{texts.xy.text.data(), texts.xy.size.data()},
+            DrawTextView{texts.z.text.data(), texts.z.size.data()}};
 }
 
 // X and Y, then Z.
