@@ -113,6 +113,7 @@ BENCHMARK(BM_SetPlainTextFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GenerateClickAgain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OutputBoxAtTheLimits)
     ->ArgNames({"spheres", "name", "rate"})
+    ->Args({100'000, 4, 0})     // the click's text, "belt": the box's part of the click
     ->Args({100'000, 300, 0})   // the most lines, near 40 MB
     ->Args({3, 99'900, 0})      // the longest lines: two are wrapped on the first screen
     ->Args({400, 99'900, 0})    // both limits at once

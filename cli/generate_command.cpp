@@ -310,7 +310,7 @@ void GenerateRun::makeShape(const GenerationRequest& request) {
 void GenerateRun::readMapsKeptClearOf() {
     std::vector<std::string> keptClearOf = o.clearOf;
     if (o.minGap) {
-        m_gap.emplace(*o.minGap);
+        m_gap.emplace(*o.minGap, o.values.sphereCount.value_or(1));
         if (m_appendsToAMap && !m_mapReadLocked) {
             keptClearOf.push_back(*o.append);
         }

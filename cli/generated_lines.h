@@ -10,6 +10,7 @@
 #include "talvane/shape.h"
 #include "talvane/sphere_index.h"
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,24 +35,33 @@ std::vector<std::string> oddTextWarnings(const RequestValues& inputs);
 std::variant<std::optional<Shape>, std::string> shapeOf(const GenerateOptions& o,
                                                         const GenerationRequest& request);
 
+class NearbyCells;
+
 // --min-gap: every new sphere keeps this far from the spheres kept and from the new ones
-// accepted before it.
+// accepted before it. The kept spheres are sorted once, at the first new one, and the cells they
+// occupy marked, so that most positions are told clear without a search.
 class GapKeeper {
 public:
-    explicit GapKeeper(double gap) : m_gap(gap) {}
-    void keep(const MapSphere& s) { m_index.insert({s.x, s.y, s.z, s.radius}, m_next++); }
-    bool accept(const SpherePosition& at, double radius) {
-        if (m_index.anyWithin(at.x, at.y, at.z, radius, m_gap)) {
-            return false;
-        }
-        m_index.insert({at.x, at.y, at.z, radius}, m_next++);
-        return true;
-    }
+    // `expected`: about how many new spheres will be accepted, for the cells' size.
+    GapKeeper(double gap, double expected);
+    ~GapKeeper();
+    GapKeeper(GapKeeper&&) noexcept;
+    GapKeeper& operator=(GapKeeper&&) noexcept;
+
+    void keep(const MapSphere& s) { m_kept.insert({s.x, s.y, s.z, s.radius}, m_next++); }
+    bool accept(const SpherePosition& at, double radius);
 
 private:
-    SphereIndex m_index;
+    // Whether a kept or a new sphere comes closer than the gap to a new one at.
+    bool anyWithin(const SpherePosition& at, double radius);
+
+    SphereIndex m_kept{SphereIndex::Sorting::OnSettle};
+    SphereIndex m_new;
+    std::unique_ptr<NearbyCells> m_nearby;
+    bool m_nearbyTried = false;
     SphereIndex::Id m_next = 0;
     double m_gap;
+    double m_expected;
 };
 
 // The lines of a run, made in memory, and where each sphere landed.

@@ -55,6 +55,27 @@ check "new spheres keep the gap from the map" at_least "$(closest "$work/new.res
 check "new spheres keep the gap from --clear-of" \
     at_least "$(closest "$work/new.res" "$work/other.res")" 10
 
+# Kept spheres far larger than the new ones, and far apart: each still keeps every new sphere
+# clear of its whole surface, however far its centre lies from them.
+line() { # x y z radius
+    printf 'Resources     Asteroid,%s,%s,%s,Sphere,rock.dist,5,%s,%s,0,0,0,?\r\n' "$1" "$2" "$3" "$4" \
+        "$(awk -v r="$4" 'BEGIN { print 2 * r }')"
+}
+{
+    line 300000 0 0 250000
+    line -350000 -200000 0 120000
+    line 0 400000 9000 40
+} >"$work/giants.res"
+"$cli" --band far --per-sphere 5 --distribution rock --radius 10 --count 400 --min-gap 25 \
+    --seed 6 --clear-of "$work/giants.res" >"$work/around.res"
+check "new spheres are placed around giant ones" test "$(wc -l <"$work/around.res")" = 400
+check "new spheres keep the gap from giant ones" \
+    at_least "$(closest "$work/around.res" "$work/giants.res")" 25
+"$cli" --band far --per-sphere 5 --distribution rock --radius 10 --count 400 --seed 6 \
+    >"$work/unkept.res"
+check "without the gap, new spheres fall inside the giant ones here" \
+    awk -v d="$(closest "$work/unkept.res" "$work/giants.res")" 'BEGIN { exit !(d < 0) }'
+
 # No room left: refused with 2, and nothing is written anywhere.
 cp "$work/map.orig" "$work/full.res"
 echo old >"$work/full.svg"

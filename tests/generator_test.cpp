@@ -682,3 +682,136 @@ TEST(GenerateResourceText, TheClockSourceGivesEveryLineItsOwnPlace) {
 }
 
 } // namespace
+
+namespace {
+
+// The seeded generator's unit values handed out through the virtual calls, so that generation
+// takes its general way: the lines must be those of the seeded source's own way.
+class RelayedSource final : public RandomSource {
+public:
+    explicit RelayedSource(std::uint64_t seed) : m_inner(seed) {}
+    void reseedFromClock() override {}
+    float nextUnit() override { return m_inner.nextUnit(); }
+
+private:
+    SeededRandomSource m_inner;
+};
+
+struct OwnWayCase {
+    DistanceBand band;
+    PlacementMode mode;
+};
+
+class TheSourcesOwnWay : public ::testing::TestWithParam<OwnWayCase> {};
+
+TEST_P(TheSourcesOwnWay, WritesTheLinesOfTheGeneralWay) {
+    const auto& c = GetParam();
+    auto inputs = beltInputs(c.mode);
+    inputs.sphereCount = "20000";
+    inputs.zCoordinate = "-12.75";
+    SeededRandomSource own(2026);
+    RelayedSource relayed(2026);
+    const auto ownText = textOf(generateResourceText(ResourceKind::DustCloud, c.band, inputs, own));
+    const auto relayedText =
+        textOf(generateResourceText(ResourceKind::DustCloud, c.band, inputs, relayed));
+    ASSERT_EQ(linesOf(ownText).size(), 20000u);
+    EXPECT_EQ(ownText, relayedText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TheSourcesOwnWay,
+    ::testing::Values(OwnWayCase{DistanceBand::ReallyFar, PlacementMode::ThreeD},
+                      OwnWayCase{DistanceBand::ReallyFar, PlacementMode::Flat},
+                      OwnWayCase{DistanceBand::Far, PlacementMode::ThreeD},
+                      OwnWayCase{DistanceBand::Far, PlacementMode::Flat},
+                      OwnWayCase{DistanceBand::Close, PlacementMode::ThreeD},
+                      OwnWayCase{DistanceBand::Close, PlacementMode::Flat},
+                      OwnWayCase{DistanceBand::ReallyClose, PlacementMode::ThreeD},
+                      OwnWayCase{DistanceBand::ReallyClose, PlacementMode::Flat}));
+
+} // namespace
+
+namespace {
+
+// Every draw of every band, each coordinate written as the digits of draw times factor and the
+// band's zeros: the text of each draw is worked out once, so each must be checked once.
+TEST(EveryDraw, IsWrittenAsItsDigitsAndZeros) {
+    struct Row {
+        DistanceBand band;
+        int xyRange, xyFactor;
+        const char* xyZeros;
+        int zRange;
+        const char* zZeros;
+    };
+    const Row rows[] = {{DistanceBand::ReallyFar, 9500, 5, "00", 100, "00"},
+                        {DistanceBand::Far, 9500, 5, "0", 950, "0"},
+                        {DistanceBand::Close, 950, 1, "0", 950, "0"},
+                        {DistanceBand::ReallyClose, 100, 1, "0", 100, "0"}};
+    for (const Row& row : rows) {
+        const int draws = row.xyRange + 1;
+        std::vector<float> units;
+        std::vector<std::string> expected;
+        for (int d = 1; d <= draws; ++d) {
+            // Y runs down while X runs up; Z goes round its own range. Signs take turns.
+            const int y = draws + 1 - d;
+            const int z = (d - 1) % (row.zRange + 1) + 1;
+            const int sign = d % 2 == 0 ? 2 : 1;
+            units.insert(units.end(), {unitForDraw(d, row.xyRange), unitForDraw(y, row.xyRange),
+                                       unitForDraw(z, row.zRange), unitForSign(sign),
+                                       unitForSign(sign == 2 ? 1 : 2), unitForSign(sign)});
+            const std::string minus = sign == 2 ? "-" : "";
+            const std::string zMinus = sign == 2 ? "" : "-";
+            expected.push_back(minus + std::to_string(d * row.xyFactor) + row.xyZeros + "," +
+                               minus + std::to_string(y * row.xyFactor) + row.xyZeros + "," +
+                               zMinus + std::to_string(z) + row.zZeros);
+        }
+        ScriptedRandomSource random(units);
+        auto inputs = beltInputs(PlacementMode::ThreeD);
+        inputs.sphereCount = std::to_string(draws);
+        const auto lines =
+            linesOf(textOf(generateResourceText(ResourceKind::Asteroid, row.band, inputs, random)));
+        ASSERT_EQ(lines.size(), expected.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            ASSERT_EQ(coordinatesOf(lines[i]), expected[i]) << "line " << i + 1;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The window's text handed over line by line: the same lines as the joined text, and the same
+// refusals, before anything is written.
+TEST(WriteResourceText, GivesTheJoinedTextsLinesAndRefusals) {
+    auto sound = beltInputs(PlacementMode::Flat);
+    sound.sphereCount = "2000";
+    auto tooMany = sound;
+    tooMany.sphereCount = "100001";
+    auto tooLong = sound;
+    tooLong.distributionName = std::string(maxLineBytes, 'b');
+    for (const GeneratorInputs& inputs : {sound, tooMany, tooLong}) {
+        SeededRandomSource joinedSource(5), linesSource(5);
+        const auto joined =
+            generateResourceText(ResourceKind::Asteroid, DistanceBand::Close, inputs, joinedSource);
+        CollectingSink sink;
+        const auto refusal = writeResourceText(ResourceKind::Asteroid, DistanceBand::Close, inputs,
+                                               linesSource, sink);
+        if (const auto* text = std::get_if<std::string>(&joined)) {
+            ASSERT_FALSE(refusal.has_value());
+            std::string lines;
+            for (const auto& line : sink.lines) {
+                lines += line;
+            }
+            EXPECT_EQ(lines, *text);
+            EXPECT_EQ(sink.begun, 1);
+        } else {
+            ASSERT_TRUE(refusal.has_value());
+            EXPECT_EQ(*refusal, std::get<Refusal>(joined));
+            EXPECT_TRUE(sink.lines.empty());
+            EXPECT_EQ(sink.begun, 0);
+        }
+    }
+}
+
+} // namespace

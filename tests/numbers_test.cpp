@@ -2,8 +2,10 @@
 
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
 #include <optional>
@@ -72,6 +74,33 @@ TEST(WriteNumberText, StaysInItsRoomAndMatchesTheNumberText) {
         ASSERT_LE(end - room.data(), static_cast<std::ptrdiff_t>(talvane::longestNumberText));
         ASSERT_EQ(room.back(), '#');
         ASSERT_EQ(std::string(room.data(), end), numberText(value)) << value;
+    }
+}
+
+// Whole numbers are written eight digits at a time: every number of up to seven digits, each
+// power of ten and its neighbours, and whole numbers of every length up to 2^53, with either
+// sign, against the digits the standard library writes.
+TEST(WholeNumberText, IsItsDigitsForEveryLength) {
+    std::vector<std::int64_t> wholes;
+    for (std::int64_t v = 0; v < 10'000'000; v += v < 1'100'000 ? 1 : 97) {
+        wholes.push_back(v);
+    }
+    for (std::int64_t power = 1; power <= 1'000'000'000'000'000; power *= 10) {
+        for (std::int64_t near = -2; near <= 2; ++near) {
+            wholes.push_back(power + near);
+        }
+    }
+    wholes.push_back((std::int64_t{1} << 53) - 1);
+    std::mt19937_64 bits(53);
+    for (int i = 0; i < 200000; ++i) {
+        wholes.push_back(static_cast<std::int64_t>(bits() >> (11 + bits() % 53)));
+    }
+    for (const std::int64_t whole : wholes) {
+        for (const std::int64_t v : {whole, -whole}) {
+            std::array<char, 24> digits;
+            const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), v).ptr;
+            ASSERT_EQ(numberText(static_cast<double>(v)), std::string(digits.data(), end));
+        }
     }
 }
 

@@ -114,4 +114,34 @@ TEST(SeededRandomSource, RepeatsItsSequenceForASeedAndOnlyForIt) {
     EXPECT_TRUE(differs);
 }
 
+// The draws of the program's own sources are worked out in whole numbers from the unit's bits:
+// for every unit value they can give, each range a band draws from, and the sign's doubling,
+// the same draw as the unit value through doubles.
+TEST(DrawsFromUnitBits, MatchTheDrawsFromUnitValuesForEveryUnit) {
+    for (const std::int16_t range :
+         {std::int16_t{2}, std::int16_t{100}, std::int16_t{950}, std::int16_t{9500}}) {
+        for (std::uint32_t bits = 0; bits < (1u << talvane::detail::unitBits); ++bits) {
+            const double u = talvane::detail::unitOf(bits);
+            const auto expected = talvane::detail::roundHalfEven(u * range + 1.0);
+            ASSERT_EQ(talvane::detail::scaledBits(bits, range), expected)
+                << "bits " << bits << ", range " << range;
+        }
+    }
+}
+
+// The same through the sources' draws: one with bits and one that only gives unit values.
+TEST(DrawsFromUnitBits, GiveTheSeededSourcesOwnDraws) {
+    SeededRandomSource withBits(99), withUnits(99);
+    for (int i = 0; i < 100000; ++i) {
+        const float u = withUnits.nextUnit();
+        ScriptedRandomSource unit({u});
+        const std::int16_t range = i % 3 == 0 ? 9500 : i % 3 == 1 ? 950 : 100;
+        if (i % 2 == 0) {
+            ASSERT_EQ(talvane::drawScaledFrom(withBits, range), unit.drawScaled(range));
+        } else {
+            ASSERT_EQ(talvane::drawSignFrom(withBits), unit.drawSign());
+        }
+    }
+}
+
 } // namespace

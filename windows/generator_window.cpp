@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QStringDecoder>
 
 namespace talvane {
 
@@ -74,6 +75,32 @@ QWidget* makeControl(ControlKind kind, const QString& caption, QWidget* parent) 
     picture->setFocusPolicy(Qt::TabFocus); // the banner is a stop in the focus order
     return picture;
 }
+
+// Takes the lines straight into the text the output box keeps: UTF-16, each line ending in the
+// LF that ends its paragraph, as the box keeps no CR. Every line is whole characters, so decoding
+// line by line gives what decoding the joined text would.
+class BoxText final : public LineSink {
+public:
+    void begin(std::size_t lineCount, std::size_t longestLine) override {
+        // A character takes no more UTF-16 units than UTF-8 bytes: room enough, in one piece.
+        m_text.resize(static_cast<qsizetype>(lineCount * longestLine));
+        m_end = m_text.data();
+    }
+    void write(std::string_view line, const SpherePosition&) override {
+        line.remove_suffix(2); // the CR LF
+        m_end = m_decoder.appendToBuffer(m_end, QByteArrayView(line.data(), line.size()));
+        *m_end++ = QLatin1Char('\n');
+    }
+    QString take() {
+        m_text.truncate(m_end - m_text.constData());
+        return std::move(m_text);
+    }
+
+private:
+    QString m_text;
+    QChar* m_end = nullptr;
+    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom};
+};
 
 } // namespace
 
@@ -202,11 +229,11 @@ GeneratorInputs GeneratorWindow::readInputs() const {
 }
 
 void GeneratorWindow::generate(DistanceBand band) {
-    const auto result = generateResourceText(m_design.kind, band, readInputs(), m_random);
-    if (const auto* text = std::get_if<std::string>(&result)) {
-        m_output->setPlainText(QString::fromStdString(*text));
+    BoxText text;
+    if (const auto refusal = writeResourceText(m_design.kind, band, readInputs(), m_random, text)) {
+        showRefusal(*refusal);
     } else {
-        showRefusal(std::get<Refusal>(result));
+        m_output->setPlainText(text.take());
     }
 }
 

@@ -9,8 +9,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
+#include <type_traits>
 
 namespace talvane {
 
@@ -252,32 +254,162 @@ template <class Source>
     return c;
 }
 
+// The texts of every draw of one band's X and Y, or of its Z: the digits of the draw times the
+// factor, then the suffix, as Coordinate writes them. A draw runs from 1 to range + 1, so each
+// text is a table look-up, with no division and no branch on the number of digits.
+template <std::int16_t range, int factor, std::size_t zeros> struct DrawTexts {
+    static constexpr std::size_t count = static_cast<std::size_t>(range) + 2;
+    std::array<std::array<char, Coordinate::longestText>, count> text{};
+    std::array<std::uint8_t, count> size{};
+
+    DrawTexts() {
+        for (std::size_t draw = 1; draw < count; ++draw) {
+            std::array<char, Coordinate::longestText> reversed{};
+            std::size_t n = 0;
+            for (int v = static_cast<int>(draw) * factor; v > 0; v /= 10) {
+                reversed[n++] = static_cast<char>('0' + v % 10);
+            }
+            for (std::size_t i = 0; i < n; ++i) {
+                text[draw][i] = reversed[n - 1 - i];
+            }
+            for (std::size_t i = 0; i < zeros; ++i) {
+                text[draw][n + i] = '0';
+            }
+            size[draw] = static_cast<std::uint8_t>(n + zeros);
+        }
+    }
+};
+
+struct DrawTextView {
+    const std::array<char, Coordinate::longestText>* text;
+    const std::uint8_t* size;
+
+    // Every text is copied whole, so out needs room for a sign and longestText characters.
+    [[gnu::always_inline]] char* write(char* out, std::int16_t draw, std::int16_t signDraw) const {
+        *out = '-';
+        out += signDraw == 2;
+        const auto index = static_cast<std::size_t>(draw);
+        std::memcpy(out, text[index].data(), Coordinate::longestText);
+        return out + size[index];
+    }
+};
+
+template <DistanceBand band> struct BandTexts {
+    static constexpr BandRow row = bandRow(band);
+    DrawTexts<row.xyRange, row.xyFactor, row.xySuffix.size()> xy;
+    DrawTexts<row.zRange, 1, row.zSuffix.size()> z;
+};
+
+template <DistanceBand band> std::array<DrawTextView, 2> viewsOf() {
+    // Worked out at the first request of the band, once: some compilers' limits on work done
+    // while compiling fall short of a table this size.
+    static const BandTexts<band> texts;
+    return {DrawTextView{texts.xy.text.data(), texts.xy.size.data()},
+            DrawTextView{texts.z.text.data(), texts.z.size.data()}};
+}
+
+// X and Y, then Z.
+std::array<DrawTextView, 2> drawTexts(DistanceBand band) {
+    switch (band) {
+    case DistanceBand::ReallyFar:
+        return viewsOf<DistanceBand::ReallyFar>();
+    case DistanceBand::Far:
+        return viewsOf<DistanceBand::Far>();
+    case DistanceBand::Close:
+        return viewsOf<DistanceBand::Close>();
+    case DistanceBand::ReallyClose:
+        break;
+    }
+    return viewsOf<DistanceBand::ReallyClose>();
+}
+
+// A coordinate's value: its draw times the factor, times the scale of its suffix, signed.
+double valueOf(std::int16_t draw, std::int16_t signDraw, double scale) {
+    return (signDraw == 2 ? -scale : scale) * draw;
+}
+
+// The draws of one band line in the order of drawBandCoordinates, and their texts written at
+// out; the position, as drawBandCoordinates gives it, into at.
+struct PlainLine {
+    DrawTextView xyTexts;
+    DrawTextView zTexts;
+    double xyScale;
+    double zScale;
+    std::int16_t xyRange;
+    std::int16_t zRange;
+};
+
+template <bool flat, class Source>
+[[gnu::always_inline]] inline void drawPlainLine(Source& random, const PlainLine& line,
+                                                 std::int16_t (&draws)[6]) {
+    draws[0] = drawScaledFrom(random, line.xyRange);
+    draws[1] = drawScaledFrom(random, line.xyRange);
+    if constexpr (flat) {
+        draws[3] = drawSignFrom(random);
+        draws[4] = drawSignFrom(random);
+    } else {
+        draws[2] = drawScaledFrom(random, line.zRange);
+        draws[3] = drawSignFrom(random);
+        draws[5] = drawSignFrom(random);
+        draws[4] = drawSignFrom(random);
+    }
+}
+
 // The common case, a band around the map's centre with nothing to test: each line's
 // coordinates are written straight into the formatter's line, in a loop with no other work.
-template <class Source>
-void writePlainBandLines(Source& random, const BandRow& row, const GenerationRequest& request,
+template <bool flat, class Source>
+void writePlainBandLines(Source& random, const PlainLine& line, const GenerationRequest& request,
                          std::string_view flatZ, LineFormatter& formatter, LineSink& sink) {
-    const bool flat = request.mode == PlacementMode::Flat;
-    formatter.reserveCoordinates(3 * Coordinate::longestText + 2 + flatZ.size());
+    // The flat Z is copied whole from a padded copy, like the draws' texts.
+    std::array<char, longestNumberText> paddedZ{};
+    std::copy(flatZ.begin(), flatZ.end(), paddedZ.begin());
+    formatter.reserveCoordinates(2 * (Coordinate::longestText + 1) + 2 +
+                                 std::max(Coordinate::longestText + 1, paddedZ.size()));
     double c = request.count;
     do {
         c = c - 1;
-        if constexpr (requires { random.readAhead(std::size_t{}); }) {
-            random.readAhead(flat ? 4 : 6); // the draws of a line
+        // X, Y, Z, then the signs of X, Y and Z.
+        std::int16_t draws[6] = {};
+        if constexpr (std::is_same_v<Source, ClockRandomSource>) {
+            ReadingsAhead<flat ? 4 : 6> ahead(random);
+            drawPlainLine<flat>(ahead, line, draws);
+        } else {
+            drawPlainLine<flat>(random, line, draws);
         }
-        // Named, not bound: a lambda may not capture structured bindings in every compiler.
-        const BandCoordinates drawn = drawBandCoordinates(random, row, flat);
-        const SpherePosition at{drawn.x.value(), drawn.y.value(),
-                                drawn.z ? drawn.z->value() : request.z};
+        const SpherePosition at{valueOf(draws[0], draws[3], line.xyScale),
+                                valueOf(draws[1], draws[4], line.xyScale),
+                                flat ? request.z : valueOf(draws[2], draws[5], line.zScale)};
         sink.write(formatter.renderWith([&](char* out) {
-            out = drawn.x.writeTo(out);
+            out = line.xyTexts.write(out, draws[0], draws[3]);
             *out++ = ',';
-            out = drawn.y.writeTo(out);
+            out = line.xyTexts.write(out, draws[1], draws[4]);
             *out++ = ',';
-            return drawn.z ? drawn.z->writeTo(out) : std::copy(flatZ.begin(), flatZ.end(), out);
+            if constexpr (flat) {
+                std::memcpy(out, paddedZ.data(), paddedZ.size());
+                return out + flatZ.size();
+            }
+            return line.zTexts.write(out, draws[2], draws[5]);
         }),
                    at);
     } while (c > 0);
+}
+
+template <class Source>
+void writePlainBandLines(Source& random, DistanceBand band, const GenerationRequest& request,
+                         std::string_view flatZ, LineFormatter& formatter, LineSink& sink) {
+    const BandRow row = bandRow(band);
+    const auto [xyTexts, zTexts] = drawTexts(band);
+    const PlainLine line{xyTexts,
+                         zTexts,
+                         (row.xySuffix.size() == 2 ? 100.0 : 10.0) * row.xyFactor,
+                         row.zSuffix.size() == 2 ? 100.0 : 10.0,
+                         row.xyRange,
+                         row.zRange};
+    if (request.mode == PlacementMode::Flat) {
+        writePlainBandLines<true>(random, line, request, flatZ, formatter, sink);
+    } else {
+        writePlainBandLines<false>(random, line, request, flatZ, formatter, sink);
+    }
 }
 
 // One copy for each of the program's own sources, whose draws are then inline calls, and one
@@ -319,7 +451,7 @@ writeLines(ResourceKind kind, DistanceBand band, const GenerationRequest& reques
     }
 
     if (!placement.shape && !center && !placement.accept) {
-        writePlainBandLines(random, row, request, flatZ, formatter, sink);
+        writePlainBandLines(random, band, request, flatZ, formatter, sink);
         return std::nullopt;
     }
 
@@ -425,6 +557,17 @@ GenerationResult generateResourceText(ResourceKind kind, DistanceBand band,
         return *std::move(refusal);
     }
     return text;
+}
+
+std::optional<Refusal> writeResourceText(ResourceKind kind, DistanceBand band,
+                                         const GeneratorInputs& inputs, RandomSource& random,
+                                         LineSink& sink) {
+    auto planned = planRequest(inputs, maxSphereCount);
+    if (auto* refusal = std::get_if<Refusal>(&planned)) {
+        return *std::move(refusal);
+    }
+    return writeLines(kind, band, std::get<GenerationRequest>(planned), random, sink,
+                      SizeLimits{maxLineBytes, maxTextBytes}, Placement{});
 }
 
 GenerationResult generateResourceText(ResourceKind kind, DistanceBand band,

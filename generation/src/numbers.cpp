@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace talvane {
@@ -51,6 +53,37 @@ bool beyondLargest(std::string_view text) {
     return power + exponent > 0;
 }
 
+// The eight decimal digits of v < 10^8, leading zeros too, as the values 0 to 9 of the bytes
+// of a word, the first digit in its lowest byte: v is split into halves of four digits, each
+// half into two of two and those into single digits, every lane divided at once by a multiply
+// and a shift that are exact for its range.
+std::uint64_t eightDigits(std::uint64_t v) {
+    std::uint64_t x = (v / 10000) | ((v % 10000) << 32);
+    const std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000'007F'0000'007FULL;
+    x = hundreds | ((x - hundreds * 100) << 16);
+    const std::uint64_t tens = ((x * 103) >> 10) & 0x000F'000F'000F'000FULL;
+    return tens | ((x - tens * 10) << 8);
+}
+
+constexpr std::uint64_t asciiZeros = 0x3030'3030'3030'3030ULL;
+
+// The digits of v < 10^16, written eight at a time whole: out needs room for 16 characters.
+// With no branch on the number of digits, which is random for random coordinates.
+char* writeDigits(char* out, std::uint64_t v) {
+    if (v >= 100'000'000) {
+        out = writeDigits(out, v / 100'000'000);
+        const std::uint64_t digits = eightDigits(v % 100'000'000) + asciiZeros;
+        std::memcpy(out, &digits, sizeof digits);
+        return out + 8;
+    }
+    const std::uint64_t digits = eightDigits(v);
+    // The leading zeros are the lowest bytes that are zero; 0 itself keeps one.
+    const int leading = v == 0 ? 7 : std::countr_zero(digits) / 8;
+    const std::uint64_t text = (digits + asciiZeros) >> (8 * leading);
+    std::memcpy(out, &text, sizeof text);
+    return out + 8 - leading;
+}
+
 } // namespace
 
 char* writeNumberText(char* out, double value) {
@@ -60,6 +93,11 @@ char* writeNumberText(char* out, double value) {
     if (std::fabs(value) < exactIntegerLimit) {
         if (const auto whole = static_cast<std::int64_t>(value);
             static_cast<double>(whole) == value) {
+            if constexpr (std::endian::native == std::endian::little) {
+                *out = '-';
+                out += whole < 0;
+                return writeDigits(out, static_cast<std::uint64_t>(whole < 0 ? -whole : whole));
+            }
             return std::to_chars(out, end, whole).ptr;
         }
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace talvane {
 
@@ -17,19 +18,23 @@ constexpr double twoPi = 6.283185307179586;
 // bit from one machine to the next, so this is built from basic arithmetic: the nearest quarter
 // turn is taken off exactly, and the rest, at most an eighth of a turn, goes into Taylor series
 // that are exact to the last bit there.
-std::array<double, 2> turn(double u) {
+[[gnu::always_inline]] inline std::array<double, 2> turn(double u) {
     const double quarter = std::floor(u * 4 + 0.5);
     const double x = (u - quarter * 0.25) * twoPi; // |x| <= pi / 4
     const double x2 = x * x;
-    double s = 1.0, c = 1.0;
-    // Terms up to x^17 and x^18: the first left out is below 1e-17 for |x| <= pi / 4.
+    // Terms up to x^17 and x^18: the first left out is below 1e-17 for |x| <= pi / 4. Each step
+    // is s = 1 - x2 / (n (n - 1)) * s, for n from 17 down to 3 for the sine and from 18 down to 2
+    // for the cosine: the two series go side by side, a lane each, so that each step is one
+    // division of a pair, every lane rounded as alone.
+    using Pair = double __attribute__((vector_size(16)));
+    const Pair square = {x2, x2};
+    Pair sc = {1.0, 1.0};
     for (int n = 17; n >= 3; n -= 2) {
-        s = 1.0 - x2 / (n * (n - 1)) * s;
+        const Pair divisor = {static_cast<double>(n * (n - 1)), static_cast<double>((n + 1) * n)};
+        sc = 1.0 - square / divisor * sc;
     }
-    s *= x;
-    for (int n = 18; n >= 2; n -= 2) {
-        c = 1.0 - x2 / (n * (n - 1)) * c;
-    }
+    const double s = sc[0] * x;
+    const double c = 1.0 - x2 / 2 * sc[1];
     switch (static_cast<int>(quarter) & 3) {
     case 1:
         return {-s, c};
@@ -58,6 +63,17 @@ double cubeRoot(double v) {
         y = (2 * y + m / (y * y)) / 3;
     }
     return std::ldexp(y, exponent / 3);
+}
+
+// std::round, halves away from zero, without a call: below 2^52 the whole part converts exactly
+// and the fraction is the exact difference; from there on every double is whole.
+double roundToWhole(double v) {
+    const double magnitude = std::fabs(v);
+    if (!(magnitude < 0x1p52)) {
+        return v;
+    }
+    const double whole = static_cast<double>(static_cast<std::int64_t>(magnitude));
+    return std::copysign(whole + static_cast<double>(magnitude - whole >= 0.5), v);
 }
 
 double dot(const Vector& a, const Vector& b) {
@@ -168,7 +184,8 @@ std::size_t Shape::drawsPerPosition() const {
     return m_flatZ ? 2 : 3;
 }
 
-template <class Source> SpherePosition Shape::drawFrom(Source& random) const {
+template <class Source>
+[[gnu::always_inline]] inline SpherePosition Shape::drawFrom(Source& random) const {
     const double outer = m_spec.outer;
     const double inner = m_spec.kind == ShapeKind::Ball ? 0 : m_spec.inner;
     const double z0 = m_flatZ.value_or(m_center.z);
@@ -262,10 +279,10 @@ bool Shape::contains(const SpherePosition& at) const {
 template <class Source> std::optional<SpherePosition> Shape::drawWholeFrom(Source& random) const {
     for (std::size_t miss = 0; miss < maxMissesInARow; ++miss) {
         SpherePosition at = drawFrom(random);
-        at.x = std::round(at.x);
-        at.y = std::round(at.y);
+        at.x = roundToWhole(at.x);
+        at.y = roundToWhole(at.y);
         if (!m_flatZ) {
-            at.z = std::round(at.z);
+            at.z = roundToWhole(at.z);
         }
         if (contains(at)) {
             return at;

@@ -216,5 +216,11 @@ using GenerationResult = std::variant<std::string, Refusal>;
 [[nodiscard]] GenerationResult generateResourceText(ResourceKind kind, DistanceBand band,
                                                     const GenerationRequest& request,
                                                     RandomSource& random);
+// The lines of generateResourceText, after the same checks, handed to the sink one at a time
+// instead of joined: for a caller that keeps the text in a form of its own. A refused request
+// writes nothing.
+[[nodiscard]] std::optional<Refusal> writeResourceText(ResourceKind kind, DistanceBand band,
+                                                       const GeneratorInputs& inputs,
+                                                       RandomSource& random, LineSink& sink);
 
 } // namespace talvane
