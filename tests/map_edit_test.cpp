@@ -1,11 +1,13 @@
 #include "talvane/content_hash.h"
 #include "talvane/file_change.h"
 
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <sys/file.h>
@@ -268,6 +270,40 @@ TEST_F(MapEditTest, WhatCannotBeEditedLeavesTheFileWhole) {
     EXPECT_FALSE(locked.message.empty());
     EXPECT_EQ(readFile(file), original + cut + "\r\n");
     EXPECT_EQ(leftovers(), 0);
+}
+
+// Moves to where a coordinate is past 2^53 are written as number text that reads back; past
+// the largest double there is no such text ("inf", "nan"), so the move is refused, the file whole.
+TEST_F(MapEditTest, MovesBeyondTheLargestNumberAreRefused) {
+    const std::string big =
+        "Resources     Asteroid,1.7976931348623157e+308,0,-1.7976931348623157e+308,"
+        "Sphere,belt.dist,20,1500,3000,0,0,0,?\n";
+    const std::string text = a0 + "\n" + big;
+    const struct {
+        std::uint64_t line;
+        Offset offset;
+        const char* after; // the line's coordinates, if moved
+    } cases[] = {
+        {1, {0x1p53, -0x1p60, 1e300}, "9007199254740992,-1152921504606846976,1e+300"},
+        {2, {1e308, 0, 0}, nullptr},
+        {2, {0, 0, -1e308}, nullptr},
+        {1, {std::nan(""), 0, 0}, nullptr},
+        {1, {0, std::numeric_limits<double>::infinity(), 0}, nullptr},
+    };
+    for (const auto& c : cases) {
+        writeFile(file, text);
+        const EditOutcome moved = moveLines(file, versionOf(text), {c.line}, c.offset);
+        if (c.after) {
+            ASSERT_TRUE(moved.done()) << moved.message;
+            EXPECT_EQ(readFile(file), "Resources     Asteroid," + std::string(c.after) +
+                                          ",Sphere,belt.dist,20,1500,3000,0,0,0,?\n" + big);
+        } else {
+            EXPECT_EQ(moved.status, EditOutcome::Status::Failed) << c.line;
+            EXPECT_NE(moved.message.find("largest number"), std::string::npos) << moved.message;
+            EXPECT_EQ(readFile(file), text);
+        }
+        EXPECT_EQ(leftovers(), 0);
+    }
 }
 
 TEST_F(MapEditTest, AWriteFailureLeavesTheFileWhole) {

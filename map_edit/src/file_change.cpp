@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -375,11 +376,18 @@ EditOutcome moveLines(const std::string& path, const FileVersion& expected,
                 from = comma + 1;
             }
             const SpherePosition& p = reading.record->position;
-            std::string after = numberText(p.x + offset.x);
+            const SpherePosition to{p.x + offset.x, p.y + offset.y, p.z + offset.z};
+            // Past the largest double a sum is "inf", which no reader takes for a number.
+            if (!std::isfinite(to.x) || !std::isfinite(to.y) || !std::isfinite(to.z)) {
+                error = "the sphere would move beyond the largest number a coordinate can hold, "
+                        "so it is not moved";
+                return false;
+            }
+            std::string after = numberText(to.x);
             after += ',';
-            after += numberText(p.y + offset.y);
+            after += numberText(to.y);
             after += ',';
-            after += numberText(p.z + offset.z);
+            after += numberText(to.z);
             std::string before(line.text.substr(commas[0] + 1, commas[3] - commas[0] - 1));
             if (before != after) {
                 change.edits.push_back(
