@@ -40,6 +40,9 @@ struct MapWindowWords {
 };
 
 constexpr int previewDelayMs = 120; // typing a number redraws once, not at every digit
+// The most one addition holds: a second or so to make and draw, some 200 MB of memory.
+constexpr double maxPreviewSpheres = 1'000'000;
+constexpr double maxPreviewBytes = 256.0 * (1 << 20);
 
 // The colours of the spheres to come: apart from the map's gold, blue, red and green.
 const QColor previewColour{0xff, 0x4f, 0xd8};
@@ -91,6 +94,21 @@ makeAdditionPreview(const std::vector<std::string>& words, const std::vector<Map
         return preview;
     }
     preview->warnings = cli::oddTextWarnings(options->values);
+    // The command line streams its lines; the panel holds them, their places and their overlap
+    // marks, and draws them all: beyond a bound it would exhaust memory, not show a preview.
+    const PlannedRequest planned = planRequest(options->values, cli::countLimitOf(*options));
+    if (const auto* request = std::get_if<GenerationRequest>(&planned)) {
+        const double lineBytes = 200.0 + static_cast<double>(request->distributionName.size() +
+                                                             request->regenerationRate.size());
+        if (request->count > maxPreviewSpheres || request->count * lineBytes > maxPreviewBytes) {
+            preview->refusal =
+                "The panel adds at most " + groupedDigits(maxPreviewSpheres) +
+                " spheres, and at most " + groupedDigits(maxPreviewBytes / (1 << 20)) +
+                " MB of lines, at a time. Please ask for fewer, or add more with further "
+                "additions or with talvane-resgen-cli --append.";
+            return preview;
+        }
+    }
     std::unique_ptr<RandomSource> random;
     if (options->seed) {
         random = std::make_unique<SeededRandomSource>(*options->seed);

@@ -1,8 +1,8 @@
 // Edit ▸ Add Spheres…: what the panel adds is what the command line writes for the same choices
 // and seed, byte for byte, and what it refuses it refuses in the command line's words.
 #include "talvane/add_spheres_panel.h"
-#include "talvane/map_view.h"
 #include "talvane/map_editor.h"
+#include "talvane/map_view.h"
 #include "talvane/map_window.h"
 
 #include <QAccessible>
@@ -286,6 +286,38 @@ private slots:
         QVERIFY(!panel().setCommand(QStringLiteral("ls -l"), &problem));
         QVERIFY(problem.contains(QStringLiteral("ls")));
         QVERIFY(!panel().setCommand(QStringLiteral("talvane-resgen-cli --band 'far"), &problem));
+    }
+
+    // The command line streams any count it takes; the panel holds the lines to draw them, so
+    // beyond its bound it refuses at once, in place of exhausting memory.
+    void aHugeAdditionIsRefusedNotHeld_data() {
+        QTest::addColumn<QString>("options");
+        QTest::newRow("a hundred million") << QStringLiteral("--band far --count 100000000 "
+                                                             "--per-sphere 2 --radius 10 "
+                                                             "--distribution b --seed 1");
+        QTest::newRow("the most the command line counts")
+            << QStringLiteral("--shape ball --outer 1e9 --count 9007199254740991 --per-sphere 2 "
+                              "--radius 10 --distribution b --seed 1");
+        QTest::newRow("long names on many lines")
+            << QStringLiteral("--band far --count 900000 --per-sphere 2 --radius 10 "
+                              "--distribution ") +
+                   QString(20000, QLatin1Char('d')) + QStringLiteral(" --seed 1");
+    }
+    void aHugeAdditionIsRefusedNotHeld() {
+        QFETCH(QString, options);
+        const QString map = path(QStringLiteral("huge.res"));
+        writeFile(map, fixture);
+        QVERIFY(openShown(map));
+        QString problem;
+        QVERIFY2(panel().setCommand(options, &problem), qPrintable(problem));
+        const auto preview = panel().previewNow();
+        QVERIFY2(QString::fromStdString(preview->refusal)
+                     .startsWith(QStringLiteral("The panel adds at most 1,000,000 spheres")),
+                 preview->refusal.c_str());
+        QVERIFY(preview->text.empty());
+        QVERIFY(!action("addToMap")->isEnabled());
+        QVERIFY(!m_window->addToMap());
+        QCOMPARE(readFile(map), fixture);
     }
 
     // The file changed since the window read it: nothing is added, what the other wrote stays.
