@@ -332,6 +332,15 @@ void MapEditor::pushApplied(FileChange change, FileVersion before, FileVersion a
     m_stack.push(new FileChangeCommand(std::move(change), before, after, description));
 }
 
+void MapEditor::pushNewFile(const QString& path, const std::string& lines,
+                            const QString& description) {
+    // The changes kept are those of the file shown, and this one is shown next.
+    m_stack.clear();
+    m_path = path;
+    pushApplied(FileChange::appending(0, lines), FileVersion{ContentHash::of({}), 0},
+                FileVersion{ContentHash::of(lines), lines.size()}, description);
+}
+
 bool MapEditor::undo() {
     if (!m_stack.canUndo()) {
         m_window.statusBar()->showMessage(tr("Nothing to undo"));

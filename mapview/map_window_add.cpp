@@ -202,11 +202,18 @@ bool MapWindow::addToMap() {
         if (path.isEmpty()) {
             return false;
         }
+        // Undone, a new file is left empty: what a file chosen to be replaced held is gone.
+        const QFileInfo chosen(path);
+        const bool fresh = !chosen.exists() || (chosen.isFile() && chosen.size() == 0);
         OutputFile file(QFile::encodeName(path).toStdString(), OutputFile::Mode::Replace,
                         OutputFile::WhenLocked::Refuse);
         if (!file.write(preview->text) || !file.finish() || !file.commit()) {
             showProblem(QString::fromLocal8Bit(file.error()));
             return false;
+        }
+        if (fresh) {
+            m_editor->pushNewFile(path, preview->text,
+                                  tr("Add %1").arg(plural(count, tr("sphere"), tr("spheres"))));
         }
         m_afterReload = tr("Wrote %1 to %2, lines 1 to %3")
                             .arg(plural(count, tr("sphere"), tr("spheres")),

@@ -371,6 +371,34 @@ private slots:
                  QStringLiteral("Wrote 12 spheres to new.res, lines 1 to 12"));
     }
 
+    // The first addition to a new map is undone like every other: the new file is left empty,
+    // and redone it holds the lines again.
+    void aNewMapsFirstAdditionIsUndone() {
+        m_window = std::make_unique<MapWindow>();
+        m_window->show();
+        action("newMap")->trigger();
+        const QString made = path(QStringLiteral("undone.res"));
+        QFile::remove(made);
+        m_window->setNewFileAsker([made] { return made; });
+        QString problem;
+        QVERIFY(panel().setCommand(QStringLiteral("--band close --count 6 --per-sphere 3 "
+                                                  "--radius 100 --distribution belt --seed 5"),
+                                   &problem));
+        QSignalSpy shown(m_window.get(), &MapWindow::mapShown);
+        QVERIFY(m_window->addToMap());
+        QVERIFY(shown.wait(10000));
+        const QByteArray added = readFile(made);
+        QCOMPARE(added.count('\n'), 6);
+        MapEditor& editor = *m_window->editor();
+        QVERIFY(action("undo")->isEnabled());
+        QVERIFY(editor.undo());
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(readFile(made), QByteArray());
+        QVERIFY(editor.redo());
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(readFile(made), added);
+    }
+
     // The preview marks the spheres that would overlap the map's, and the click picks the
     // centre: X and Y in the top view, Z in the side view.
     void previewMarksOverlapsAndClicksPickTheCentre() {
