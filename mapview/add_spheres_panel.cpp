@@ -233,7 +233,7 @@ void drawAdditionPreview(QPainter& painter, const AdditionPreview& preview, Sphe
     }
     painter.setRenderHint(QPainter::Antialiasing, true);
     // Named in its colour, above the axis's numbers.
-    const QString legend =
+    const QString full =
         spheres(preview.at.size(), MapWindowWords::tr("new sphere"),
                 MapWindowWords::tr("new spheres")) +
         (preview.overlapCount > 0
@@ -241,6 +241,9 @@ void drawAdditionPreview(QPainter& painter, const AdditionPreview& preview, Sphe
                    .arg(QLocale().toString(static_cast<qulonglong>(preview.overlapCount)))
              : QString());
     const QFontMetricsF metrics(painter.font());
+    // In a narrow view its end gives way, so that the count stays whole and in sight.
+    const QString legend =
+        metrics.elidedText(full, Qt::ElideRight, std::max(0.0, t.size.width() - 16 - 26));
     QRectF box(0, 0, metrics.horizontalAdvance(legend) + 26, metrics.height() + 6);
     box.moveBottomRight(QPointF(t.size.width() - 8, t.size.height() - metrics.height() - 12));
     painter.setPen(Qt::NoPen);

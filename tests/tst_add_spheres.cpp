@@ -13,9 +13,11 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPainter>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
@@ -369,6 +371,35 @@ private slots:
         QCOMPARE(m_window->currentFile(), made);
         QCOMPARE(m_window->statusBar()->currentMessage(),
                  QStringLiteral("Wrote 12 spheres to new.res, lines 1 to 12"));
+    }
+
+    // The preview's legend stays within a narrow view: its box keeps its margin from the left
+    // edge, where it would run off it, cut, if it kept its whole text.
+    void thePreviewsLegendFitsANarrowView() {
+        AdditionPreview preview;
+        preview.at.assign(123456, SpherePosition{});
+        preview.overlaps.assign(preview.at.size(), false);
+        preview.overlapCount = 65432;
+        preview.radius = 1;
+        for (const int width : {120, 160, 220}) {
+            QImage image(width, 300, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            ViewTransform t;
+            t.size = QSizeF(width, 300);
+            t.centreA = 1e9; // the spheres far out of sight: only the legend is drawn
+            {
+                QPainter painter(&image);
+                drawAdditionPreview(painter, preview, SphereGrid::Plane::XY, t);
+            }
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < 6; ++x) {
+                    QVERIFY2(
+                        image.pixel(x, y) == QColor(Qt::white).rgb(),
+                        qPrintable(
+                            QStringLiteral("%1 wide: drawn at %2,%3").arg(width).arg(x).arg(y)));
+                }
+            }
+        }
     }
 
     // The first addition to a new map is undone like every other: the new file is left empty,
