@@ -20,6 +20,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <unistd.h>
 
@@ -60,6 +61,10 @@ void MapWindow::createAddSpheres(QMenu* file, QMenu* edit) {
     scroll->setWidget(m_addPanel);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Room for the scroll bar a long message brings, so that it never pushes the fields out of
+    // sight to the right.
+    scroll->setMinimumWidth(m_addPanel->minimumSizeHint().width() +
+                            scroll->verticalScrollBar()->sizeHint().width());
     m_addDock = new QDockWidget(tr("Add Spheres"), this);
     m_addDock->setObjectName(QStringLiteral("addSpheresDock"));
     m_addDock->setWidget(scroll);

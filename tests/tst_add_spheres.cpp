@@ -19,6 +19,8 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -400,6 +402,26 @@ private slots:
                 }
             }
         }
+    }
+
+    // A long refusal makes the panel taller than its dock: the scroll bar it brings takes no
+    // room from the fields, which stay whole in sight.
+    void aLongMessageKeepsTheFieldsInSight() {
+        const QString map = path(QStringLiteral("long.res"));
+        writeFile(map, fixture);
+        QVERIFY(openShown(map));
+        m_window->resize(1200, 600);
+        action("addSpheres")->trigger();
+        QString problem;
+        panel().setCommand(QStringLiteral("--band far --count 100000000 --per-sphere 2 --radius "
+                                          "10 --distribution b --seed 1"),
+                           &problem);
+        panel().previewNow();
+        auto* scroll = qobject_cast<QScrollArea*>(m_window->addSpheresDock()->widget());
+        QVERIFY(scroll);
+        QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        QVERIFY(panel().width() <= scroll->viewport()->width());
     }
 
     // The first addition to a new map is undone like every other: the new file is left empty,
