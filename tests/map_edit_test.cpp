@@ -306,6 +306,33 @@ TEST_F(MapEditTest, MovesBeyondTheLargestNumberAreRefused) {
     }
 }
 
+// The file read was replaced by a pipe before the edit: refused at once, not waited on for a
+// reader (an alarm ends the child should it wait).
+TEST_F(MapEditTest, APipeInTheFilesPlaceIsNotWaitedOn) {
+    const FileVersion read = versionOf(original);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(30);
+        const EditOutcome edits[] = {
+            deleteLines(file, read, {1}), moveLines(file, read, {1}, {1, 0, 0}),
+            applyChange(file, read, FileChange::appending(read.size, "x"))};
+        for (const EditOutcome& edit : edits) {
+            if (edit.done() || edit.message.find("not a regular file") == std::string::npos) {
+                ::_exit(1);
+            }
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "waited on the pipe" : "not refused");
+    EXPECT_TRUE(fs::is_fifo(file));
+    EXPECT_EQ(leftovers(), 0);
+}
+
 TEST_F(MapEditTest, AWriteFailureLeavesTheFileWhole) {
     std::string big;
     for (int i = 0; i < 500; ++i) {
