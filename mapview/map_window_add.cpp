@@ -161,6 +161,11 @@ std::variant<MapWindow::Addition, QString> MapWindow::appendAddition(const std::
                   "window can read again.")
             .arg(m_path);
     }
+    // Opening a pipe to write waits for a reader, which would freeze the window: the file read
+    // may have been replaced by one since.
+    if (const QFileInfo now(m_path); now.exists() && !now.isFile()) {
+        return tr("%1 is no longer a regular file, so nothing was added.").arg(m_path);
+    }
     const std::string name = QFile::encodeName(m_path).toStdString();
     // Never waiting on another program's lock, which would freeze the window.
     OutputFile file(name, OutputFile::Mode::Append, OutputFile::WhenLocked::Refuse);
@@ -209,6 +214,12 @@ bool MapWindow::addToMap() {
         }
         // Undone, a new file is left empty: what a file chosen to be replaced held is gone.
         const QFileInfo chosen(path);
+        if (chosen.exists() && !chosen.isFile()) {
+            // A pipe would freeze the window until read; a device is no map.
+            showProblem(
+                tr("%1 is not a regular file, so the new map cannot be written to it.").arg(path));
+            return false;
+        }
         const bool fresh = !chosen.exists() || (chosen.isFile() && chosen.size() == 0);
         OutputFile file(QFile::encodeName(path).toStdString(), OutputFile::Mode::Replace,
                         OutputFile::WhenLocked::Refuse);

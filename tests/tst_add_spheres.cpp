@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace talvane;
 
@@ -422,6 +423,34 @@ private slots:
         QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
         QVERIFY(!scroll->horizontalScrollBar()->isVisible());
         QVERIFY(panel().width() <= scroll->viewport()->width());
+    }
+
+    // A pipe in place of the file read, or chosen for a new map, is refused at once: opening it
+    // to write would wait for a reader and freeze the window.
+    void aPipeIsNotWaitedOn() {
+        const QString map = path(QStringLiteral("piped.res"));
+        writeFile(map, fixture);
+        QVERIFY(openShown(map));
+        QString problem;
+        QVERIFY(panel().setCommand(QStringLiteral("--band far --count 5 --per-sphere 2 --radius "
+                                                  "10 --distribution b --seed 1"),
+                                   &problem));
+        QVERIFY(QFile::remove(map));
+        QCOMPARE(::mkfifo(QFile::encodeName(map).constData(), 0600), 0);
+        QSignalSpy problems(m_window.get(), &MapWindow::problemShown);
+        QVERIFY(!m_window->addToMap());
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems.first().first().toString().contains(QStringLiteral("regular file")),
+                 qPrintable(problems.first().first().toString()));
+
+        action("newMap")->trigger();
+        m_window->setNewFileAsker([map] { return map; });
+        QVERIFY(panel().setCommand(QStringLiteral("--band far --count 5 --per-sphere 2 --radius "
+                                                  "10 --distribution b --seed 1"),
+                                   &problem));
+        QVERIFY(!m_window->addToMap());
+        QCOMPARE(problems.size(), 2);
+        QVERIFY(QFileInfo(map).exists() && !QFileInfo(map).isFile());
     }
 
     // The first addition to a new map is undone like every other: the new file is left empty,
