@@ -1,5 +1,6 @@
 #include "talvane/content_hash.h"
 #include "talvane/file_change.h"
+#include "talvane/interrupt_cleanup.h"
 
 #include <cmath>
 #include <csignal>
@@ -331,6 +332,39 @@ TEST_F(MapEditTest, APipeInTheFilesPlaceIsNotWaitedOn) {
         << (WIFSIGNALED(status) ? "waited on the pipe" : "not refused");
     EXPECT_TRUE(fs::is_fifo(file));
     EXPECT_EQ(leftovers(), 0);
+}
+
+// A signal while an edit writes, held at each point of the write by the writer's test hook:
+// the program ends by it, the file is whole (old or new, never half), no temporary is left.
+TEST_F(MapEditTest, ASignalWhileWritingLeavesNoTemporary) {
+    for (const char* point : {"finish", "commit"}) {
+        for (const int signal : {SIGTERM, SIGINT}) {
+            writeFile(file, original);
+            const fs::path pause = dir / "pause";
+            ASSERT_EQ(::mkfifo(pause.c_str(), 0600), 0);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                installInterruptCleanup();
+                ::setenv("TALVANE_TEST_PAUSE", (std::string(point) + ":" + pause.string()).c_str(),
+                         1);
+                deleteLines(file, versionOf(original), {2});
+                ::_exit(0);
+            }
+            // Opened once the write waits at its point; the signal comes before it goes on.
+            const int fd = ::open(pause.c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            ::kill(child, signal);
+            ::close(fd);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            fs::remove(pause);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << point;
+            const std::string now = readFile(file);
+            EXPECT_TRUE(now == original || now == a0 + "\r\n" + f0 + "\r\n") << point;
+            EXPECT_EQ(leftovers(), 0) << point << " " << signal;
+        }
+    }
 }
 
 TEST_F(MapEditTest, AWriteFailureLeavesTheFileWhole) {
