@@ -74,6 +74,12 @@ QString spheres(std::size_t n, const QString& one, const QString& many) {
            pluralWord(n, one, many);
 }
 
+// A word of the clipboard as a message names it: a pasted megabyte is cut, not shown whole.
+QString named(const QString& word) {
+    constexpr qsizetype longest = 60;
+    return word.size() <= longest ? word : word.left(longest) + QChar(0x2026);
+}
+
 std::string toStd(const QString& text) {
     return text.toStdString();
 }
@@ -552,7 +558,7 @@ bool AddSpheresPanel::setCommand(const QString& text, QString* problem) {
     if (!words.first().startsWith(QLatin1Char('-'))) {
         if (!words.first().endsWith(QStringLiteral("talvane-resgen-cli"))) {
             *problem = tr("The clipboard holds a command of %1, not of talvane-resgen-cli.")
-                           .arg(words.first());
+                           .arg(named(words.first()));
             return false;
         }
         words.removeFirst();
@@ -601,6 +607,12 @@ bool AddSpheresPanel::setCommand(const QString& text, QString* problem) {
         };
         if (const auto found = fields.find(option); found != fields.end()) {
             const std::optional<QString> v = take();
+            if (v && v->size() > found->second->maxLength()) {
+                // The field would cut it without a word: say so, and leave the field empty.
+                notTaken << tr("%1 (longer than the field's %2 characters)")
+                                .arg(option, QLocale().toString(found->second->maxLength()));
+                continue;
+            }
             found->second->setText(v.value_or(QString()));
             if (option == QStringLiteral("--flat")) {
                 m_flat->setChecked(true);
@@ -615,7 +627,7 @@ bool AddSpheresPanel::setCommand(const QString& text, QString* problem) {
             QComboBox* box = option == QStringLiteral("--kind") ? m_kind : m_where;
             const int index = box->findData(v);
             if (index < 0) {
-                notTaken << QStringLiteral("%1 %2 (not a choice of it)").arg(option, v);
+                notTaken << QStringLiteral("%1 %2 (not a choice of it)").arg(option, named(v));
             } else {
                 box->setCurrentIndex(index);
             }
@@ -629,7 +641,7 @@ bool AddSpheresPanel::setCommand(const QString& text, QString* problem) {
         } else {
             notTaken << (option.startsWith(QLatin1Char('-')) ? tr("%1 (an unknown option)")
                                                              : tr("%1 (not an option)"))
-                            .arg(option);
+                            .arg(named(option));
         }
     }
     if (!seeded) {
@@ -642,7 +654,13 @@ bool AddSpheresPanel::setCommand(const QString& text, QString* problem) {
         m_pasted->hide();
         return true;
     }
-    *problem = tr("Not taken from the command: %1.").arg(notTaken.join(QStringLiteral("; ")));
+    // A clipboard of thousands of words is named in part: laid out whole, it froze the panel.
+    constexpr qsizetype mostNamed = 10;
+    QStringList shown = notTaken.mid(0, mostNamed);
+    if (notTaken.size() > mostNamed) {
+        shown << tr("and %1 more").arg(QLocale().toString(notTaken.size() - mostNamed));
+    }
+    *problem = tr("Not taken from the command: %1.").arg(shown.join(QStringLiteral("; ")));
     m_pasted->setText(*problem);
     m_pasted->show();
     return false;

@@ -325,6 +325,41 @@ private slots:
         QCOMPARE(readFile(map), fixture);
     }
 
+    // A huge or odd clipboard: what is not taken is named in a message of bounded length (laid
+    // out whole, 200,000 unknown options froze the window for half a minute), and a value longer
+    // than its field is named, not cut short without a word.
+    void aHugeClipboardIsNamedInPart_data() {
+        QTest::addColumn<QString>("clip");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("one huge word")
+            << QString(4'000'000, QLatin1Char('x'))
+            << QStringLiteral("a command of ") + QString(60, QLatin1Char('x')) + QChar(0x2026);
+        QString many = QStringLiteral("--band far");
+        for (int i = 0; i < 200000; ++i) {
+            many += QStringLiteral(" --zz%1").arg(i);
+        }
+        QTest::newRow("many unknown options") << many << QStringLiteral("; and 199,990 more.");
+        QTest::newRow("a value longer than its field")
+            << QStringLiteral("--count 5 --distribution ") + QString(4'000'000, QLatin1Char('d'))
+            << QStringLiteral("--distribution (longer than the field's 32,767 characters)");
+        QTest::newRow("a huge unknown option")
+            << QStringLiteral("--") + QString(4'000'000, QLatin1Char('q'))
+            << QStringLiteral("(an unknown option)");
+    }
+    void aHugeClipboardIsNamedInPart() {
+        QFETCH(QString, clip);
+        QFETCH(QString, named);
+        m_window = std::make_unique<MapWindow>();
+        m_window->show();
+        QString problem;
+        QVERIFY(!panel().setCommand(clip, &problem));
+        QVERIFY2(problem.contains(named), qPrintable(problem.left(300)));
+        QVERIFY2(problem.size() < 2000, qPrintable(QString::number(problem.size())));
+        for (QLineEdit* field : panel().findChildren<QLineEdit*>()) {
+            QVERIFY(field->text().size() < 1000);
+        }
+    }
+
     // The file changed since the window read it: nothing is added, what the other wrote stays.
     void anOutsideChangeIsNeverOverwritten() {
         const QString map = path(QStringLiteral("outside.res"));
