@@ -319,6 +319,15 @@ bool MapEditor::moveChosen(Offset offset) {
                  number(offset.y), number(offset.z), linesText(lines));
     const EditOutcome outcome = moveLines(QFile::encodeName(m_window.currentFile()).toStdString(),
                                           *m_version, lines, offset);
+    if (outcome.done() && outcome.change.empty()) {
+        // Past 2^53 a small offset changes no coordinate: nothing moved, nothing to undo.
+        m_version = outcome.after;
+        const QString why = tr("Nothing moved: at these coordinates the offset is too small to "
+                               "change a number");
+        m_window.statusBar()->showMessage(why);
+        emit refused(why);
+        return false;
+    }
     if (!finish(outcome, message, true)) {
         return false;
     }
