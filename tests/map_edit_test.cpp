@@ -157,6 +157,23 @@ TEST_P(LineEdits, MoveKeepsEveryOtherByteAndUndoes) {
 INSTANTIATE_TEST_SUITE_P(Files, LineEdits, ::testing::ValuesIn(editCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The hash of nothing, however nothing is given: a view without data too (for the sanitizer
+// build, which tells memcpy being given a null pointer).
+TEST(ContentHash, OfNothingIsTheHashOfAnEmptyFile) {
+    ContentHash none;
+    none.add(std::string_view{});
+    ContentHash empty;
+    empty.add("");
+    EXPECT_EQ(ContentHash::of({}), ContentHash().value());
+    EXPECT_EQ(none.value(), empty.value());
+    EXPECT_EQ(none.size(), 0u);
+    ContentHash cut;
+    cut.add("abc");
+    cut.add(std::string_view{});
+    cut.add("def");
+    EXPECT_EQ(cut.value(), ContentHash::of("abcdef"));
+}
+
 TEST(ContentHash, DoesNotDependOnHowTheBytesAreCut) {
     const std::string text = c0 + "\r\n" + m2 + m4 + std::string(3, '\0');
     for (std::size_t cutAt = 0; cutAt <= text.size(); ++cutAt) {
