@@ -40,6 +40,9 @@ struct MapWindowWords {
 };
 
 constexpr int previewDelayMs = 120; // typing a number redraws once, not at every digit
+// The most one addition holds: a second or so to make and draw, some 200 MB of memory.
+constexpr double maxPreviewSpheres = 1'000'000;
+constexpr double maxPreviewBytes = 256.0 * (1 << 20);
 
 // The colours of the spheres to come: apart from the map's gold, blue, red and green.
 const QColor previewColour{0xff, 0x4f, 0xd8};
@@ -71,6 +74,12 @@ QString spheres(std::size_t n, const QString& one, const QString& many) {
            pluralWord(n, one, many);
 }
 
+// A word of the clipboard as a message names it: a pasted megabyte is cut, not shown whole.
+QString named(const QString& word) {
+    constexpr qsizetype longest = 60;
+    return word.size() <= longest ? word : word.left(longest) + QChar(0x2026);
+}
+
 std::string toStd(const QString& text) {
     return text.toStdString();
 }
@@ -91,6 +100,21 @@ makeAdditionPreview(const std::vector<std::string>& words, const std::vector<Map
         return preview;
     }
     preview->warnings = cli::oddTextWarnings(options->values);
+    // The command line streams its lines; the panel holds them, their places and their overlap
+    // marks, and draws them all: beyond a bound it would exhaust memory, not show a preview.
+    const PlannedRequest planned = planRequest(options->values, cli::countLimitOf(*options));
+    if (const auto* request = std::get_if<GenerationRequest>(&planned)) {
+        const double lineBytes = 200.0 + static_cast<double>(request->distributionName.size() +
+                                                             request->regenerationRate.size());
+        if (request->count > maxPreviewSpheres || request->count * lineBytes > maxPreviewBytes) {
+            preview->refusal =
+                "The panel adds at most " + groupedDigits(maxPreviewSpheres) +
+                " spheres, and at most " + groupedDigits(maxPreviewBytes / (1 << 20)) +
+                " MB of lines, at a time. Please ask for fewer, or add more with further "
+                "additions or with talvane-resgen-cli --append.";
+            return preview;
+        }
+    }
     std::unique_ptr<RandomSource> random;
     if (options->seed) {
         random = std::make_unique<SeededRandomSource>(*options->seed);
@@ -215,7 +239,7 @@ void drawAdditionPreview(QPainter& painter, const AdditionPreview& preview, Sphe
     }
     painter.setRenderHint(QPainter::Antialiasing, true);
     // Named in its colour, above the axis's numbers.
-    const QString legend =
+    const QString full =
         spheres(preview.at.size(), MapWindowWords::tr("new sphere"),
                 MapWindowWords::tr("new spheres")) +
         (preview.overlapCount > 0
@@ -223,6 +247,9 @@ void drawAdditionPreview(QPainter& painter, const AdditionPreview& preview, Sphe
                    .arg(QLocale().toString(static_cast<qulonglong>(preview.overlapCount)))
              : QString());
     const QFontMetricsF metrics(painter.font());
+    // In a narrow view its end gives way, so that the count stays whole and in sight.
+    const QString legend =
+        metrics.elidedText(full, Qt::ElideRight, std::max(0.0, t.size.width() - 16 - 26));
     QRectF box(0, 0, metrics.horizontalAdvance(legend) + 26, metrics.height() + 6);
     box.moveBottomRight(QPointF(t.size.width() - 8, t.size.height() - metrics.height() - 12));
     painter.setPen(Qt::NoPen);
@@ -531,7 +558,7 @@ bool AddSpheresPanel::setCommand(const QString& text, QString* problem) {
     if (!words.first().startsWith(QLatin1Char('-'))) {
         if (!words.first().endsWith(QStringLiteral("talvane-resgen-cli"))) {
             *problem = tr("The clipboard holds a command of %1, not of talvane-resgen-cli.")
-                           .arg(words.first());
+                           .arg(named(words.first()));
             return false;
         }
         words.removeFirst();
@@ -580,6 +607,12 @@ bool AddSpheresPanel::setCommand(const QString& text, QString* problem) {
         };
         if (const auto found = fields.find(option); found != fields.end()) {
             const std::optional<QString> v = take();
+            if (v && v->size() > found->second->maxLength()) {
+                // The field would cut it without a word: say so, and leave the field empty.
+                notTaken << tr("%1 (longer than the field's %2 characters)")
+                                .arg(option, QLocale().toString(found->second->maxLength()));
+                continue;
+            }
             found->second->setText(v.value_or(QString()));
             if (option == QStringLiteral("--flat")) {
                 m_flat->setChecked(true);
@@ -594,7 +627,7 @@ bool AddSpheresPanel::setCommand(const QString& text, QString* problem) {
             QComboBox* box = option == QStringLiteral("--kind") ? m_kind : m_where;
             const int index = box->findData(v);
             if (index < 0) {
-                notTaken << QStringLiteral("%1 %2 (not a choice of it)").arg(option, v);
+                notTaken << QStringLiteral("%1 %2 (not a choice of it)").arg(option, named(v));
             } else {
                 box->setCurrentIndex(index);
             }
@@ -608,7 +641,7 @@ bool AddSpheresPanel::setCommand(const QString& text, QString* problem) {
         } else {
             notTaken << (option.startsWith(QLatin1Char('-')) ? tr("%1 (an unknown option)")
                                                              : tr("%1 (not an option)"))
-                            .arg(option);
+                            .arg(named(option));
         }
     }
     if (!seeded) {
@@ -621,7 +654,13 @@ bool AddSpheresPanel::setCommand(const QString& text, QString* problem) {
         m_pasted->hide();
         return true;
     }
-    *problem = tr("Not taken from the command: %1.").arg(notTaken.join(QStringLiteral("; ")));
+    // A clipboard of thousands of words is named in part: laid out whole, it froze the panel.
+    constexpr qsizetype mostNamed = 10;
+    QStringList shown = notTaken.mid(0, mostNamed);
+    if (notTaken.size() > mostNamed) {
+        shown << tr("and %1 more").arg(QLocale().toString(notTaken.size() - mostNamed));
+    }
+    *problem = tr("Not taken from the command: %1.").arg(shown.join(QStringLiteral("; ")));
     m_pasted->setText(*problem);
     m_pasted->show();
     return false;

@@ -321,6 +321,15 @@ bool MapEditor::moveChosen(Offset offset) {
                  number(offset.y), number(offset.z), linesText(lines));
     const EditOutcome outcome = moveLines(QFile::encodeName(m_window.currentFile()).toStdString(),
                                           *m_version, lines, offset);
+    if (outcome.done() && outcome.change.empty()) {
+        // Past 2^53 a small offset changes no coordinate: nothing moved, nothing to undo.
+        m_version = outcome.after;
+        const QString why = tr("Nothing moved: at these coordinates the offset is too small to "
+                               "change a number");
+        m_window.statusBar()->showMessage(why);
+        emit refused(why);
+        return false;
+    }
     if (!finish(outcome, message, true)) {
         return false;
     }
@@ -332,6 +341,15 @@ void MapEditor::pushApplied(FileChange change, FileVersion before, FileVersion a
                             const QString& description) {
     m_version = after;
     m_stack.push(new FileChangeCommand(std::move(change), before, after, description));
+}
+
+void MapEditor::pushNewFile(const QString& path, const std::string& lines,
+                            const QString& description) {
+    // The changes kept are those of the file shown, and this one is shown next.
+    m_stack.clear();
+    m_path = path;
+    pushApplied(FileChange::appending(0, lines), FileVersion{ContentHash::of({}), 0},
+                FileVersion{ContentHash::of(lines), lines.size()}, description);
 }
 
 bool MapEditor::undo() {

@@ -20,6 +20,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <unistd.h>
 
@@ -60,6 +61,10 @@ void MapWindow::createAddSpheres(QMenu* file, QMenu* edit) {
     scroll->setWidget(m_addPanel);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Room for the scroll bar a long message brings, so that it never pushes the fields out of
+    // sight to the right.
+    scroll->setMinimumWidth(m_addPanel->minimumSizeHint().width() +
+                            scroll->verticalScrollBar()->sizeHint().width());
     m_addDock = new QDockWidget(tr("Add Spheres"), this);
     m_addDock->setObjectName(QStringLiteral("addSpheresDock"));
     m_addDock->setWidget(scroll);
@@ -156,6 +161,11 @@ std::variant<MapWindow::Addition, QString> MapWindow::appendAddition(const std::
                   "window can read again.")
             .arg(m_path);
     }
+    // Opening a pipe to write waits for a reader, which would freeze the window: the file read
+    // may have been replaced by one since.
+    if (const QFileInfo now(m_path); now.exists() && !now.isFile()) {
+        return tr("%1 is no longer a regular file, so nothing was added.").arg(m_path);
+    }
     const std::string name = QFile::encodeName(m_path).toStdString();
     // Never waiting on another program's lock, which would freeze the window.
     OutputFile file(name, OutputFile::Mode::Append, OutputFile::WhenLocked::Refuse);
@@ -202,11 +212,24 @@ bool MapWindow::addToMap() {
         if (path.isEmpty()) {
             return false;
         }
+        // Undone, a new file is left empty: what a file chosen to be replaced held is gone.
+        const QFileInfo chosen(path);
+        if (chosen.exists() && !chosen.isFile()) {
+            // A pipe would freeze the window until read; a device is no map.
+            showProblem(
+                tr("%1 is not a regular file, so the new map cannot be written to it.").arg(path));
+            return false;
+        }
+        const bool fresh = !chosen.exists() || (chosen.isFile() && chosen.size() == 0);
         OutputFile file(QFile::encodeName(path).toStdString(), OutputFile::Mode::Replace,
                         OutputFile::WhenLocked::Refuse);
         if (!file.write(preview->text) || !file.finish() || !file.commit()) {
             showProblem(QString::fromLocal8Bit(file.error()));
             return false;
+        }
+        if (fresh) {
+            m_editor->pushNewFile(path, preview->text,
+                                  tr("Add %1").arg(plural(count, tr("sphere"), tr("spheres"))));
         }
         m_afterReload = tr("Wrote %1 to %2, lines 1 to %3")
                             .arg(plural(count, tr("sphere"), tr("spheres")),

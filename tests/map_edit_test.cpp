@@ -1,11 +1,14 @@
 #include "talvane/content_hash.h"
 #include "talvane/file_change.h"
+#include "talvane/interrupt_cleanup.h"
 
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <sys/file.h>
@@ -154,6 +157,23 @@ TEST_P(LineEdits, MoveKeepsEveryOtherByteAndUndoes) {
 INSTANTIATE_TEST_SUITE_P(Files, LineEdits, ::testing::ValuesIn(editCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The hash of nothing, however nothing is given: a view without data too (for the sanitizer
+// build, which tells memcpy being given a null pointer).
+TEST(ContentHash, OfNothingIsTheHashOfAnEmptyFile) {
+    ContentHash none;
+    none.add(std::string_view{});
+    ContentHash empty;
+    empty.add("");
+    EXPECT_EQ(ContentHash::of({}), ContentHash().value());
+    EXPECT_EQ(none.value(), empty.value());
+    EXPECT_EQ(none.size(), 0u);
+    ContentHash cut;
+    cut.add("abc");
+    cut.add(std::string_view{});
+    cut.add("def");
+    EXPECT_EQ(cut.value(), ContentHash::of("abcdef"));
+}
+
 TEST(ContentHash, DoesNotDependOnHowTheBytesAreCut) {
     const std::string text = c0 + "\r\n" + m2 + m4 + std::string(3, '\0');
     for (std::size_t cutAt = 0; cutAt <= text.size(); ++cutAt) {
@@ -268,6 +288,100 @@ TEST_F(MapEditTest, WhatCannotBeEditedLeavesTheFileWhole) {
     EXPECT_FALSE(locked.message.empty());
     EXPECT_EQ(readFile(file), original + cut + "\r\n");
     EXPECT_EQ(leftovers(), 0);
+}
+
+// Moves to where a coordinate is past 2^53 are written as number text that reads back; past
+// the largest double there is no such text ("inf", "nan"), so the move is refused, the file whole.
+TEST_F(MapEditTest, MovesBeyondTheLargestNumberAreRefused) {
+    const std::string big =
+        "Resources     Asteroid,1.7976931348623157e+308,0,-1.7976931348623157e+308,"
+        "Sphere,belt.dist,20,1500,3000,0,0,0,?\n";
+    const std::string text = a0 + "\n" + big;
+    const struct {
+        std::uint64_t line;
+        Offset offset;
+        const char* after; // the line's coordinates, if moved
+    } cases[] = {
+        {1, {0x1p53, -0x1p60, 1e300}, "9007199254740992,-1152921504606846976,1e+300"},
+        {2, {1e308, 0, 0}, nullptr},
+        {2, {0, 0, -1e308}, nullptr},
+        {1, {std::nan(""), 0, 0}, nullptr},
+        {1, {0, std::numeric_limits<double>::infinity(), 0}, nullptr},
+    };
+    for (const auto& c : cases) {
+        writeFile(file, text);
+        const EditOutcome moved = moveLines(file, versionOf(text), {c.line}, c.offset);
+        if (c.after) {
+            ASSERT_TRUE(moved.done()) << moved.message;
+            EXPECT_EQ(readFile(file), "Resources     Asteroid," + std::string(c.after) +
+                                          ",Sphere,belt.dist,20,1500,3000,0,0,0,?\n" + big);
+        } else {
+            EXPECT_EQ(moved.status, EditOutcome::Status::Failed) << c.line;
+            EXPECT_NE(moved.message.find("largest number"), std::string::npos) << moved.message;
+            EXPECT_EQ(readFile(file), text);
+        }
+        EXPECT_EQ(leftovers(), 0);
+    }
+}
+
+// The file read was replaced by a pipe before the edit: refused at once, not waited on for a
+// reader (an alarm ends the child should it wait).
+TEST_F(MapEditTest, APipeInTheFilesPlaceIsNotWaitedOn) {
+    const FileVersion read = versionOf(original);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(30);
+        const EditOutcome edits[] = {
+            deleteLines(file, read, {1}), moveLines(file, read, {1}, {1, 0, 0}),
+            applyChange(file, read, FileChange::appending(read.size, "x"))};
+        for (const EditOutcome& edit : edits) {
+            if (edit.done() || edit.message.find("not a regular file") == std::string::npos) {
+                ::_exit(1);
+            }
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "waited on the pipe" : "not refused");
+    EXPECT_TRUE(fs::is_fifo(file));
+    EXPECT_EQ(leftovers(), 0);
+}
+
+// A signal while an edit writes, held at each point of the write by the writer's test hook:
+// the program ends by it, the file is whole (old or new, never half), no temporary is left.
+TEST_F(MapEditTest, ASignalWhileWritingLeavesNoTemporary) {
+    for (const char* point : {"finish", "commit"}) {
+        for (const int signal : {SIGTERM, SIGINT}) {
+            writeFile(file, original);
+            const fs::path pause = dir / "pause";
+            ASSERT_EQ(::mkfifo(pause.c_str(), 0600), 0);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                installInterruptCleanup();
+                ::setenv("TALVANE_TEST_PAUSE", (std::string(point) + ":" + pause.string()).c_str(),
+                         1);
+                deleteLines(file, versionOf(original), {2});
+                ::_exit(0);
+            }
+            // Opened once the write waits at its point; the signal comes before it goes on.
+            const int fd = ::open(pause.c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            ::kill(child, signal);
+            ::close(fd);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            fs::remove(pause);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << point;
+            const std::string now = readFile(file);
+            EXPECT_TRUE(now == original || now == a0 + "\r\n" + f0 + "\r\n") << point;
+            EXPECT_EQ(leftovers(), 0) << point << " " << signal;
+        }
+    }
 }
 
 TEST_F(MapEditTest, AWriteFailureLeavesTheFileWhole) {

@@ -1,8 +1,8 @@
 // Edit ▸ Add Spheres…: what the panel adds is what the command line writes for the same choices
 // and seed, byte for byte, and what it refuses it refuses in the command line's words.
 #include "talvane/add_spheres_panel.h"
-#include "talvane/map_view.h"
 #include "talvane/map_editor.h"
+#include "talvane/map_view.h"
 #include "talvane/map_window.h"
 
 #include <QAccessible>
@@ -13,10 +13,14 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPainter>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -25,6 +29,7 @@
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace talvane;
 
@@ -288,6 +293,73 @@ private slots:
         QVERIFY(!panel().setCommand(QStringLiteral("talvane-resgen-cli --band 'far"), &problem));
     }
 
+    // The command line streams any count it takes; the panel holds the lines to draw them, so
+    // beyond its bound it refuses at once, in place of exhausting memory.
+    void aHugeAdditionIsRefusedNotHeld_data() {
+        QTest::addColumn<QString>("options");
+        QTest::newRow("a hundred million") << QStringLiteral("--band far --count 100000000 "
+                                                             "--per-sphere 2 --radius 10 "
+                                                             "--distribution b --seed 1");
+        QTest::newRow("the most the command line counts")
+            << QStringLiteral("--shape ball --outer 1e9 --count 9007199254740991 --per-sphere 2 "
+                              "--radius 10 --distribution b --seed 1");
+        QTest::newRow("long names on many lines")
+            << QStringLiteral("--band far --count 900000 --per-sphere 2 --radius 10 "
+                              "--distribution ") +
+                   QString(20000, QLatin1Char('d')) + QStringLiteral(" --seed 1");
+    }
+    void aHugeAdditionIsRefusedNotHeld() {
+        QFETCH(QString, options);
+        const QString map = path(QStringLiteral("huge.res"));
+        writeFile(map, fixture);
+        QVERIFY(openShown(map));
+        QString problem;
+        QVERIFY2(panel().setCommand(options, &problem), qPrintable(problem));
+        const auto preview = panel().previewNow();
+        QVERIFY2(QString::fromStdString(preview->refusal)
+                     .startsWith(QStringLiteral("The panel adds at most 1,000,000 spheres")),
+                 preview->refusal.c_str());
+        QVERIFY(preview->text.empty());
+        QVERIFY(!action("addToMap")->isEnabled());
+        QVERIFY(!m_window->addToMap());
+        QCOMPARE(readFile(map), fixture);
+    }
+
+    // A huge or odd clipboard: what is not taken is named in a message of bounded length (laid
+    // out whole, 200,000 unknown options froze the window for half a minute), and a value longer
+    // than its field is named, not cut short without a word.
+    void aHugeClipboardIsNamedInPart_data() {
+        QTest::addColumn<QString>("clip");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("one huge word")
+            << QString(4'000'000, QLatin1Char('x'))
+            << QStringLiteral("a command of ") + QString(60, QLatin1Char('x')) + QChar(0x2026);
+        QString many = QStringLiteral("--band far");
+        for (int i = 0; i < 200000; ++i) {
+            many += QStringLiteral(" --zz%1").arg(i);
+        }
+        QTest::newRow("many unknown options") << many << QStringLiteral("; and 199,990 more.");
+        QTest::newRow("a value longer than its field")
+            << QStringLiteral("--count 5 --distribution ") + QString(4'000'000, QLatin1Char('d'))
+            << QStringLiteral("--distribution (longer than the field's 32,767 characters)");
+        QTest::newRow("a huge unknown option")
+            << QStringLiteral("--") + QString(4'000'000, QLatin1Char('q'))
+            << QStringLiteral("(an unknown option)");
+    }
+    void aHugeClipboardIsNamedInPart() {
+        QFETCH(QString, clip);
+        QFETCH(QString, named);
+        m_window = std::make_unique<MapWindow>();
+        m_window->show();
+        QString problem;
+        QVERIFY(!panel().setCommand(clip, &problem));
+        QVERIFY2(problem.contains(named), qPrintable(problem.left(300)));
+        QVERIFY2(problem.size() < 2000, qPrintable(QString::number(problem.size())));
+        for (QLineEdit* field : panel().findChildren<QLineEdit*>()) {
+            QVERIFY(field->text().size() < 1000);
+        }
+    }
+
     // The file changed since the window read it: nothing is added, what the other wrote stays.
     void anOutsideChangeIsNeverOverwritten() {
         const QString map = path(QStringLiteral("outside.res"));
@@ -337,6 +409,111 @@ private slots:
         QCOMPARE(m_window->currentFile(), made);
         QCOMPARE(m_window->statusBar()->currentMessage(),
                  QStringLiteral("Wrote 12 spheres to new.res, lines 1 to 12"));
+    }
+
+    // The preview's legend stays within a narrow view: its box keeps its margin from the left
+    // edge, where it would run off it, cut, if it kept its whole text.
+    void thePreviewsLegendFitsANarrowView() {
+        AdditionPreview preview;
+        preview.at.assign(123456, SpherePosition{});
+        preview.overlaps.assign(preview.at.size(), false);
+        preview.overlapCount = 65432;
+        preview.radius = 1;
+        for (const int width : {120, 160, 220}) {
+            QImage image(width, 300, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            ViewTransform t;
+            t.size = QSizeF(width, 300);
+            t.centreA = 1e9; // the spheres far out of sight: only the legend is drawn
+            {
+                QPainter painter(&image);
+                drawAdditionPreview(painter, preview, SphereGrid::Plane::XY, t);
+            }
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < 6; ++x) {
+                    QVERIFY2(
+                        image.pixel(x, y) == QColor(Qt::white).rgb(),
+                        qPrintable(
+                            QStringLiteral("%1 wide: drawn at %2,%3").arg(width).arg(x).arg(y)));
+                }
+            }
+        }
+    }
+
+    // A long refusal makes the panel taller than its dock: the scroll bar it brings takes no
+    // room from the fields, which stay whole in sight.
+    void aLongMessageKeepsTheFieldsInSight() {
+        const QString map = path(QStringLiteral("long.res"));
+        writeFile(map, fixture);
+        QVERIFY(openShown(map));
+        m_window->resize(1200, 600);
+        action("addSpheres")->trigger();
+        QString problem;
+        panel().setCommand(QStringLiteral("--band far --count 100000000 --per-sphere 2 --radius "
+                                          "10 --distribution b --seed 1"),
+                           &problem);
+        panel().previewNow();
+        auto* scroll = qobject_cast<QScrollArea*>(m_window->addSpheresDock()->widget());
+        QVERIFY(scroll);
+        QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        QVERIFY(panel().width() <= scroll->viewport()->width());
+    }
+
+    // A pipe in place of the file read, or chosen for a new map, is refused at once: opening it
+    // to write would wait for a reader and freeze the window.
+    void aPipeIsNotWaitedOn() {
+        const QString map = path(QStringLiteral("piped.res"));
+        writeFile(map, fixture);
+        QVERIFY(openShown(map));
+        QString problem;
+        QVERIFY(panel().setCommand(QStringLiteral("--band far --count 5 --per-sphere 2 --radius "
+                                                  "10 --distribution b --seed 1"),
+                                   &problem));
+        QVERIFY(QFile::remove(map));
+        QCOMPARE(::mkfifo(QFile::encodeName(map).constData(), 0600), 0);
+        QSignalSpy problems(m_window.get(), &MapWindow::problemShown);
+        QVERIFY(!m_window->addToMap());
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems.first().first().toString().contains(QStringLiteral("regular file")),
+                 qPrintable(problems.first().first().toString()));
+
+        action("newMap")->trigger();
+        m_window->setNewFileAsker([map] { return map; });
+        QVERIFY(panel().setCommand(QStringLiteral("--band far --count 5 --per-sphere 2 --radius "
+                                                  "10 --distribution b --seed 1"),
+                                   &problem));
+        QVERIFY(!m_window->addToMap());
+        QCOMPARE(problems.size(), 2);
+        QVERIFY(QFileInfo(map).exists() && !QFileInfo(map).isFile());
+    }
+
+    // The first addition to a new map is undone like every other: the new file is left empty,
+    // and redone it holds the lines again.
+    void aNewMapsFirstAdditionIsUndone() {
+        m_window = std::make_unique<MapWindow>();
+        m_window->show();
+        action("newMap")->trigger();
+        const QString made = path(QStringLiteral("undone.res"));
+        QFile::remove(made);
+        m_window->setNewFileAsker([made] { return made; });
+        QString problem;
+        QVERIFY(panel().setCommand(QStringLiteral("--band close --count 6 --per-sphere 3 "
+                                                  "--radius 100 --distribution belt --seed 5"),
+                                   &problem));
+        QSignalSpy shown(m_window.get(), &MapWindow::mapShown);
+        QVERIFY(m_window->addToMap());
+        QVERIFY(shown.wait(10000));
+        const QByteArray added = readFile(made);
+        QCOMPARE(added.count('\n'), 6);
+        MapEditor& editor = *m_window->editor();
+        QVERIFY(action("undo")->isEnabled());
+        QVERIFY(editor.undo());
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(readFile(made), QByteArray());
+        QVERIFY(editor.redo());
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(readFile(made), added);
     }
 
     // The preview marks the spheres that would overlap the map's, and the click picks the

@@ -248,6 +248,27 @@ private slots:
         QCOMPARE(readFile(m_file), fixture);
     }
 
+    // Past 2^53 an offset of a unit changes no coordinate: the window says nothing moved and
+    // keeps no step to undo; past the largest number a move is refused. The file stays whole.
+    void movesThatCannotBeMadeAreSaidSo() {
+        const QByteArray far = "Resources     Asteroid,1e+17,-1e+300,1.7976931348623157e+308,"
+                               "Sphere,belt.dist,20,1500,3000,0,0,0,?\r\n";
+        QVERIFY(openShown(far));
+        MapEditor& editor = *m_window->editor();
+        editor.selectAll();
+        QSignalSpy refused(&editor, &MapEditor::refused);
+        QVERIFY(!editor.moveChosen({1, 1, 0}));
+        QCOMPARE(refused.size(), 1);
+        QVERIFY2(status().startsWith(QStringLiteral("Nothing moved")), qPrintable(status()));
+        QCOMPARE(editor.undoStack().count(), 0);
+        QVERIFY(!editor.moveChosen({0, 0, 1e300}));
+        QCOMPARE(refused.size(), 2);
+        QVERIFY2(refused.last().first().toString().contains(QStringLiteral("largest number")),
+                 qPrintable(refused.last().first().toString()));
+        QCOMPARE(editor.undoStack().count(), 0);
+        QCOMPARE(readFile(m_file), far);
+    }
+
     // A band with Shift in the top view chooses what it holds; dragging a chosen sphere in the
     // side view moves them all in X and Z, by whole units.
     void chooseByABandAndMoveByDragging() {

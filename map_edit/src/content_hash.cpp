@@ -29,6 +29,9 @@ void ContentHash::mix(std::uint64_t word) {
 }
 
 void ContentHash::add(std::string_view bytes) {
+    if (bytes.empty()) {
+        return; // an empty view may have no data at all, which memcpy must not be given
+    }
     auto data = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t left = bytes.size();
     m_size += left;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -188,6 +189,13 @@ EditOutcome::Status writeChanged(const std::string& path, int fd, OutputFile& ou
 EditOutcome run(const std::string& path, const FileVersion& expected, const LinePlanner* planner,
                 const FileChange* given, const FileVersion* expectedAfter) {
     EditOutcome outcome;
+    // Opening a pipe to write waits for a reader, which a window must not do: a file read as a
+    // regular one may have been replaced by a pipe or a device since.
+    if (struct stat now{};
+        ::stat(path.c_str(), &now) == 0 && !S_ISREG(now.st_mode) && !S_ISDIR(now.st_mode)) {
+        outcome.message = path + ": is not a regular file, so it cannot be edited";
+        return outcome;
+    }
     // A window never waits on another program's lock: it would freeze.
     OutputFile out(path, OutputFile::Mode::Replace, OutputFile::WhenLocked::Refuse);
     if (!out.ok()) {
@@ -375,11 +383,18 @@ EditOutcome moveLines(const std::string& path, const FileVersion& expected,
                 from = comma + 1;
             }
             const SpherePosition& p = reading.record->position;
-            std::string after = numberText(p.x + offset.x);
+            const SpherePosition to{p.x + offset.x, p.y + offset.y, p.z + offset.z};
+            // Past the largest double a sum is "inf", which no reader takes for a number.
+            if (!std::isfinite(to.x) || !std::isfinite(to.y) || !std::isfinite(to.z)) {
+                error = "the sphere would move beyond the largest number a coordinate can hold, "
+                        "so it is not moved";
+                return false;
+            }
+            std::string after = numberText(to.x);
             after += ',';
-            after += numberText(p.y + offset.y);
+            after += numberText(to.y);
             after += ',';
-            after += numberText(p.z + offset.z);
+            after += numberText(to.z);
             std::string before(line.text.substr(commas[0] + 1, commas[3] - commas[0] - 1));
             if (before != after) {
                 change.edits.push_back(
