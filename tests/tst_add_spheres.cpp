@@ -1,5 +1,6 @@
 // Edit ▸ Add Spheres…: what the panel adds is what the command line writes for the same choices
 // and seed, byte for byte, and what it refuses it refuses in the command line's words.
+#include "support/test_settings.h"
 #include "talvane/add_spheres_panel.h"
 #include "talvane/map_editor.h"
 #include "talvane/map_view.h"
@@ -100,10 +101,8 @@ class AddSpheresTest : public QObject {
 
 private slots:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_dir.isValid());
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath("settings"));
+        talvane::testing::keepSettingsIn(m_dir);
     }
     void cleanup() { m_window.reset(); }
 

@@ -1,3 +1,4 @@
+#include "support/test_settings.h"
 #include "talvane/content_hash.h"
 #include "talvane/file_change.h"
 #include "talvane/findings_view.h"
@@ -134,10 +135,8 @@ class MapEditingTest : public QObject {
 
 private slots:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_dir.isValid());
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath("settings"));
+        talvane::testing::keepSettingsIn(m_dir);
     }
 
     void cleanup() { m_window.reset(); }

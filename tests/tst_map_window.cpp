@@ -1,3 +1,4 @@
+#include "support/test_settings.h"
 #include "talvane/findings_model.h"
 #include "talvane/findings_view.h"
 #include "talvane/map_data.h"
@@ -180,11 +181,8 @@ private:
 
 private slots:
     void initTestCase() {
-        // Settings and recent files go to Qt's test folders, never the user's own.
-        QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_dir.isValid());
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath("settings"));
+        talvane::testing::keepSettingsIn(m_dir);
     }
 
     void cleanup() { m_window.reset(); }
