@@ -136,6 +136,9 @@ private:
     std::uint64_t m_sinceLineEnd = 0;
 };
 
+// The most spheres whose first look is drawn from compact grids (see firstLook).
+constexpr std::size_t mostForCompactFirstLook = std::size_t{1} << 22;
+
 // What a grid's point can name.
 constexpr std::size_t maxSpheres = std::size_t{1} << 30;
 
@@ -244,8 +247,12 @@ public:
         first->summary = m_map.summary;
         first->bounds = m_map.bounds;
         // Compact while the index of the whole-file checks is held beside it: the grids of
-        // points, four times their size, are made from it once the index has gone.
-        buildGrids(*first, SphereGrid::Keeping::Compact);
+        // points, four times their size, are made from it once the index has gone. Beyond a
+        // few million spheres, reading them out of order makes the first drawing seconds late
+        // rather than a tenth of one, and the first look keeps points.
+        buildGrids(*first, m_map.spheres.size() <= mostForCompactFirstLook
+                               ? SphereGrid::Keeping::Compact
+                               : SphereGrid::Keeping::Points);
         return first;
     }
 
