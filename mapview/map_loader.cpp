@@ -136,6 +136,9 @@ private:
     std::uint64_t m_sinceLineEnd = 0;
 };
 
+// The most spheres whose first look is drawn from compact grids (see firstLook).
+constexpr std::size_t mostForCompactFirstLook = std::size_t{1} << 22;
+
 // What a grid's point can name.
 constexpr std::size_t maxSpheres = std::size_t{1} << 30;
 
@@ -221,7 +224,7 @@ public:
         m_map.findings.unlistedOverlaps = summary.unlistedOverlaps;
         m_map.findings.noResourceLine = lacksResourceLines(summary);
         // Overlaps change the colours the grids hold; those of the first look, still shown, are
-        // copied with the new colours rather than built again.
+        // made into points with the new colours in the cells they have, not built again.
         if (m_first) {
             m_map.top = m_first->top.withLooksOf(m_map.spheres.all());
             m_map.side = m_first->side.withLooksOf(m_map.spheres.all());
@@ -243,17 +246,24 @@ public:
         first->lines = m_map.lines;
         first->summary = m_map.summary;
         first->bounds = m_map.bounds;
-        buildGrids(*first);
+        // Compact while the index of the whole-file checks is held beside it: the grids of
+        // points, four times their size, are made from it once the index has gone. Beyond a
+        // few million spheres, reading them out of order makes the first drawing seconds late
+        // rather than a tenth of one, and the first look keeps points.
+        buildGrids(*first, m_map.spheres.size() <= mostForCompactFirstLook
+                               ? SphereGrid::Keeping::Compact
+                               : SphereGrid::Keeping::Points);
         return first;
     }
 
 private:
     // The two views' grids, each on a thread of its own: they read the spheres alone.
-    static void buildGrids(MapData& map) {
-        std::future<void> side = std::async(std::launch::async, [&map] {
-            map.side.build(map.spheres.all(), SphereGrid::Plane::XZ);
+    static void buildGrids(MapData& map,
+                           SphereGrid::Keeping keeping = SphereGrid::Keeping::Points) {
+        std::future<void> side = std::async(std::launch::async, [&map, keeping] {
+            map.side.build(map.spheres.all(), SphereGrid::Plane::XZ, keeping);
         });
-        map.top.build(map.spheres.all(), SphereGrid::Plane::XY);
+        map.top.build(map.spheres.all(), SphereGrid::Plane::XY, keeping);
         side.get();
     }
 

@@ -3,6 +3,7 @@
 #include "talvane/map_data.h"
 
 #include <algorithm>
+#include <future>
 #include <limits>
 
 namespace talvane {
@@ -22,6 +23,38 @@ SphereGrid::Look lookOf(const MapSphere& s) {
 
 SphereGrid SphereGrid::withLooksOf(const std::vector<MapSphere>& spheres) const {
     SphereGrid grid = *this;
+    if (m_shared->compact) {
+        // Points in the same places, read in the order of the cells on threads of their own.
+        auto shared = std::make_shared<Points>();
+        const auto expand = [&](const std::vector<Entry>& from, std::vector<Point>& to) {
+            to.resize(from.size());
+            const std::size_t parts = from.size() < (1u << 16) ? 1 : 4;
+            std::vector<std::future<void>> done;
+            for (std::size_t part = 0; part < parts; ++part) {
+                const auto job = [&, part] {
+                    const std::size_t first = from.size() * part / parts;
+                    const std::size_t last = from.size() * (part + 1) / parts;
+                    for (std::size_t k = first; k < last; ++k) {
+                        to[k] = pointOf(from[k]);
+                        to[k].look = static_cast<std::uint32_t>(lookOf(spheres[from[k].index]));
+                    }
+                };
+                if (part + 1 < parts) {
+                    done.push_back(std::async(std::launch::async, job));
+                } else {
+                    job();
+                }
+            }
+            for (std::future<void>& d : done) {
+                d.get();
+            }
+        };
+        expand(m_shared->compactCells, shared->cells);
+        expand(m_shared->compactLarge, shared->large);
+        grid.m_shared = std::move(shared);
+        grid.m_overlaps.clear();
+        return grid;
+    }
     const std::size_t cells = m_shared->cells.size();
     grid.m_overlaps.assign((cells + m_shared->large.size() + 63) / 64, 0);
     bool any = false;
@@ -43,7 +76,7 @@ SphereGrid SphereGrid::withLooksOf(const std::vector<MapSphere>& spheres) const 
     return grid;
 }
 
-void SphereGrid::build(const std::vector<MapSphere>& spheres, Plane plane) {
+void SphereGrid::build(const std::vector<MapSphere>& spheres, Plane plane, Keeping keeping) {
     *this = SphereGrid();
     const auto bOf = [plane](const MapSphere& s) { return plane == Plane::XY ? s.y : s.z; };
     double maxA = -std::numeric_limits<double>::infinity();
@@ -86,16 +119,23 @@ void SphereGrid::build(const std::vector<MapSphere>& spheres, Plane plane) {
         large = std::min(large, m_cellB);
     }
 
-    const auto pointOf = [&](std::size_t i) {
+    m_spheres = spheres.data();
+    m_plane = plane;
+    const auto pointAt = [&](std::size_t i) {
         const MapSphere& s = spheres[i];
-        const Look look = lookOf(s);
         Point point;
         point.a = static_cast<float>(s.x);
         point.b = static_cast<float>(bOf(s));
         point.radius = static_cast<float>(std::max(0.0, s.radius));
         point.index = static_cast<std::uint32_t>(i);
-        point.look = static_cast<std::uint32_t>(look);
+        point.look = static_cast<std::uint32_t>(lookOf(s));
         return point;
+    };
+    const auto entryAt = [&](std::size_t i) {
+        Entry entry;
+        entry.index = static_cast<std::uint32_t>(i);
+        entry.look = static_cast<std::uint32_t>(lookOf(spheres[i]));
+        return entry;
     };
     std::vector<std::uint32_t> cellOf(spheres.size());
     m_start.assign(m_countA * m_countB + 1, 0);
@@ -119,27 +159,33 @@ void SphereGrid::build(const std::vector<MapSphere>& spheres, Plane plane) {
         largeStart[c] += largeStart[c - 1];
     }
     auto shared = std::make_shared<Points>();
-    std::vector<Point>& giants = shared->large;
-    std::vector<Point>& points = shared->cells;
-    giants.resize(largeStart.back());
+    shared->compact = keeping == Keeping::Compact;
     m_largeStart.resize(m_countB + 1);
     for (std::size_t j = 0; j <= m_countB; ++j) {
         m_largeStart[j] = largeStart[j * m_countA];
     }
-    for (std::size_t i = 0; i < spheres.size(); ++i) {
-        if (cellOf[i] & giant) {
-            giants[largeStart[cellOf[i] & ~giant]++] = pointOf(i);
-        }
-    }
     for (std::size_t c = 1; c < m_start.size(); ++c) {
         m_start[c] += m_start[c - 1];
     }
-    points.resize(m_start.back());
-    std::vector<std::uint32_t> next(m_start.begin(), m_start.end() - 1);
-    for (std::size_t i = 0; i < spheres.size(); ++i) {
-        if (!(cellOf[i] & giant)) {
-            points[next[cellOf[i]]++] = pointOf(i);
+    const auto place = [&](auto& giants, auto& points, const auto& keptAt) {
+        giants.resize(largeStart.back());
+        for (std::size_t i = 0; i < spheres.size(); ++i) {
+            if (cellOf[i] & giant) {
+                giants[largeStart[cellOf[i] & ~giant]++] = keptAt(i);
+            }
         }
+        points.resize(m_start.back());
+        std::vector<std::uint32_t> next(m_start.begin(), m_start.end() - 1);
+        for (std::size_t i = 0; i < spheres.size(); ++i) {
+            if (!(cellOf[i] & giant)) {
+                points[next[cellOf[i]]++] = keptAt(i);
+            }
+        }
+    };
+    if (shared->compact) {
+        place(shared->compactLarge, shared->compactCells, entryAt);
+    } else {
+        place(shared->large, shared->cells, pointAt);
     }
     m_shared = std::move(shared);
 }

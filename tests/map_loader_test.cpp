@@ -20,6 +20,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -706,5 +707,78 @@ TEST(SphereGrid, ASharedSearchGivesEverySphereOnceFromItsBand) {
         }
         EXPECT_GT(std::count(whole.begin(), whole.end(), 1), 0);
         EXPECT_EQ(std::count_if(whole.begin(), whole.end(), [](int n) { return n > 1; }), 0);
+    }
+}
+
+// A compact grid (the first look's, while the whole-file checks run) gives the very points a grid
+// of points gives, in the same order, before and after the overlaps are marked: on both planes,
+// with giants and without, whole and zoomed in, shared among parts; the points the map then
+// keeps are those a grid of points built afresh would hold.
+TEST(SphereGrid, ACompactGridGivesThePointsOfAGridOfPoints) {
+    struct Case {
+        const char* name;
+        double giantRadius;
+        std::size_t giantEvery;
+        double lo, hi; // the searched square
+    };
+    const Case cases[] = {
+        {"sparse, whole", 0, 0, -1e9, 1e9},
+        {"sparse, zoomed in", 0, 0, 1000, 2000},
+        {"a few giants", 900, 97, -2000, 4000},
+        {"giants, zoomed in", 1500, 1, -800, 300},
+    };
+    using Grid = talvane::SphereGrid;
+    for (const Case& c : cases) {
+        std::vector<talvane::MapSphere> spheres;
+        std::uint64_t state = 11;
+        const auto next = [&] {
+            state = state * 6364136223846793005u + 1442695040888963407u;
+            return static_cast<double>(state >> 11) / 9007199254740992.0;
+        };
+        for (std::size_t i = 0; i < 20'000; ++i) {
+            talvane::MapSphere s;
+            s.x = next() * 10'000 - 5'000;
+            s.y = std::round(next() * 10'000 - 5'000);
+            s.z = next() * 8'000 - 3'000;
+            s.radius = c.giantEvery && i % c.giantEvery == 0 ? c.giantRadius : 2.5;
+            s.layer = i % 3 ? talvane::MapLayer::Asteroid : talvane::MapLayer::DustCloud;
+            spheres.push_back(s);
+        }
+        const auto given = [&](const Grid& grid, std::size_t parts) {
+            std::vector<std::tuple<float, float, float, std::uint32_t, std::uint32_t>> all;
+            for (std::size_t part = 0; part < parts; ++part) {
+                grid.forEachNear(c.lo, c.lo, c.hi, c.hi, part, parts, [&](const Grid::Point& p) {
+                    all.emplace_back(p.a, p.b, p.radius, p.index, p.look);
+                });
+            }
+            return all;
+        };
+        for (const Grid::Plane plane : {Grid::Plane::XY, Grid::Plane::XZ}) {
+            SCOPED_TRACE(std::string(c.name) + (plane == Grid::Plane::XY ? ", top" : ", side"));
+            std::vector<talvane::MapSphere> now = spheres;
+            Grid points, compact;
+            points.build(now, plane);
+            compact.build(now, plane, Grid::Keeping::Compact);
+            for (const std::size_t parts : {1u, 3u}) {
+                EXPECT_EQ(given(compact, parts), given(points, parts)) << parts << " parts";
+            }
+            ASSERT_FALSE(given(points, 1).empty());
+            for (std::size_t i = 0; i < now.size(); i += 7) {
+                now[i].overlaps = true;
+            }
+            const Grid fresh = [&] {
+                Grid grid;
+                grid.build(now, plane);
+                return grid;
+            }();
+            const Grid markedPoints = points.withLooksOf(now);
+            const Grid markedCompact = compact.withLooksOf(now);
+            for (const std::size_t parts : {1u, 3u}) {
+                EXPECT_EQ(given(markedCompact, parts), given(markedPoints, parts)) << parts;
+                EXPECT_EQ(given(markedCompact, parts), given(fresh, parts)) << parts;
+            }
+            // What was drawn before the marks stays as it was.
+            EXPECT_EQ(given(compact, 1), given(points, 1));
+        }
     }
 }
