@@ -27,8 +27,10 @@ public:
         }
     }
 
-    void wholeFile(WholeFileFindings&& findings) override {
-        findings.forEach([this](std::uint64_t line, const Finding& f) { report(line, f); });
+    // Each as it is found: every pair of a crowded map can be listed.
+    bool streamsWholeFile() const override { return true; }
+    void wholeFileFinding(std::uint64_t line, const Finding& finding) override {
+        report(line, finding);
     }
 
     void finished(const CheckSummary& summary) override {
