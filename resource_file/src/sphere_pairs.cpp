@@ -214,8 +214,9 @@ bool countPairs(const SphereIndex& index, std::span<Overlapping> spheres, std::u
 // it is known, until the number asked for: every pair whose later sphere comes up to a sphere's
 // id is found once the spheres up to it are searched, from its later sphere within one class,
 // from its smaller sphere across two. So only a sphere's own earlier partners are held at a
-// time, and the pairs of two classes whose later sphere is the larger, until it comes: memory
-// bound by the crowd around a sphere, not by the pairs listed.
+// time, and the pairs of two classes whose later sphere is the larger, until it comes (no more
+// of them than are left to list, and a quarter): memory bound by the crowd around a sphere,
+// not by the pairs listed.
 class PairLister {
 public:
     PairLister(std::size_t listed, const std::function<void(const OverlappingPair&)>& take)
@@ -240,8 +241,7 @@ public:
                         if (other < s.id) {
                             m_here.emplace_back(other, sphere);
                         } else {
-                            m_waiting.push_back(pairOf(other, sphere, s.id, s.sphere));
-                            std::push_heap(m_waiting.begin(), m_waiting.end(), later);
+                            wait(pairOf(other, sphere, s.id, s.sphere));
                         }
                     },
                     Among::LargerClasses);
@@ -274,6 +274,18 @@ private:
     }
     // The heap's order: the first pair on top.
     static bool later(const OverlappingPair& a, const OverlappingPair& b) { return b < a; }
+
+    // Only the first of those left to list can be listed: past a quarter more, the rest go.
+    void wait(const OverlappingPair& pair) {
+        m_waiting.push_back(pair);
+        std::push_heap(m_waiting.begin(), m_waiting.end(), later);
+        const std::size_t slack = std::max<std::size_t>(m_left / 4, 4096);
+        if (m_waiting.size() > m_left && m_waiting.size() - m_left > slack) {
+            std::nth_element(m_waiting.begin(), m_waiting.begin() + m_left, m_waiting.end());
+            m_waiting.resize(m_left);
+            std::make_heap(m_waiting.begin(), m_waiting.end(), later);
+        }
+    }
 
     void hand(const OverlappingPair& pair) {
         m_take(pair);
