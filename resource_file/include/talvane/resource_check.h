@@ -45,7 +45,9 @@ struct CheckLimits {
 // A line that repeats an earlier one is named after the first; it is the same sphere, so it is
 // not checked for overlaps again. Overlaps are found among the lines that read, each pair once,
 // at the later line. Memory grows by about 32 bytes for each line that reads, and for a
-// moment by about twice that for each sphere in a crowded cell or repeated line.
+// moment by about twice that for each sphere in a crowded cell or repeated line. The pairs are
+// written as they are found: listing every one holds only those of two sizes whose later,
+// larger sphere is yet to come, 32 bytes each.
 CheckSummary checkResourceFile(std::istream& in, std::string_view fileName, std::ostream& out,
                                const CheckLimits& limits = {}, std::string_view listAll = {});
 
