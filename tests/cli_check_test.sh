@@ -168,6 +168,15 @@ a crowded ball|5000 1500 6000 5|0|2594065|2594065
 two sizes|3000 8 4000 5;3000 1500 1000 6;3000 8 4000 7|0|969699|969699
 specks, then large spheres over them|3000 1 30000 5;3000 1500 1000 6|100|100|at least 1482814
 TABLE
+# Every pair of the last map would hold some 15 million of those waiting at once: more than the
+# limit, which is said, with the status of a file that cannot be checked, rather than aborting.
+if [ "$asan" = 0 ]; then
+    bounded "$cli" check --max-overlaps 0 "$work/all.res" >"$work/out" 2>"$work/err"
+    check "out of memory: exit 1" test $? = 1
+    check "out of memory: said, with how many were listed" grep -qE \
+        "^$work/all.res: out of memory after listing [0-9]+ pairs of overlapping spheres" "$work/err"
+    check "out of memory: no abort" test "$(grep -c terminate "$work/err")" = 0
+fi
 
 while IFS='|' read -r name value; do
     "$cli" check --max-overlaps "$value" "$work/crowd.res" >"$work/out" 2>"$work/err"

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <new>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -50,6 +51,13 @@ struct CheckLimits {
 // larger sphere is yet to come, 32 bytes each.
 CheckSummary checkResourceFile(std::istream& in, std::string_view fileName, std::ostream& out,
                                const CheckLimits& limits = {}, std::string_view listAll = {});
+
+// Thrown by checkResourceFile when memory runs out: how many overlapping pairs were written
+// before, for a caller to say how many can be listed.
+struct CheckOutOfMemory : std::bad_alloc {
+    explicit CheckOutOfMemory(std::uint64_t listed) : overlapsListed(listed) {}
+    std::uint64_t overlapsListed;
+};
 
 // Noted at the first line past what a sphere's id can name.
 inline constexpr std::string_view unindexedSpheresNote =
