@@ -16,6 +16,7 @@ common=(--per-sphere 20 --radius 1500 --distribution belt --seed 1)
 "$cli" "${common[@]}" --band really-far --count 1000000 --output "$work/sparse.res"
 "$cli" "${common[@]}" --shape ball --outer 5000 --count 1000000 --output "$work/ball.res"
 "$cli" "${common[@]}" --shape ball --outer 5000 --count 300000 --output "$work/ball300k.res"
+"$cli" "${common[@]}" --shape ball --outer 5000 --count 10000 --output "$work/ball10k.res"
 # Two sizes far apart: the large spheres' search among the small ones' cells is the costly one.
 "$cli" "${common[@]}" --band really-far --count 500000 --output "$work/sizes.res"
 "$cli" --per-sphere 5 --radius 10 --distribution dust --seed 2 --band really-far --count 500000 \
@@ -28,11 +29,12 @@ copies 100000 "$work/same100k.res"
 
 sparse_wall=
 files=()
-measure() { # label, file
+measure() { # label, file, check's options
     local label=$1 file=$2
     files+=("$file")
     for ((run = 0; run < runs; run++)); do
-        /usr/bin/time -f '%e %U %S %M' -o "$work/report" "$cli" check "$file" >/dev/null || true
+        /usr/bin/time -f '%e %U %S %M' -o "$work/report" "$cli" check "${@:3}" "$file" >/dev/null ||
+            true
         tail -n 1 "$work/report"
     done | sort -n | sed -n "$(((runs + 1) / 2))p" >"$work/median"
     read -r wall user sys kib <"$work/median"
@@ -47,6 +49,8 @@ measure "1,000,000 copies of one line" "$work/same.res"
 measure "ball, 300,000 spheres" "$work/ball300k.res"
 measure "100,000 copies of one line" "$work/same100k.res"
 measure "two sizes: 500,000 of radius 1500 and of 10" "$work/sizes.res"
+# Every pair listed, about 7 million: memory stays that of the map, not of the pairs.
+measure "ball, 10,000 spheres, --max-overlaps 0" "$work/ball10k.res" --max-overlaps 0
 if [ -n "$loader" ]; then
     echo "The map window's loader, once each (until the lines are read; until all is found):"
     for file in "${files[@]}"; do

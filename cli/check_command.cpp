@@ -31,8 +31,20 @@ bool checkFile(const std::string& path, const talvane::CheckLimits& limits) {
     }
     DescriptorReader reader(standardInput ? STDIN_FILENO : file.fd());
     std::istream in(&reader);
-    const talvane::CheckSummary summary =
-        talvane::checkResourceFile(in, name, std::cout, limits, "--max-overlaps 0 lists them all");
+    talvane::CheckSummary summary;
+    try {
+        summary = talvane::checkResourceFile(in, name, std::cout, limits,
+                                             "--max-overlaps 0 lists them all");
+    } catch (const talvane::CheckOutOfMemory& full) {
+        std::cout.flush();
+        std::cerr << name << ": out of memory after listing " << full.overlapsListed
+                  << " pairs of overlapping spheres";
+        if (full.overlapsListed > 0) {
+            std::cerr << "; --max-overlaps " << full.overlapsListed << " lists as many within it";
+        }
+        std::cerr << '\n';
+        return false;
+    }
     if (summary.readFailed) {
         std::cout.flush();
         std::cerr << talvane::cannotBeRead(name, reader.error(), summary.lines) << '\n';

@@ -133,6 +133,51 @@ done <<'TABLE'
 11175|11175|150: warning: this sphere overlaps the sphere of line 149|
 18446744073709551615|11175|150: warning: this sphere overlaps the sphere of line 149|
 TABLE
+# --max-overlaps 0 on crowded maps, in bounded memory: each pair is printed as it is found
+# rather than all gathered first (some 70 bytes a pair, which ran a map of billions out of
+# memory). A ball of one size; and small spheres, then large ones over them, then small again,
+# whose pairs of two sizes are found from the earlier small sphere and wait for the large; of
+# those only as many wait as are left to list. Each row: the name, the maps' parts (outer
+# radius, radius, count, seed; ';' between parts), --max-overlaps, the pairs listed and the
+# warnings. The data limit allows for a thread stack of 1 MB on each of up to 16 cores; under
+# AddressSanitizer, whose shadow memory a ulimit would refuse, its own limit.
+asan=$(ldd "$cli" 2>/dev/null | grep -c libasan)
+bounded() {
+    if [ "$asan" -gt 0 ]; then
+        ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=1500 "$@"
+    else
+        (ulimit -s 1024 && ulimit -d 80000 && "$@")
+    fi
+}
+while IFS='|' read -r name parts most pairs warnings; do
+    : >"$work/all.res"
+    IFS=';' read -ra part <<<"$parts"
+    for p in "${part[@]}"; do
+        read -r outer radius count seed <<<"$p"
+        "$cli" --shape ball --outer "$outer" --radius "$radius" --count "$count" --seed "$seed" \
+            --distribution b --per-sphere 1 >>"$work/all.res"
+    done
+    bounded "$cli" check --max-overlaps "$most" "$work/all.res" >"$work/out" 2>"$work/err"
+    check "pairs of $name: exit 0" test $? = 0
+    check "pairs of $name: nothing on standard error" test ! -s "$work/err"
+    check "pairs of $name: $pairs listed" \
+        test "$(grep -c ": warning: this sphere overlaps" "$work/out")" = "$pairs"
+    check "pairs of $name: $warnings warnings" grep -qF "0 errors, $warnings warnings" "$work/out"
+done <<'TABLE'
+a crowded ball|5000 1500 6000 5|0|2594065|2594065
+two sizes|3000 8 4000 5;3000 1500 1000 6;3000 8 4000 7|0|969699|969699
+specks, then large spheres over them|3000 1 30000 5;3000 1500 1000 6|100|100|at least 1482814
+TABLE
+# Every pair of the last map would hold some 15 million of those waiting at once: more than the
+# limit, which is said, with the status of a file that cannot be checked, rather than aborting.
+if [ "$asan" = 0 ]; then
+    bounded "$cli" check --max-overlaps 0 "$work/all.res" >"$work/out" 2>"$work/err"
+    check "out of memory: exit 1" test $? = 1
+    check "out of memory: said, with how many were listed" grep -qE \
+        "^$work/all.res: out of memory after listing [0-9]+ pairs of overlapping spheres" "$work/err"
+    check "out of memory: no abort" test "$(grep -c terminate "$work/err")" = 0
+fi
+
 while IFS='|' read -r name value; do
     "$cli" check --max-overlaps "$value" "$work/crowd.res" >"$work/out" 2>"$work/err"
     check "--max-overlaps $name: exit 2" test $? = 2

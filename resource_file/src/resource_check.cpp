@@ -27,9 +27,14 @@ public:
         }
     }
 
-    void wholeFile(WholeFileFindings&& findings) override {
-        findings.forEach([this](std::uint64_t line, const Finding& f) { report(line, f); });
+    // Each as it is found: every pair of a crowded map can be listed.
+    bool streamsWholeFile() const override { return true; }
+    void wholeFileFinding(std::uint64_t line, const Finding& finding) override {
+        report(line, finding);
+        m_overlapsListed += std::holds_alternative<SphereOverlap>(finding);
     }
+
+    std::uint64_t overlapsListed() const { return m_overlapsListed; }
 
     void finished(const CheckSummary& summary) override {
         if (summary.unlistedOverlaps > 0) {
@@ -53,6 +58,7 @@ private:
     std::ostream& m_out;
     CheckLimits m_limits;
     std::string_view m_listAll;
+    std::uint64_t m_overlapsListed = 0;
 };
 
 } // namespace
@@ -97,7 +103,11 @@ CheckSummary checkResourceFile(std::istream& in, std::string_view fileName, std:
     CheckPrinter printer(fileName, out, limits, listAll);
     PassOptions options;
     options.limits = limits;
-    return runResourcePass(in, printer, options);
+    try {
+        return runResourcePass(in, printer, options);
+    } catch (const std::bad_alloc&) {
+        throw CheckOutOfMemory(printer.overlapsListed());
+    }
 }
 
 } // namespace talvane

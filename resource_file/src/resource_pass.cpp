@@ -142,6 +142,16 @@ public:
         if (cancelled()) {
             return m_summary;
         }
+        if (m_sink.streamsWholeFile()) {
+            const std::uint64_t listed = handOnByLine();
+            if (cancelled()) {
+                return m_summary;
+            }
+            m_spheres = SphereIndex();
+            m_summary.warnings += m_repeats.size() + listed + m_summary.unlistedOverlaps;
+            m_sink.finished(m_summary);
+            return m_summary;
+        }
         const std::vector<OverlappingPair> listed = findOverlaps();
         if (cancelled()) {
             return m_summary;
@@ -202,14 +212,42 @@ private:
 
     // Every pair once, from its later line; the first pairs in the order of the lines are
     // listed, the rest counted as far as the budget goes.
-    std::vector<OverlappingPair> findOverlaps() {
+    std::vector<OverlappingPair>
+    findOverlaps(const std::function<void(const OverlappingPair&)>& listPair = {},
+                 std::uint64_t* handed = nullptr) {
         const OverlapSearch search = findOverlappingPairs(
             m_spheres, m_options.limits.listedOverlaps, pairsToCount(m_options.limits),
-            [this](SphereIndex::Id id) { m_sink.overlapping(placeOf(id)); });
-        m_summary.unlistedOverlaps += search.pairs - search.first.size();
+            [this](SphereIndex::Id id) { m_sink.overlapping(placeOf(id)); }, listPair);
+        const std::uint64_t listed = handed ? *handed : search.first.size();
+        m_summary.unlistedOverlaps += search.pairs - listed;
         m_summary.overlapsCounted = search.counted;
         m_summary.overlappingSpheres = search.overlapping;
         return search.first;
+    }
+
+    // The listed overlaps handed on as they are found, the repeats merged in by line as
+    // mergeByLine does; how many overlaps were listed.
+    std::uint64_t handOnByLine() {
+        std::size_t r = 0;
+        std::uint64_t listed = 0;
+        const auto repeatsBefore = [&](std::uint64_t line) {
+            for (; r < m_repeats.size() && m_repeats[r].line < line; ++r) {
+                m_sink.wholeFileFinding(m_repeats[r].line, RepeatedLine{m_repeats[r].otherLine});
+            }
+        };
+        findOverlaps(
+            [&](const OverlappingPair& pair) {
+                repeatsBefore(placeOf(pair.later));
+                m_sink.wholeFileFinding(
+                    placeOf(pair.later),
+                    SphereOverlap{placeOf(pair.earlier), pair.distance, pair.radiusSum});
+                ++listed;
+            },
+            &listed);
+        if (!cancelled()) {
+            repeatsBefore(std::numeric_limits<std::uint64_t>::max());
+        }
+        return listed;
     }
 
     // The listed overlaps into the repeats, both by line, the overlaps first at one line:

@@ -210,72 +210,102 @@ bool countPairs(const SphereIndex& index, std::span<Overlapping> spheres, std::u
     return whole;
 }
 
-// The first pairs by their later and then their earlier id, kept in a max-heap. Every pair
-// whose later sphere comes up to a sphere's id is found once the spheres up to it are
-// searched: from its later sphere within one class, from its smaller sphere across two.
-class FirstPairs {
+// The pairs in the order of their later and then their earlier id, each handed on as soon as
+// it is known, until the number asked for: every pair whose later sphere comes up to a sphere's
+// id is found once the spheres up to it are searched, from its later sphere within one class,
+// from its smaller sphere across two. So only a sphere's own earlier partners are held at a
+// time, and the pairs of two classes whose later sphere is the larger, until it comes (no more
+// of them than are left to list, and a quarter): memory bound by the crowd around a sphere,
+// not by the pairs listed.
+class PairLister {
 public:
-    explicit FirstPairs(std::size_t listed) : m_listed(listed) {}
+    PairLister(std::size_t listed, const std::function<void(const OverlappingPair&)>& take)
+        : m_left(listed), m_take(take) {}
 
-    bool done() const { return m_done; }
+    bool done() const { return m_left == 0; }
 
     void search(const SphereIndex& index, std::span<const Overlapping> spheres) {
         for (const Overlapping& s : spheres) {
-            if (m_done) {
+            if (done()) {
                 return;
             }
+            m_here.clear();
             if (s.pairs != 0) {
                 index.forEachOverlappingBefore(
                     s.sphere, s.id,
-                    [&](Id other, const Sphere& sphere) { offer(s.id, s.sphere, other, sphere); },
+                    [&](Id other, const Sphere& sphere) { m_here.emplace_back(other, sphere); },
                     Among::OwnClass);
                 index.forEachOverlapping(
                     s.sphere,
                     [&](Id other, const Sphere& sphere) {
                         if (other < s.id) {
-                            offer(s.id, s.sphere, other, sphere);
+                            m_here.emplace_back(other, sphere);
                         } else {
-                            offer(other, sphere, s.id, s.sphere);
+                            wait(pairOf(other, sphere, s.id, s.sphere));
                         }
                     },
                     Among::LargerClasses);
             }
-            m_done = m_kept.size() == m_listed && m_kept.front().later <= s.id;
+            std::sort(m_here.begin(), m_here.end(),
+                      [](const Member& a, const Member& b) { return a.first < b.first; });
+            // Merged with those found before from smaller spheres, which wait in a min-heap.
+            auto here = m_here.begin();
+            while (!done()) {
+                const bool waiting = !m_waiting.empty() && m_waiting.front().later == s.id;
+                if (here != m_here.end() && (!waiting || here->first < m_waiting.front().earlier)) {
+                    hand(pairOf(s.id, s.sphere, here->first, here->second));
+                    ++here;
+                } else if (waiting) {
+                    std::pop_heap(m_waiting.begin(), m_waiting.end(), later);
+                    hand(m_waiting.back());
+                    m_waiting.pop_back();
+                } else {
+                    break;
+                }
+            }
         }
     }
 
-    std::vector<OverlappingPair> take() {
-        std::sort_heap(m_kept.begin(), m_kept.end());
-        return std::move(m_kept);
-    }
+    std::uint64_t handed() const { return m_handed; }
 
 private:
-    void offer(Id later, const Sphere& a, Id earlier, const Sphere& b) {
-        OverlappingPair pair{later, earlier, 0.0, 0.0};
-        if (m_kept.size() == m_listed) {
-            if (!(pair < m_kept.front())) {
-                return;
-            }
-            std::pop_heap(m_kept.begin(), m_kept.end());
-            m_kept.pop_back();
+    static OverlappingPair pairOf(Id later, const Sphere& a, Id earlier, const Sphere& b) {
+        return {later, earlier, std::hypot(a.x - b.x, a.y - b.y, a.z - b.z), a.radius + b.radius};
+    }
+    // The heap's order: the first pair on top.
+    static bool later(const OverlappingPair& a, const OverlappingPair& b) { return b < a; }
+
+    // Only the first of those left to list can be listed: past a quarter more, the rest go.
+    void wait(const OverlappingPair& pair) {
+        m_waiting.push_back(pair);
+        std::push_heap(m_waiting.begin(), m_waiting.end(), later);
+        const std::size_t slack = std::max<std::size_t>(m_left / 4, 4096);
+        if (m_waiting.size() > m_left && m_waiting.size() - m_left > slack) {
+            std::nth_element(m_waiting.begin(), m_waiting.begin() + m_left, m_waiting.end());
+            m_waiting.resize(m_left);
+            std::make_heap(m_waiting.begin(), m_waiting.end(), later);
         }
-        // The distance only for the pairs kept: most are passed over.
-        pair.distance = std::hypot(a.x - b.x, a.y - b.y, a.z - b.z);
-        pair.radiusSum = a.radius + b.radius;
-        m_kept.push_back(pair);
-        std::push_heap(m_kept.begin(), m_kept.end());
     }
 
-    std::size_t m_listed;
-    std::vector<OverlappingPair> m_kept;
-    bool m_done = false;
+    void hand(const OverlappingPair& pair) {
+        m_take(pair);
+        ++m_handed;
+        --m_left;
+    }
+
+    std::size_t m_left;
+    const std::function<void(const OverlappingPair&)>& m_take;
+    std::uint64_t m_handed = 0;
+    std::vector<Member> m_here;
+    std::vector<OverlappingPair> m_waiting;
 };
 
 } // namespace
 
 OverlapSearch findOverlappingPairs(const SphereIndex& index, std::size_t listed,
                                    std::uint64_t countBudget,
-                                   const std::function<void(Id)>& overlapping) {
+                                   const std::function<void(Id)>& overlapping,
+                                   const std::function<void(const OverlappingPair&)>& listPair) {
     // Only a sphere that overlaps another can be in a pair: those are marked first, by place.
     // Within a class, pairs in cells of few are tested once each and crowds searched until the
     // first met (forEachOverlappingInClassIn); a sphere not yet marked looks among the larger
@@ -346,7 +376,12 @@ OverlapSearch findOverlappingPairs(const SphereIndex& index, std::size_t listed,
     // known.
     std::uint64_t total = 0;
     bool counting = true;
-    FirstPairs first(listed);
+    OverlapSearch* const into = &search;
+    const std::function<void(const OverlappingPair&)> keep =
+        listPair ? listPair
+                 : std::function<void(const OverlappingPair&)>(
+                       [into](const OverlappingPair& pair) { into->first.push_back(pair); });
+    PairLister first(listed, keep);
     const auto wanted = [&] { return counting || (listed > 0 && !first.done()); };
     // A few windows' spheres are fetched at once: each fetch is a pass over the whole index.
     constexpr std::size_t windowsAtOnce = 4;
@@ -365,8 +400,7 @@ OverlapSearch findOverlappingPairs(const SphereIndex& index, std::size_t listed,
             }
         }
     }
-    search.first = first.take();
-    search.pairs = std::max<std::uint64_t>(total, search.first.size());
+    search.pairs = std::max<std::uint64_t>(total, first.handed());
     return search;
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <new>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -45,9 +46,18 @@ struct CheckLimits {
 // A line that repeats an earlier one is named after the first; it is the same sphere, so it is
 // not checked for overlaps again. Overlaps are found among the lines that read, each pair once,
 // at the later line. Memory grows by about 32 bytes for each line that reads, and for a
-// moment by about twice that for each sphere in a crowded cell or repeated line.
+// moment by about twice that for each sphere in a crowded cell or repeated line. The pairs are
+// written as they are found: listing every one holds only those of two sizes whose later,
+// larger sphere is yet to come, 32 bytes each.
 CheckSummary checkResourceFile(std::istream& in, std::string_view fileName, std::ostream& out,
                                const CheckLimits& limits = {}, std::string_view listAll = {});
+
+// Thrown by checkResourceFile when memory runs out: how many overlapping pairs were written
+// before, for a caller to say how many can be listed.
+struct CheckOutOfMemory : std::bad_alloc {
+    explicit CheckOutOfMemory(std::uint64_t listed) : overlapsListed(listed) {}
+    std::uint64_t overlapsListed;
+};
 
 // Noted at the first line past what a sphere's id can name.
 inline constexpr std::string_view unindexedSpheresNote =

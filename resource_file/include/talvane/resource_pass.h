@@ -114,6 +114,11 @@ public:
     // The sphere of that line overlaps at least one other: from several threads at once.
     virtual void overlapping(std::uint64_t /*line*/) {}
     virtual void wholeFile(WholeFileFindings&& /*findings*/) {}
+    // Whether the whole-file findings come one at a time, in the same order, through
+    // wholeFileFinding as they are found, in place of wholeFile: a crowded map has more pairs
+    // of overlapping spheres than memory would hold at once.
+    virtual bool streamsWholeFile() const { return false; }
+    virtual void wholeFileFinding(std::uint64_t /*line*/, const Finding& /*finding*/) {}
     // The summary once the whole file is checked; not given when the pass stopped before.
     virtual void finished(const CheckSummary& /*summary*/) {}
 };

@@ -59,10 +59,14 @@ struct OverlapSearch {
 // sphere is searched around only until it meets another (overlapping is called with it, from
 // several threads at once); the pairs are listed in order of their later and earlier ids only
 // as far as the first `listed`, and counted only until the count passes countBudget (the count
-// is whole all the same if it got to the end).
-OverlapSearch findOverlappingPairs(const SphereIndex& index, std::size_t listed,
-                                   std::uint64_t countBudget,
-                                   const std::function<void(SphereIndex::Id)>& overlapping = {});
+// is whole all the same if it got to the end). Given listPair, the listed pairs go to it, in
+// that order, as they are found, rather than into .first: memory then stays bound by the crowd
+// around a sphere, and the pairs of two radius classes whose later sphere is the larger, 32
+// bytes each until it comes, however many are listed.
+OverlapSearch
+findOverlappingPairs(const SphereIndex& index, std::size_t listed, std::uint64_t countBudget,
+                     const std::function<void(SphereIndex::Id)>& overlapping = {},
+                     const std::function<void(const OverlappingPair&)>& listPair = {});
 
 // Calls onRepeat and onOverlap for the repeats and the overlapping pairs, each list sorted by
 // .line, merged in the order of their lines; at one line the overlaps come first.
