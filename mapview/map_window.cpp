@@ -259,7 +259,6 @@ void MapWindow::createMenus() {
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
     edit->setObjectName(QStringLiteral("editMenu"));
     createAddSpheres(file, edit);
-    edit->addSeparator();
     QAction* open = file->addAction(tr("&Open…"), this, &MapWindow::chooseFile);
     open->setObjectName(QStringLiteral("open"));
     open->setShortcut(QKeySequence::Open);
@@ -303,6 +302,11 @@ void MapWindow::createMenus() {
             [this](bool on) { m_state->setStretchZ(on, QSizeF(m_side->size())); });
     view->addSeparator();
     m_editor->addActions(edit, view);
+    // Undo and Redo head the Edit menu, as in other editors.
+    QAction* first = edit->actions().value(0);
+    edit->insertAction(first, m_editor->undoAction());
+    edit->insertAction(first, m_editor->redoAction());
+    edit->insertSeparator(first);
     view->addSeparator();
     for (QDockWidget* dock : findChildren<QDockWidget*>()) {
         view->addAction(dock->toggleViewAction());
