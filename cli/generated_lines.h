@@ -48,13 +48,15 @@ public:
     GapKeeper(GapKeeper&&) noexcept;
     GapKeeper& operator=(GapKeeper&&) noexcept;
 
-    void keep(const MapSphere& s) { m_kept.insert({s.x, s.y, s.z, s.radius}, m_next++); }
+    void keep(const MapSphere& s);
     bool accept(const SpherePosition& at, double radius);
 
 private:
     // Whether a kept or a new sphere comes closer than the gap to a new one at.
     bool anyWithin(const SpherePosition& at, double radius);
 
+    // The kept spheres gathered until the first new one, then put in the index in one go.
+    std::vector<Sphere> m_gathered;
     SphereIndex m_kept{SphereIndex::Sorting::OnSettle};
     SphereIndex m_new;
     std::unique_ptr<NearbyCells> m_nearby;
