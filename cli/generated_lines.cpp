@@ -9,7 +9,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <span>
 #include <thread>
 
 namespace talvane::cli {
@@ -32,22 +31,19 @@ public:
         m_words[wordOf(cx, cellOf(y), cellOf(z))] |= bitOf(cx);
     }
 
-    // Marks the centres of all of them, on a few threads: the bits are set in any order, so
-    // the words come out as one by one.
-    void markAll(std::span<const Sphere> spheres) {
+    // Marks the centres of every stored sphere, on a few threads: each mark a cache miss, and
+    // bits set in any order come out as set one by one.
+    void markAll(const SphereIndex& index) {
         const std::size_t parts =
-            spheres.size() < (std::size_t{1} << 16)
+            index.size() < (std::size_t{1} << 16)
                 ? 1
                 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
         const auto job = [&](std::size_t part) {
-            const std::size_t first = spheres.size() * part / parts;
-            const std::size_t last = spheres.size() * (part + 1) / parts;
-            for (std::size_t i = first; i < last; ++i) {
-                const Sphere& s = spheres[i];
+            index.forEachStoredIn(part, parts, [&](SphereIndex::Id, const Sphere& s) {
                 const std::int64_t cx = cellOf(s.x);
                 std::atomic_ref<std::uint64_t>(m_words[wordOf(cx, cellOf(s.y), cellOf(s.z))])
                     .fetch_or(bitOf(cx), std::memory_order_relaxed);
-            }
+            });
         };
         std::vector<std::jthread> threads;
         for (std::size_t part = 1; part < parts; ++part) {
@@ -107,15 +103,6 @@ GapKeeper::~GapKeeper() = default;
 GapKeeper::GapKeeper(GapKeeper&&) noexcept = default;
 GapKeeper& GapKeeper::operator=(GapKeeper&&) noexcept = default;
 
-void GapKeeper::keep(const MapSphere& s) {
-    if (m_nearbyTried) {
-        m_kept.insert({s.x, s.y, s.z, s.radius}, m_next++);
-        return;
-    }
-    m_gathered.push_back({s.x, s.y, s.z, s.radius});
-    ++m_next;
-}
-
 bool GapKeeper::accept(const SpherePosition& at, double radius) {
     if (anyWithin(at, radius)) {
         return false;
@@ -132,27 +119,16 @@ bool GapKeeper::accept(const SpherePosition& at, double radius) {
 bool GapKeeper::anyWithin(const SpherePosition& at, double radius) {
     if (!m_nearbyTried) {
         m_nearbyTried = true;
-        // Ids in the order kept, as one by one; only the spheres the index stores are marked.
-        double largest = radius;
-        std::size_t stored = 0;
-        for (std::size_t i = 0; i < m_gathered.size(); ++i) {
-            const Sphere& s = m_gathered[i];
-            if (m_kept.insert(s, i)) {
-                largest = std::max(largest, s.radius);
-                m_gathered[stored++] = s;
-            }
-        }
-        m_gathered.resize(stored);
         m_kept.settle();
+        const double largest = std::max(radius, m_largestKept);
         // Any sphere within the gap of a new one has its centre within this of the new centre.
         const double reach = radius + largest + m_gap;
         if (reach > 0 && std::isfinite(2 * reach)) {
             const double wanted = std::clamp(m_expected, 1.0, maxSettledSphereCount);
             m_nearby = std::make_unique<NearbyCells>(reach, m_kept.size() +
                                                                 static_cast<std::size_t>(wanted));
-            m_nearby->markAll(m_gathered);
+            m_nearby->markAll(m_kept);
         }
-        std::vector<Sphere>().swap(m_gathered);
     }
     if (m_nearby && !m_nearby->anyNear(at.x, at.y, at.z)) {
         return false;

@@ -10,6 +10,8 @@
 #include "talvane/shape.h"
 #include "talvane/sphere_index.h"
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -48,20 +50,23 @@ public:
     GapKeeper(GapKeeper&&) noexcept;
     GapKeeper& operator=(GapKeeper&&) noexcept;
 
-    void keep(const MapSphere& s);
+    void keep(const MapSphere& s) {
+        if (m_kept.insert({s.x, s.y, s.z, s.radius}, m_next++)) {
+            m_largestKept = std::max(m_largestKept, s.radius);
+        }
+    }
     bool accept(const SpherePosition& at, double radius);
 
 private:
     // Whether a kept or a new sphere comes closer than the gap to a new one at.
     bool anyWithin(const SpherePosition& at, double radius);
 
-    // The kept spheres gathered until the first new one, then put in the index in one go.
-    std::vector<Sphere> m_gathered;
     SphereIndex m_kept{SphereIndex::Sorting::OnSettle};
     SphereIndex m_new;
     std::unique_ptr<NearbyCells> m_nearby;
     bool m_nearbyTried = false;
     SphereIndex::Id m_next = 0;
+    double m_largestKept = -std::numeric_limits<double>::infinity(); // of those stored
     double m_gap;
     double m_expected;
 };
