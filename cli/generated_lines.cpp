@@ -108,8 +108,8 @@ bool GapKeeper::accept(const SpherePosition& at, double radius) {
         return false;
     }
     m_new.insert({at.x, at.y, at.z, radius}, m_next++);
-    if (m_nearby) {
-        m_nearby->mark(at.x, at.y, at.z);
+    if (m_nearbyNew) {
+        m_nearbyNew->mark(at.x, at.y, at.z);
     }
     return true;
 }
@@ -128,13 +128,13 @@ bool GapKeeper::anyWithin(const SpherePosition& at, double radius) {
             m_nearby = std::make_unique<NearbyCells>(reach, m_kept.size() +
                                                                 static_cast<std::size_t>(wanted));
             m_nearby->markAll(m_kept);
+            m_nearbyNew = std::make_unique<NearbyCells>(reach, static_cast<std::size_t>(wanted));
         }
     }
-    if (m_nearby && !m_nearby->anyNear(at.x, at.y, at.z)) {
-        return false;
-    }
-    return m_kept.anyWithin(at.x, at.y, at.z, radius, m_gap) ||
-           m_new.anyWithin(at.x, at.y, at.z, radius, m_gap);
+    const bool nearKept = !m_nearby || m_nearby->anyNear(at.x, at.y, at.z);
+    const bool nearNew = !m_nearbyNew || m_nearbyNew->anyNear(at.x, at.y, at.z);
+    return (nearKept && m_kept.anyWithin(at.x, at.y, at.z, radius, m_gap)) ||
+           (nearNew && m_new.anyWithin(at.x, at.y, at.z, radius, m_gap));
 }
 
 double countLimitOf(const GenerateOptions& o) {

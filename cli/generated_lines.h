@@ -63,7 +63,10 @@ private:
 
     SphereIndex m_kept{SphereIndex::Sorting::OnSettle};
     SphereIndex m_new;
+    // The cells of the kept spheres and those of the new ones, apart, so that a position near
+    // only one kind searches only that one's index.
     std::unique_ptr<NearbyCells> m_nearby;
+    std::unique_ptr<NearbyCells> m_nearbyNew;
     bool m_nearbyTried = false;
     SphereIndex::Id m_next = 0;
     double m_largestKept = -std::numeric_limits<double>::infinity(); // of those stored
