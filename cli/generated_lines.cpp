@@ -5,9 +5,11 @@
 #include "talvane/resource_format.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 
 namespace talvane::cli {
 
@@ -27,6 +29,27 @@ public:
     void mark(double x, double y, double z) {
         const std::int64_t cx = cellOf(x);
         m_words[wordOf(cx, cellOf(y), cellOf(z))] |= bitOf(cx);
+    }
+
+    // Marks the centres of every stored sphere, on a few threads: each mark a cache miss, and
+    // bits set in any order come out as set one by one.
+    void markAll(const SphereIndex& index) {
+        const std::size_t parts =
+            index.size() < (std::size_t{1} << 16)
+                ? 1
+                : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+        const auto job = [&](std::size_t part) {
+            index.forEachStoredIn(part, parts, [&](SphereIndex::Id, const Sphere& s) {
+                const std::int64_t cx = cellOf(s.x);
+                std::atomic_ref<std::uint64_t>(m_words[wordOf(cx, cellOf(s.y), cellOf(s.z))])
+                    .fetch_or(bitOf(cx), std::memory_order_relaxed);
+            });
+        };
+        std::vector<std::jthread> threads;
+        for (std::size_t part = 1; part < parts; ++part) {
+            threads.emplace_back(job, part);
+        }
+        job(0);
     }
 
     // False when no marked centre lies in the box of the reach around the position.
@@ -85,8 +108,8 @@ bool GapKeeper::accept(const SpherePosition& at, double radius) {
         return false;
     }
     m_new.insert({at.x, at.y, at.z, radius}, m_next++);
-    if (m_nearby) {
-        m_nearby->mark(at.x, at.y, at.z);
+    if (m_nearbyNew) {
+        m_nearbyNew->mark(at.x, at.y, at.z);
     }
     return true;
 }
@@ -97,24 +120,21 @@ bool GapKeeper::anyWithin(const SpherePosition& at, double radius) {
     if (!m_nearbyTried) {
         m_nearbyTried = true;
         m_kept.settle();
-        double largest = radius;
-        m_kept.forEachStored(
-            [&](SphereIndex::Id, const Sphere& s) { largest = std::max(largest, s.radius); });
+        const double largest = std::max(radius, m_largestKept);
         // Any sphere within the gap of a new one has its centre within this of the new centre.
         const double reach = radius + largest + m_gap;
         if (reach > 0 && std::isfinite(2 * reach)) {
             const double wanted = std::clamp(m_expected, 1.0, maxSettledSphereCount);
             m_nearby = std::make_unique<NearbyCells>(reach, m_kept.size() +
                                                                 static_cast<std::size_t>(wanted));
-            m_kept.forEachStored(
-                [&](SphereIndex::Id, const Sphere& s) { m_nearby->mark(s.x, s.y, s.z); });
+            m_nearby->markAll(m_kept);
+            m_nearbyNew = std::make_unique<NearbyCells>(reach, static_cast<std::size_t>(wanted));
         }
     }
-    if (m_nearby && !m_nearby->anyNear(at.x, at.y, at.z)) {
-        return false;
-    }
-    return m_kept.anyWithin(at.x, at.y, at.z, radius, m_gap) ||
-           m_new.anyWithin(at.x, at.y, at.z, radius, m_gap);
+    const bool nearKept = !m_nearby || m_nearby->anyNear(at.x, at.y, at.z);
+    const bool nearNew = !m_nearbyNew || m_nearbyNew->anyNear(at.x, at.y, at.z);
+    return (nearKept && m_kept.anyWithin(at.x, at.y, at.z, radius, m_gap)) ||
+           (nearNew && m_new.anyWithin(at.x, at.y, at.z, radius, m_gap));
 }
 
 double countLimitOf(const GenerateOptions& o) {

@@ -10,6 +10,8 @@
 #include "talvane/shape.h"
 #include "talvane/sphere_index.h"
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -48,7 +50,11 @@ public:
     GapKeeper(GapKeeper&&) noexcept;
     GapKeeper& operator=(GapKeeper&&) noexcept;
 
-    void keep(const MapSphere& s) { m_kept.insert({s.x, s.y, s.z, s.radius}, m_next++); }
+    void keep(const MapSphere& s) {
+        if (m_kept.insert({s.x, s.y, s.z, s.radius}, m_next++)) {
+            m_largestKept = std::max(m_largestKept, s.radius);
+        }
+    }
     bool accept(const SpherePosition& at, double radius);
 
 private:
@@ -57,9 +63,13 @@ private:
 
     SphereIndex m_kept{SphereIndex::Sorting::OnSettle};
     SphereIndex m_new;
+    // The cells of the kept spheres and those of the new ones, apart, so that a position near
+    // only one kind searches only that one's index.
     std::unique_ptr<NearbyCells> m_nearby;
+    std::unique_ptr<NearbyCells> m_nearbyNew;
     bool m_nearbyTried = false;
     SphereIndex::Id m_next = 0;
+    double m_largestKept = -std::numeric_limits<double>::infinity(); // of those stored
     double m_gap;
     double m_expected;
 };
