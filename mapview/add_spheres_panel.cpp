@@ -2,6 +2,7 @@
 
 #include "generated_lines.h"
 #include "options.h"
+#include "talvane/counted_words.h"
 #include "talvane/map_renderer.h"
 #include "talvane/numbers.h"
 #include "talvane/random_source.h"
@@ -68,11 +69,6 @@ const char* const whereChoices[][2] = {
     {"Lane", "lane"},
 };
 constexpr int firstShape = 4;
-
-QString spheres(std::size_t n, const QString& one, const QString& many) {
-    return QLocale().toString(static_cast<qulonglong>(n)) + QLatin1Char(' ') +
-           pluralWord(n, one, many);
-}
 
 // A word of the clipboard as a message names it: a pasted megabyte is cut, not shown whole.
 QString named(const QString& word) {
@@ -240,11 +236,10 @@ void drawAdditionPreview(QPainter& painter, const AdditionPreview& preview, Sphe
     painter.setRenderHint(QPainter::Antialiasing, true);
     // Named in its colour, above the axis's numbers.
     const QString full =
-        spheres(preview.at.size(), MapWindowWords::tr("new sphere"),
-                MapWindowWords::tr("new spheres")) +
+        countedWords(preview.at.size(), MapWindowWords::tr("new sphere"),
+                     MapWindowWords::tr("new spheres")) +
         (preview.overlapCount > 0
-             ? MapWindowWords::tr(", %1 overlapping")
-                   .arg(QLocale().toString(static_cast<qulonglong>(preview.overlapCount)))
+             ? MapWindowWords::tr(", %1 overlapping").arg(countText(preview.overlapCount))
              : QString());
     const QFontMetricsF metrics(painter.font());
     // In a narrow view its end gives way, so that the count stays whole and in sight.
@@ -863,10 +858,9 @@ void AddSpheresPanel::showPreviewState() {
         text = QString::fromStdString(p.refusal);
         m_message->setStyleSheet(QStringLiteral("color: #e06c5a;"));
     } else {
-        text = spheres(p.at.size(), tr("new sphere"), tr("new spheres"));
+        text = countedWords(p.at.size(), tr("new sphere"), tr("new spheres"));
         if (p.overlapCount > 0) {
-            text += tr(", %1 of them overlapping the map")
-                        .arg(QLocale().toString(static_cast<qulonglong>(p.overlapCount)));
+            text += tr(", %1 of them overlapping the map").arg(countText(p.overlapCount));
         }
         text += QLatin1Char('.');
         for (const std::string& warning : p.warnings) {

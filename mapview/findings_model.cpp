@@ -1,5 +1,6 @@
 #include "talvane/findings_model.h"
 
+#include "talvane/counted_words.h"
 #include "talvane/map_data.h"
 #include "talvane/map_renderer.h"
 
@@ -74,7 +75,7 @@ QVariant FindingsModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
         case LineColumn:
-            return f->line == 0 ? QString() : QLocale().toString(static_cast<qulonglong>(f->line));
+            return f->line == 0 ? QString() : countText(f->line);
         case LevelColumn:
             return !said                                  ? QString()
                    : said->first == FindingLevel::Error   ? tr("error")

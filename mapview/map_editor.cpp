@@ -1,5 +1,6 @@
 #include "talvane/map_editor.h"
 
+#include "talvane/counted_words.h"
 #include "talvane/map_view.h"
 #include "talvane/map_window.h"
 #include "talvane/selection.h"
@@ -64,11 +65,6 @@ QString number(double n) {
     return QLocale().toString(n, 'f', 0);
 }
 
-QString count(std::size_t n, const QString& one, const QString& many) {
-    return QLocale().toString(static_cast<qulonglong>(n)) + QLatin1Char(' ') +
-           (n == 1 ? one : many);
-}
-
 } // namespace
 
 MapEditor::MapEditor(MapWindow& window) : QObject(&window), m_window(window) {
@@ -94,7 +90,7 @@ MapEditor::MapEditor(MapWindow& window) : QObject(&window), m_window(window) {
                                  add, std::nullopt);
                     m_window.statusBar()->showMessage(
                         tr("Selected %1")
-                            .arg(count(state.chosen().size(), tr("sphere"), tr("spheres"))));
+                            .arg(countedWords(state.chosen().size(), tr("sphere"), tr("spheres"))));
                 });
         connect(view, &MapView::chosenDragged, this, [this, top](double da, double db) {
             // Whole units, as generation writes them.
@@ -186,13 +182,12 @@ bool MapEditor::ready() {
 QString MapEditor::linesText(const std::vector<std::uint64_t>& lines) const {
     QStringList named;
     for (std::size_t i = 0; i < std::min(lines.size(), linesNamed); ++i) {
-        named << QLocale().toString(static_cast<qulonglong>(lines[i]));
+        named << countText(lines[i]);
     }
     QString text =
         (lines.size() == 1 ? tr("line %1") : tr("lines %1")).arg(named.join(QStringLiteral(", ")));
     if (lines.size() > linesNamed) {
-        text += tr(" and %1 more")
-                    .arg(QLocale().toString(static_cast<qulonglong>(lines.size() - linesNamed)));
+        text += tr(" and %1 more").arg(countText(lines.size() - linesNamed));
     }
     return text;
 }
@@ -246,7 +241,7 @@ void MapEditor::selectAll() {
     std::iota(all.begin(), all.end(), std::size_t{0});
     state.choose(std::move(all), false, state.selected());
     m_window.statusBar()->showMessage(
-        tr("Selected %1").arg(count(state.chosen().size(), tr("sphere"), tr("spheres"))));
+        tr("Selected %1").arg(countedWords(state.chosen().size(), tr("sphere"), tr("spheres"))));
 }
 
 void MapEditor::selectOverlapping() {
@@ -261,11 +256,10 @@ void MapEditor::selectOverlapping() {
     }
     state.choose(laterOfOverlaps(*map), false, std::nullopt);
     QString message = tr("Selected %1 that overlap or repeat an earlier one")
-                          .arg(count(state.chosen().size(), tr("sphere"), tr("spheres")));
+                          .arg(countedWords(state.chosen().size(), tr("sphere"), tr("spheres")));
     if (map->findings.unlistedOverlaps > 0) {
-        message +=
-            tr("; %1 more overlapping pairs are not listed, so not selected")
-                .arg(QLocale().toString(static_cast<qulonglong>(map->findings.unlistedOverlaps)));
+        message += tr("; %1 more overlapping pairs are not listed, so not selected")
+                       .arg(countText(map->findings.unlistedOverlaps));
     }
     m_window.statusBar()->showMessage(message);
 }
@@ -295,7 +289,7 @@ bool MapEditor::deleteChosen() {
     }
     const QString message =
         tr("Deleted %1 (%2)")
-            .arg(count(lines.size(), tr("sphere"), tr("spheres")), linesText(lines));
+            .arg(countedWords(lines.size(), tr("sphere"), tr("spheres")), linesText(lines));
     const FileVersion before = *m_version;
     const EditOutcome outcome =
         deleteLines(QFile::encodeName(m_window.currentFile()).toStdString(), before, lines);
@@ -317,7 +311,7 @@ bool MapEditor::moveChosen(Offset offset) {
     }
     const QString message =
         tr("Moved %1 by X %2, Y %3, Z %4 (%5)")
-            .arg(count(lines.size(), tr("sphere"), tr("spheres")), number(offset.x),
+            .arg(countedWords(lines.size(), tr("sphere"), tr("spheres")), number(offset.x),
                  number(offset.y), number(offset.z), linesText(lines));
     const EditOutcome outcome = moveLines(QFile::encodeName(m_window.currentFile()).toStdString(),
                                           *m_version, lines, offset);

@@ -1,5 +1,6 @@
 #include "talvane/map_window.h"
 
+#include "talvane/counted_words.h"
 #include "talvane/findings_model.h"
 #include "talvane/findings_view.h"
 #include "talvane/map_editor.h"
@@ -55,14 +56,6 @@ constexpr int layoutVersion = 1; // a layout saved by another arrangement of doc
 constexpr int progressSteps = 1000;
 constexpr int progressShownAfterMs = 150; // small files open without a flicker of a bar
 constexpr double zoomStep = 1.25;
-
-QString number(std::uint64_t n) {
-    return QLocale().toString(static_cast<qulonglong>(n));
-}
-
-QString plural(std::uint64_t n, const QString& one, const QString& many) {
-    return number(n) + QLatin1Char(' ') + pluralWord(n, one, many);
-}
 
 QString folderOf(const QString& path) {
     return QFileInfo(path).absolutePath();
@@ -460,11 +453,11 @@ void MapWindow::finishLoad(Load* load, LoadResult result) {
     } else if (done->reload) {
         const std::size_t before = done->spheresBefore;
         const QString change = after == before  ? tr("no change in the count")
-                               : after > before ? tr("%1 more").arg(number(after - before))
-                                                : tr("%1 fewer").arg(number(before - after));
+                               : after > before ? tr("%1 more").arg(countText(after - before))
+                                                : tr("%1 fewer").arg(countText(before - after));
         statusBar()->showMessage(
             tr("%1 changed on disk and was read again: %2 (%3)")
-                .arg(name, plural(after, tr("sphere"), tr("spheres")), change));
+                .arg(name, countedWords(after, tr("sphere"), tr("spheres")), change));
     } else {
         statusBar()->showMessage(
             tr("Opened %1 in %2 s")
@@ -811,7 +804,7 @@ void MapWindow::findingChosen(int row) {
         finding->line == 0
             ? words->second
             : tr("Line %1 is not drawn: it does not read as a sphere.\n\n%2\n\n%3")
-                  .arg(number(finding->line), QString::fromStdString(*line), words->second);
+                  .arg(countText(finding->line), QString::fromStdString(*line), words->second);
     m_details->setPlainText(text);
 }
 
@@ -858,16 +851,17 @@ void MapWindow::updateCounts() {
         return;
     }
     const CheckSummary& s = map->summary;
-    m_counts->setText(tr("%1: %2 drawn (%3, %4); %5, %6")
-                          .arg(plural(s.resourceLines, tr("resource line"), tr("resource lines")),
-                               number(map->spheres.size()),
-                               plural(s.asteroids, tr("asteroid"), tr("asteroids")),
-                               plural(s.dustClouds, tr("dust cloud"), tr("dust clouds")),
-                               plural(s.errors, tr("error"), tr("errors")),
-                               // As check says it when the pairs were not all counted.
-                               (s.overlapsCounted ? QString() : tr("at least ")) +
-                                   plural(s.warnings, tr("warning"), tr("warnings"))) +
-                      (map->complete ? QString() : tr("; looking for repeats and overlaps…")));
+    m_counts->setText(
+        tr("%1: %2 drawn (%3, %4); %5, %6")
+            .arg(countedWords(s.resourceLines, tr("resource line"), tr("resource lines")),
+                 countText(map->spheres.size()),
+                 countedWords(s.asteroids, tr("asteroid"), tr("asteroids")),
+                 countedWords(s.dustClouds, tr("dust cloud"), tr("dust clouds")),
+                 countedWords(s.errors, tr("error"), tr("errors")),
+                 // As check says it when the pairs were not all counted.
+                 (s.overlapsCounted ? QString() : tr("at least ")) +
+                     countedWords(s.warnings, tr("warning"), tr("warnings"))) +
+        (map->complete ? QString() : tr("; looking for repeats and overlaps…")));
 }
 
 void MapWindow::dragEnterEvent(QDragEnterEvent* event) {

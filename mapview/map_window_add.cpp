@@ -1,6 +1,7 @@
 // The map window's additions: Edit ▸ Add Spheres…, its preview in the views, Add to Map, the
 // command line to and from the clipboard, and File ▸ New.
 #include "talvane/add_spheres_panel.h"
+#include "talvane/counted_words.h"
 #include "talvane/file_change.h"
 #include "talvane/findings_model.h"
 #include "talvane/map_editor.h"
@@ -25,18 +26,6 @@
 #include <unistd.h>
 
 namespace talvane {
-
-namespace {
-
-QString number(std::uint64_t n) {
-    return QLocale().toString(static_cast<qulonglong>(n));
-}
-
-QString plural(std::uint64_t n, const QString& one, const QString& many) {
-    return number(n) + QLatin1Char(' ') + pluralWord(n, one, many);
-}
-
-} // namespace
 
 void MapWindow::createAddSpheres(QMenu* file, QMenu* edit) {
     QAction* newMap = file->addAction(tr("&New"), this, &MapWindow::newMap);
@@ -228,12 +217,13 @@ bool MapWindow::addToMap() {
             return false;
         }
         if (fresh) {
-            m_editor->pushNewFile(path, preview->text,
-                                  tr("Add %1").arg(plural(count, tr("sphere"), tr("spheres"))));
+            m_editor->pushNewFile(
+                path, preview->text,
+                tr("Add %1").arg(countedWords(count, tr("sphere"), tr("spheres"))));
         }
         m_afterReload = tr("Wrote %1 to %2, lines 1 to %3")
-                            .arg(plural(count, tr("sphere"), tr("spheres")),
-                                 QFileInfo(path).fileName(), number(count));
+                            .arg(countedWords(count, tr("sphere"), tr("spheres")),
+                                 QFileInfo(path).fileName(), countText(count));
         openFile(path);
         return true;
     }
@@ -250,11 +240,11 @@ bool MapWindow::addToMap() {
     auto& added = std::get<Addition>(written);
     m_afterReload =
         tr("Added %1 to %2, lines %3 to %4")
-            .arg(plural(count, tr("sphere"), tr("spheres")), QFileInfo(m_path).fileName(),
-                 number(linesBefore + 1), number(linesBefore + count));
+            .arg(countedWords(count, tr("sphere"), tr("spheres")), QFileInfo(m_path).fileName(),
+                 countText(linesBefore + 1), countText(linesBefore + count));
     m_editor->pushApplied(FileChange::appending(added.before.size, std::move(added.bytes)),
                           added.before, added.after,
-                          tr("Add %1").arg(plural(count, tr("sphere"), tr("spheres"))));
+                          tr("Add %1").arg(countedWords(count, tr("sphere"), tr("spheres"))));
     reloadOwnWrite();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "talvane/sphere_text.h"
 
+#include "talvane/counted_words.h"
 #include "talvane/finding_text.h"
 #include "talvane/map_data.h"
 
@@ -33,7 +34,7 @@ QString fieldLines(std::string_view text) {
 QString headLine(const MapData& map, std::size_t sphere) {
     const MapSphere& s = map.spheres[sphere];
     return QStringLiteral("Line %1: %2%3")
-        .arg(QLocale().toString(static_cast<qulonglong>(s.line)),
+        .arg(countText(s.line),
              s.layer == MapLayer::Asteroid ? QStringLiteral("asteroids")
                                            : QStringLiteral("dust clouds"),
              // Overlaps are marked while the first look is shown: told once they are all found.
