@@ -150,11 +150,6 @@ std::variant<MapWindow::Addition, QString> MapWindow::appendAddition(const std::
                   "window can read again.")
             .arg(m_path);
     }
-    // Opening a pipe to write waits for a reader, which would freeze the window: the file read
-    // may have been replaced by one since.
-    if (const QFileInfo now(m_path); now.exists() && !now.isFile()) {
-        return tr("%1 is no longer a regular file, so nothing was added.").arg(m_path);
-    }
     const std::string name = QFile::encodeName(m_path).toStdString();
     // Never waiting on another program's lock, which would freeze the window.
     OutputFile file(name, OutputFile::Mode::Append, OutputFile::WhenLocked::Refuse);

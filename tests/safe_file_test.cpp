@@ -438,6 +438,33 @@ INSTANTIATE_TEST_SUITE_P(Ways, LockedTargets,
                                            FailureCase{"AppendedInPlace", true, Mode::Append}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Asked not to wait, a pipe that no program reads is refused at once instead of waited on; one
+// that a program reads is written as the shell would.
+TEST_F(SafeFileTest, APipeNoOneReadsIsRefusedWhenAskedNotToWait) {
+    const fs::path pipe = dir / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ::alarm(30); // the old way waited here for ever
+    for (const Mode mode : {Mode::Replace, Mode::Append}) {
+        OutputFile file(pipe.string(), mode, OutputFile::WhenLocked::Refuse);
+        EXPECT_FALSE(file.ok());
+        EXPECT_NE(file.error().find("pipe: is not a regular file but a pipe that no program reads"),
+                  std::string::npos)
+            << file.error();
+    }
+    ::alarm(0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    {
+        OutputFile file(pipe.string(), Mode::Replace, OutputFile::WhenLocked::Refuse);
+        EXPECT_TRUE(file.write("new\n") && file.finish() && file.commit()) << file.error();
+    }
+    char got[8] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 4);
+    EXPECT_STREQ(got, "new\n");
+    ::close(reader);
+    EXPECT_EQ(leftovers(dir), 0);
+}
+
 // An append-only file cannot be cut back after a failed append: the error says so, and the note
 // of its old size stays, so that the next run refuses it and says how to cut it back.
 TEST_F(SafeFileTest, AFailedAppendToAnAppendOnlyFileIsNotBuiltOn) {

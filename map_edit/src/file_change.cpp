@@ -189,13 +189,6 @@ EditOutcome::Status writeChanged(const std::string& path, int fd, OutputFile& ou
 EditOutcome run(const std::string& path, const FileVersion& expected, const LinePlanner* planner,
                 const FileChange* given, const FileVersion* expectedAfter) {
     EditOutcome outcome;
-    // Opening a pipe to write waits for a reader, which a window must not do: a file read as a
-    // regular one may have been replaced by a pipe or a device since.
-    if (struct stat now{};
-        ::stat(path.c_str(), &now) == 0 && !S_ISREG(now.st_mode) && !S_ISDIR(now.st_mode)) {
-        outcome.message = path + ": is not a regular file, so it cannot be edited";
-        return outcome;
-    }
     // A window never waits on another program's lock: it would freeze.
     OutputFile out(path, OutputFile::Mode::Replace, OutputFile::WhenLocked::Refuse);
     if (!out.ok()) {

@@ -452,7 +452,13 @@ OutputFile::Opened OutputFile::openExisting(const std::string& real) {
     const int straightFlags = m_mode == Mode::Append ? O_APPEND : O_TRUNC;
     if (!S_ISREG(target.st_mode)) {
         m_way = Way::Straight;
-        m_target = ::open(real.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | straightFlags);
+        // A writer that must not wait for a lock does not wait for a pipe's reader either.
+        const int waits = m_whenLocked == WhenLocked::Refuse ? O_NONBLOCK : 0;
+        m_target = ::open(real.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | straightFlags | waits);
+        if (m_target < 0 && errno == ENXIO && S_ISFIFO(target.st_mode)) {
+            fail("is not a regular file but a pipe that no program reads", 0);
+            return Opened::Failed;
+        }
         if (m_target < 0) {
             fail("cannot be written", errno);
             return Opened::Failed;

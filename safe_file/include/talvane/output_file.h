@@ -29,7 +29,8 @@ class OutputFile {
 public:
     enum class Mode { Replace, Append };
     // What to do when another program holds the target locked: wait for it to finish (the
-    // command line, which says it waits), or refuse at once (a window, which must not freeze).
+    // command line, which says it waits), or refuse at once (a window, which must not freeze;
+    // it does not wait for a pipe's reader either).
     enum class WhenLocked { Wait, Refuse };
 
     OutputFile(std::string name, Mode mode, WhenLocked whenLocked = WhenLocked::Wait);
