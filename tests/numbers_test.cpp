@@ -95,18 +95,11 @@ TEST(NumberText, KeepsThePlainTextsBelow2To53AndReadsBack) {
 // Lines are written in place with room for the longest number text only: a text that ran past
 // it would overwrite what follows in the line.
 TEST(WriteNumberText, StaysInItsRoomAndMatchesTheNumberText) {
-    std::vector<double> values{-2.2250738585072014e-308,
-                               -std::numeric_limits<double>::max(),
-                               -5e-324,
-                               -1.2345678901234567e-300,
-                               -(0x1p53 - 1),
-                               -0.0,
-                               0.0,
-                               -0x1p53,
-                               0x1p63,
-                               -0x1p64,
-                               0.1,
-                               -123456.5};
+    std::vector<double> values{-2.2250738585072014e-308, -std::numeric_limits<double>::max(),
+                               -5e-324, -1.2345678901234567e-300, -(0x1p53 - 1), -0.0, 0.0, -0x1p53,
+                               0x1p63, -0x1p64, 0.1, -123456.5,
+                               // The longest plain texts: a fraction and a whole number.
+                               -0.00012345678901234567, -std::nextafter(1e21, 0.0)};
     std::mt19937_64 bits(18);
     while (values.size() < 20000) {
         const double value = std::bit_cast<double>(bits());
