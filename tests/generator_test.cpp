@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <set>
+#include <span>
 #include <sstream>
 
 namespace {
@@ -651,6 +652,16 @@ protected:
     static GenerationResult generate(const GeneratorInputs& in, ScriptedRandomSource& random) {
         return generateResourceText(GetParam().kind, GetParam().band, in, random);
     }
+    using RefusedAt = std::pair<GeneratorInputs, Refusal>;
+    static void expectRefusedBeforeAnyDraw(std::span<const RefusedAt> cases) {
+        for (const auto& [in, expected] : cases) {
+            ScriptedRandomSource random;
+            const auto result = generate(in, random);
+            ASSERT_TRUE(std::holds_alternative<Refusal>(result)) << in.distributionName.size();
+            EXPECT_EQ(std::get<Refusal>(result), expected) << in.distributionName.size();
+            EXPECT_EQ(random.unitsTaken(), 0u);
+        }
+    }
     // Every magnitude at its largest and every sign a minus, or all smallest and plus: the
     // magnitudes come first, then the signs.
     static ScriptedRandomSource draws(bool longest) {
@@ -680,18 +691,12 @@ TEST_P(SizeLimitsAt, ALineOfTheLimitIsTakenAndOneByteMoreRefused) {
         const auto& row = GetParam();
         EXPECT_EQ(text.size(), maxLineBytes - row.longestCoordinates + row.shortestCoordinates);
     }
-    const std::pair<GeneratorInputs, Refusal> refused[] = {
+    const RefusedAt refused[] = {
         {inputsFor(maxLineBytes + 1, true, "1"), LineTooLong{maxLineBytes, false}},
         {inputsFor(maxLineBytes, false, "1"), LineTooLong{maxLineBytes, false}},
         {inputsFor(maxLineBytes + 1, false, "1"), LineTooLong{maxLineBytes, true}},
     };
-    for (const auto& [in, expected] : refused) {
-        ScriptedRandomSource random;
-        const auto result = generate(in, random);
-        ASSERT_TRUE(std::holds_alternative<Refusal>(result)) << in.distributionName.size();
-        EXPECT_EQ(std::get<Refusal>(result), expected) << in.distributionName.size();
-        EXPECT_EQ(random.unitsTaken(), 0u);
-    }
+    expectRefusedBeforeAnyDraw(refused);
 }
 
 // 100,000 lines of 400 bytes are the 40 MB exactly.
@@ -706,20 +711,14 @@ TEST_P(SizeLimitsAt, TextOfTheLimitIsTakenAndOneByteALineMoreRefused) {
         EXPECT_EQ(sink.bytes, maxTextBytes);
         EXPECT_EQ(sink.longest, lineBytes);
     }
-    const std::pair<GeneratorInputs, Refusal> refused[] = {
+    const RefusedAt refused[] = {
         {inputsFor(lineBytes + 1, true, "100000"), TextTooLarge{maxTextBytes, false}},
         {inputsFor(lineBytes, false, "100000"), TextTooLarge{maxTextBytes, false}},
         {inputsFor(lineBytes + 1, false, "100000"), TextTooLarge{maxTextBytes, true}},
         // 99,751 lines of 401 bytes could pass the limit; 99,750 fit.
         {inputsFor(lineBytes + 1, true, "99750.5"), TextTooLarge{maxTextBytes, false}},
     };
-    for (const auto& [in, expected] : refused) {
-        ScriptedRandomSource random;
-        const auto result = generate(in, random);
-        ASSERT_TRUE(std::holds_alternative<Refusal>(result)) << in.distributionName.size();
-        EXPECT_EQ(std::get<Refusal>(result), expected) << in.distributionName.size();
-        EXPECT_EQ(random.unitsTaken(), 0u);
-    }
+    expectRefusedBeforeAnyDraw(refused);
     auto random = draws(true);
     CountingSink sink;
     const auto in = inputsFor(lineBytes + 1, true, "99750");
