@@ -67,20 +67,27 @@ double tickStep(double span) {
 constexpr int maxTicks = 12;
 
 // Beyond 2^53 doubles no longer hold every whole unit, and millions with two decimals cannot
-// tell ticks apart: there a tick reads in scientific form, with the digits that tell it from its
-// neighbours a step away, but no more than fit beside the panel.
+// tell ticks apart: there a label is shown only where it says something new (see drawFrame).
 bool farOut(double value) {
     return std::fabs(value) >= 0x1p53;
 }
 
+// The value rounded to this many significant digits, written as every number is: 2e+21, not
+// 2.0e+21. A rounding beyond the largest double keeps the rounded digits as they are.
+std::string roundedText(double value, int digits) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*e", digits - 1, value);
+    const auto rounded = parseNumber(text);
+    return rounded ? numberText(*rounded) : text;
+}
+
+// Where numbers take an exponent, a tick has the digits that tell it from its neighbours a
+// step away, but no more than fit beside the panel.
 std::string tickLabel(double value, double step) {
-    if (!farOut(value)) {
+    if (std::fabs(value) < plainNumberLimit) {
         return readableNumber(value);
     }
-    const int precision = significantDigits(value, step, 6);
-    char text[40];
-    std::snprintf(text, sizeof text, "%.*e", precision - 1, value);
-    return text;
+    return roundedText(value, significantDigits(value, step, 6));
 }
 
 } // namespace
@@ -323,12 +330,9 @@ std::string notesOf(bool cells, double ratio) {
     }
     if (std::fabs(ratio - 1) > 0.01) {
         const double times = std::min(ratio > 1 ? ratio : 1 / ratio, largest);
-        std::string factor = numberText(std::round(times * 10) / 10);
-        if (times >= 0x1p53) {
-            char text[40];
-            std::snprintf(text, sizeof text, "%.2e", times);
-            factor = text;
-        }
+        const std::string factor = times < plainNumberLimit
+                                       ? numberText(std::round(times * 10) / 10)
+                                       : roundedText(times, 3);
         notes += std::string(notes.empty() ? "" : " ") + sideScaleNote(factor, ratio > 1);
     }
     return notes;

@@ -47,7 +47,12 @@ a rate of 2.5|Resources     Asteroid,5000,0,0,Sphere,belt.dist,20,1500,3000,0,0,
 a repeat|Resources     Asteroid,0,0,0,Sphere,belt.dist,20,1500,3000,0,0,0,?|warning|this line repeats line 1 exactly
 an overlap|Resources     Asteroid,2000,0,0,Sphere,belt.dist,20,1500,3000,0,0,0,?|warning|this sphere overlaps the sphere of line 1: their centres are 2000 apart, less than their radii together, 3000
 X at 2^53|Resources     Asteroid,9007199254740992,0,0,Sphere,belt.dist,20,1500,3000,0,0,0,?|warning|the X coordinate is 9007199254740992, 2^53 (9007199254740992) or more from 0: there the game and every tool lose whole units
-Z far below 0|Resources     Asteroid,5000,0,-1e18,Sphere,belt.dist,20,1500,3000,0,0,0,?|warning|the Z coordinate is -1e+18, 2^53 (9007199254740992) or more from 0
+Z far below 0|Resources     Asteroid,5000,0,-1e18,Sphere,belt.dist,20,1500,3000,0,0,0,?|warning|the Z coordinate is -1000000000000000000, 2^53 (9007199254740992) or more from 0
+Z beyond plain digits|Resources     Asteroid,5000,0,1e21,Sphere,belt.dist,20,1500,3000,0,0,0,?|warning|the Z coordinate is 1e+21, 2^53 (9007199254740992) or more from 0
+twice a huge radius wrong|Resources     Asteroid,5000,0,0,Sphere,belt.dist,20,1e16,3e16,0,0,0,?|warning|twice the radius is 30000000000000000, but the radius is 10000000000000000: twice the radius should be 20000000000000000
+twice a small radius wrong|Resources     Asteroid,5000,0,0,Sphere,belt.dist,20,0.0001,1e-4,0,0,0,?|warning|twice the radius is 0.0001, but the radius is 0.0001: twice the radius should be 0.0002
+an overlap a fraction apart|Resources     Asteroid,0.00025,0,0,Sphere,belt.dist,20,1500,3000,0,0,0,?|warning|this sphere overlaps the sphere of line 1: their centres are 0.00025 apart, less than their radii together, 3000
+an overlap a tiny fraction apart|Resources     Asteroid,0.0000123456789,0,0,Sphere,belt.dist,20,1500,3000,0,0,0,?|warning|this sphere overlaps the sphere of line 1: their centres are 1.23457e-05 apart, less than their radii together, 3000
 TABLE
 
 # A file cut off mid-line by a killed write: its last line, without a line end, is an error

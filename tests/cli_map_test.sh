@@ -120,6 +120,22 @@ for far in 9007199254740992 1e18 1e300 1.7976931348623157e308; do
     done
 done
 check "ticks far out read in scientific form" grep -q '>-1.6e+308</text>' "$work/far-both-ways.svg"
+# Ticks are written as every number is: plain digits below 1e21, an exponent from there.
+while IFS='|' read -r name far tick; do
+    { line "$far" 0 0; line 0 0 0; } >"$work/ticks.res"
+    "$cli" map "$work/ticks.res" --svg "$work/ticks.svg"
+    check "$name: a tick reads $tick" grep -qF ">$tick</text>" "$work/ticks.svg"
+done <<'TABLE'
+ticks at 1e16|1e16|5000000000 M
+ticks at 1e20|1e20|100000000000000 M
+ticks at 3e21|3e21|2e+21
+ticks below -7e25|-7e25|-6e+25
+TABLE
+for far in 1e16 1e20; do
+    { line "$far" 0 0; line 0 0 0; } >"$work/ticks.res"
+    "$cli" map "$work/ticks.res" --svg "$work/ticks.svg"
+    check "ticks at $far have no exponent" test "$(grep -c 'e+[0-9]*</text>' "$work/ticks.svg")" = 0
+done
 
 # Failures: a missing file, the picture over the map itself.
 "$cli" map "$work/missing.res" --svg "$work/m.svg" 2>"$work/err"

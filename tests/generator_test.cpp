@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <set>
+#include <span>
 #include <sstream>
 
 namespace {
@@ -578,6 +579,182 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"MaximalPastesOfPlainLetters", 32767, 32767, "3", 3},
                       FitCase{"ALineJustUnderTheLimit", 99'900, 0, "1", 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Counts what a request writes without keeping it.
+class CountingSink final : public LineSink {
+public:
+    void write(std::string_view line, const SpherePosition&) override {
+        bytes += line.size();
+        longest = std::max(longest, line.size());
+    }
+    std::size_t bytes = 0;
+    std::size_t longest = 0;
+};
+
+// A request at and around both limits, its lengths reckoned by hand: everything but the name
+// and the coordinates, and the shortest and the longest coordinates the band gives, signs and
+// commas left out (the commas are in the fixed part).
+struct LimitRow {
+    const char* name;
+    ResourceKind kind;
+    DistanceBand band;
+    PlacementMode mode;
+    const char* z;
+    std::size_t fixed;
+    std::size_t shortestCoordinates;
+    std::size_t longestCoordinates;
+};
+
+// The head, three commas, ",Sphere,", ".dist," and "1,1,2,0,0,0,?" with CR LF: 55 bytes for a
+// dust cloud of one per sphere and radius 1, one fewer for an asteroid.
+constexpr std::size_t dustFixed = 23 + 1 + 2 + 8 + 6 + 15;
+
+// Every band gives coordinates from one step unsigned to the largest magnitude with a minus.
+const LimitRow limitRows[] = {
+    {"ReallyFar3D", ResourceKind::Asteroid, DistanceBand::ReallyFar, PlacementMode::ThreeD, "0",
+     dustFixed - 1, 3 + 3 + 3, 8 + 8 + 6},
+    {"Far3D", ResourceKind::DustCloud, DistanceBand::Far, PlacementMode::ThreeD, "0", dustFixed,
+     2 + 2 + 2, 7 + 7 + 5},
+    {"Close3D", ResourceKind::DustCloud, DistanceBand::Close, PlacementMode::ThreeD, "0", dustFixed,
+     2 + 2 + 2, 5 + 5 + 5},
+    {"ReallyClose3D", ResourceKind::DustCloud, DistanceBand::ReallyClose, PlacementMode::ThreeD,
+     "0", dustFixed, 2 + 2 + 2, 5 + 5 + 5},
+    // Flat, the Z is the number text of the field, as long on every line.
+    {"ReallyFarFlat", ResourceKind::DustCloud, DistanceBand::ReallyFar, PlacementMode::Flat,
+     "-2.50", dustFixed, 3 + 3 + 4, 8 + 8 + 4},
+    {"FarFlat", ResourceKind::Asteroid, DistanceBand::Far, PlacementMode::Flat, "0", dustFixed - 1,
+     2 + 2 + 1, 7 + 7 + 1},
+    {"CloseFlat", ResourceKind::DustCloud, DistanceBand::Close, PlacementMode::Flat, "1e16",
+     dustFixed, 2 + 2 + 17, 5 + 5 + 17},
+    {"ReallyCloseFlat", ResourceKind::DustCloud, DistanceBand::ReallyClose, PlacementMode::Flat,
+     "-40", dustFixed, 2 + 2 + 3, 5 + 5 + 3},
+};
+
+void PrintTo(const LimitRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class SizeLimitsAt : public ::testing::TestWithParam<LimitRow> {
+protected:
+    // The row's request with a name that makes its lines this long, shortest or longest.
+    static GeneratorInputs inputsFor(std::size_t lineBytes, bool longest, const char* count) {
+        const auto& row = GetParam();
+        GeneratorInputs in;
+        const std::size_t coordinates = longest ? row.longestCoordinates : row.shortestCoordinates;
+        in.distributionName.assign(lineBytes - row.fixed - coordinates, 'N');
+        in.perSphere = "1";
+        in.radius = "1";
+        in.sphereCount = count;
+        in.zCoordinate = row.z;
+        in.mode = row.mode;
+        return in;
+    }
+    static GenerationResult generate(const GeneratorInputs& in, ScriptedRandomSource& random) {
+        return generateResourceText(GetParam().kind, GetParam().band, in, random);
+    }
+    using RefusedAt = std::pair<GeneratorInputs, Refusal>;
+    static void expectRefusedBeforeAnyDraw(std::span<const RefusedAt> cases) {
+        for (const auto& [in, expected] : cases) {
+            ScriptedRandomSource random;
+            const auto result = generate(in, random);
+            ASSERT_TRUE(std::holds_alternative<Refusal>(result)) << in.distributionName.size();
+            EXPECT_EQ(std::get<Refusal>(result), expected) << in.distributionName.size();
+            EXPECT_EQ(random.unitsTaken(), 0u);
+        }
+    }
+    // Every magnitude at its largest and every sign a minus, or all smallest and plus: the
+    // magnitudes come first, then the signs.
+    static ScriptedRandomSource draws(bool longest) {
+        if (!longest) {
+            return ScriptedRandomSource({0.0f});
+        }
+        const float l = largestUnitBelowOne;
+        const float minus = unitForSign(2);
+        return GetParam().mode == PlacementMode::Flat
+                   ? ScriptedRandomSource({l, l, minus, minus})
+                   : ScriptedRandomSource({l, l, l, minus, minus, minus});
+    }
+};
+
+// The longest line the band can give is exactly at the limit: taken, and the longest draws
+// make it. A byte more could pass it; once the shortest line passes it, every line would.
+TEST_P(SizeLimitsAt, ALineOfTheLimitIsTakenAndOneByteMoreRefused) {
+    {
+        auto random = draws(true);
+        const auto text = textOf(generate(inputsFor(maxLineBytes, true, "1"), random));
+        EXPECT_EQ(text.size(), maxLineBytes);
+    }
+    {
+        // The same request's shortest line.
+        auto random = draws(false);
+        const auto text = textOf(generate(inputsFor(maxLineBytes, true, "1"), random));
+        const auto& row = GetParam();
+        EXPECT_EQ(text.size(), maxLineBytes - row.longestCoordinates + row.shortestCoordinates);
+    }
+    const RefusedAt refused[] = {
+        {inputsFor(maxLineBytes + 1, true, "1"), LineTooLong{maxLineBytes, false}},
+        {inputsFor(maxLineBytes, false, "1"), LineTooLong{maxLineBytes, false}},
+        {inputsFor(maxLineBytes + 1, false, "1"), LineTooLong{maxLineBytes, true}},
+    };
+    expectRefusedBeforeAnyDraw(refused);
+}
+
+// 100,000 lines of 400 bytes are the 40 MB exactly.
+TEST_P(SizeLimitsAt, TextOfTheLimitIsTakenAndOneByteALineMoreRefused) {
+    constexpr std::size_t lineBytes = maxTextBytes / 100'000;
+    {
+        auto random = draws(true);
+        CountingSink sink;
+        const auto in = inputsFor(lineBytes, true, "100000");
+        ASSERT_FALSE(
+            writeResourceText(GetParam().kind, GetParam().band, in, random, sink).has_value());
+        EXPECT_EQ(sink.bytes, maxTextBytes);
+        EXPECT_EQ(sink.longest, lineBytes);
+    }
+    const RefusedAt refused[] = {
+        {inputsFor(lineBytes + 1, true, "100000"), TextTooLarge{maxTextBytes, false}},
+        {inputsFor(lineBytes, false, "100000"), TextTooLarge{maxTextBytes, false}},
+        {inputsFor(lineBytes + 1, false, "100000"), TextTooLarge{maxTextBytes, true}},
+        // 99,751 lines of 401 bytes could pass the limit; 99,750 fit.
+        {inputsFor(lineBytes + 1, true, "99750.5"), TextTooLarge{maxTextBytes, false}},
+    };
+    expectRefusedBeforeAnyDraw(refused);
+    auto random = draws(true);
+    CountingSink sink;
+    const auto in = inputsFor(lineBytes + 1, true, "99750");
+    ASSERT_FALSE(writeResourceText(GetParam().kind, GetParam().band, in, random, sink).has_value());
+    EXPECT_EQ(sink.bytes, 99'750 * (lineBytes + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bands, SizeLimitsAt, ::testing::ValuesIn(limitRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The requests that were refused though their text fits: 321 letters, 100,000 dust clouds
+// Really Close in 3D (38.6 MB as the draws fall, 39.1 MB at most), and a name of 99,922
+// letters in one line.
+TEST(SizeLimits, TakeRequestsThatFitWhateverTheDraws) {
+    GeneratorInputs in;
+    in.distributionName.assign(321, 'N');
+    in.perSphere = "1";
+    in.radius = "1";
+    in.sphereCount = "100000";
+    in.zCoordinate = "0";
+    in.mode = PlacementMode::ThreeD;
+    SeededRandomSource random(7);
+    CountingSink sink;
+    ASSERT_FALSE(
+        writeResourceText(ResourceKind::DustCloud, DistanceBand::ReallyClose, in, random, sink)
+            .has_value());
+    EXPECT_GT(sink.bytes, 100'000u * (376 + 6));
+    EXPECT_LE(sink.bytes, 100'000u * (376 + 15));
+
+    in.distributionName.assign(99'922, 'N');
+    in.sphereCount = "1";
+    const auto text = textOf(
+        generateResourceText(ResourceKind::DustCloud, DistanceBand::ReallyClose, in, random));
+    EXPECT_GE(text.size(), 99'922u + 55 + 6);
+    EXPECT_LE(text.size(), 99'922u + 55 + 15);
+}
 
 TEST(GenerateResourceLines, StreamsLinesTooLongForTheBox) {
     auto inputs = beltInputs(PlacementMode::ThreeD);

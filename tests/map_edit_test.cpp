@@ -324,6 +324,28 @@ TEST_F(MapEditTest, MovesBeyondTheLargestNumberAreRefused) {
     }
 }
 
+// A move writes the coordinates it changes and leaves the text of the others, however they
+// are written: 1e17 plus one is 1e17, and "1e+17" stays "1e+17".
+TEST_F(MapEditTest, MovesKeepTheTextOfCoordinatesTheyLeave) {
+    const std::string odd =
+        "Resources     Asteroid,1e+17,5,1500.0,Sphere,belt.dist,20,1500,3000,0,0,0,?\n";
+    const struct {
+        Offset offset;
+        const char* after;
+    } cases[] = {
+        {{0, 1, 0}, "1e+17,6,1500.0"},
+        {{1, 0, 0.5}, "1e+17,5,1500.5"},
+        {{1e17, -5, 0}, "200000000000000000,0,1500.0"},
+    };
+    for (const auto& c : cases) {
+        writeFile(file, odd);
+        const EditOutcome moved = moveLines(file, versionOf(odd), {1}, c.offset);
+        ASSERT_TRUE(moved.done()) << moved.message;
+        EXPECT_EQ(readFile(file), "Resources     Asteroid," + std::string(c.after) +
+                                      ",Sphere,belt.dist,20,1500,3000,0,0,0,?\n");
+    }
+}
+
 // The file read was replaced by a pipe before the edit: refused at once, not waited on for a
 // reader (an alarm ends the child should it wait).
 TEST_F(MapEditTest, APipeInTheFilesPlaceIsNotWaitedOn) {

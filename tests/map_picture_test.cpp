@@ -23,9 +23,13 @@ TEST_P(ReadableNumberTest, ReadsAsOnAnAxis) {
     EXPECT_EQ(talvane::readableNumber(GetParam().value), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Axis, ReadableNumberTest,
-                         ::testing::Values(NumberCase{0, "0"}, NumberCase{9510, "9,510"},
-                                           NumberCase{-475050, "-475,050"}));
+INSTANTIATE_TEST_SUITE_P(
+    Axis, ReadableNumberTest,
+    ::testing::Values(NumberCase{0, "0"}, NumberCase{9510, "9,510"},
+                      NumberCase{-475050, "-475,050"}, NumberCase{4750500, "4.75 M"},
+                      // Plain digits as far as every number has them.
+                      NumberCase{1e16, "10000000000 M"}, NumberCase{-1e20, "-100000000000000 M"},
+                      NumberCase{1e21, "1e+21"}, NumberCase{-2.5e22, "-2.5e+22"}));
 
 // Every number an SVG attribute holds must be finite, or a browser drops the element.
 bool holdsOnlyFiniteNumbers(const std::string& svg) {

@@ -32,31 +32,74 @@ TEST_P(NumberText, WritesDigitsOrTheShortestExactForm) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NumberText,
-    ::testing::Values(TextCase{0.0, "0"}, TextCase{-0.0, "0"}, TextCase{1500.0, "1500"},
-                      TextCase{-250.0, "-250"}, TextCase{20.0, "20"}, TextCase{0.5, "0.5"},
-                      TextCase{-0.25, "-0.25"}, TextCase{0.1, "0.1"},
-                      TextCase{1.0 / 3.0, "0.3333333333333333"},
-                      TextCase{0x1p53 - 1, "9007199254740991"},
-                      TextCase{-(0x1p53 - 1), "-9007199254740991"},
-                      TextCase{0x1p53, "9007199254740992"}, TextCase{1e300, "1e+300"},
-                      TextCase{std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
-                      TextCase{5e-324, "5e-324"}));
+    ::testing::Values(
+        TextCase{0.0, "0"}, TextCase{-0.0, "0"}, TextCase{1500.0, "1500"}, TextCase{-250.0, "-250"},
+        TextCase{20.0, "20"}, TextCase{0.5, "0.5"}, TextCase{-0.25, "-0.25"}, TextCase{0.1, "0.1"},
+        TextCase{1.0 / 3.0, "0.3333333333333333"}, TextCase{0x1p53 - 1, "9007199254740991"},
+        TextCase{-(0x1p53 - 1), "-9007199254740991"}, TextCase{0x1p53, "9007199254740992"},
+        TextCase{1e300, "1e+300"},
+        TextCase{std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+        TextCase{5e-324, "5e-324"},
+        // Whole numbers are plain digits, exactly as held, up to 1e21 exclusive.
+        TextCase{0x1p53 + 2, "9007199254740994"}, TextCase{1e16, "10000000000000000"},
+        TextCase{-2e16, "-20000000000000000"}, TextCase{0x1p60, "1152921504606846976"},
+        TextCase{1e20, "100000000000000000000"}, TextCase{2e20, "200000000000000000000"},
+        TextCase{std::nextafter(1e21, 0.0), "999999999999999868928"},
+        TextCase{-std::nextafter(1e21, 0.0), "-999999999999999868928"}, TextCase{1e21, "1e+21"},
+        TextCase{-1e21, "-1e+21"}, TextCase{1.2345678901234568e21, "1.2345678901234568e+21"},
+        TextCase{1e22, "1e+22"},
+        // Fractions are plain decimals down to 0.0001 inclusive.
+        TextCase{0.001, "0.001"}, TextCase{0.0001, "0.0001"}, TextCase{-0.0001, "-0.0001"},
+        TextCase{0.0002, "0.0002"}, TextCase{0.00015, "0.00015"},
+        TextCase{0.00012345678901234567, "0.00012345678901234567"},
+        TextCase{std::nextafter(0.0001, 0.0), "9.999999999999999e-05"}, TextCase{0.00001, "1e-05"},
+        TextCase{-0.000015, "-1.5e-05"}, TextCase{4503599627370495.5, "4503599627370495.5"}));
+
+// Every number below 2^53 that was written without an exponent before exponents followed one
+// rule keeps its text byte for byte; of those written with one, only the single digits of
+// 0.0001 to 0.0009 become plain. Every text reads back.
+TEST(NumberText, KeepsThePlainTextsBelow2To53AndReadsBack) {
+    std::vector<double> values;
+    std::mt19937_64 bits(2053);
+    for (int i = 0; i < 400000; ++i) {
+        // Magnitudes from 1e-12 to 2^53, whole numbers, few and many digits.
+        const double magnitude = std::pow(10.0, -12.0 + 28.0 * (bits() % 100000) / 100000.0);
+        const double value = (bits() % 2 == 0 ? 1 : -1) * std::min(magnitude, 0x1p53 - 1);
+        values.push_back(value);
+        values.push_back(std::trunc(value));
+        values.push_back(std::round(value * 1000) / 1000);
+        values.push_back(
+            std::stod(std::to_string(bits() % 10) + "e-" + std::to_string(bits() % 14)));
+    }
+    for (const double value : values) {
+        // Before: a whole number as its digits, anything else in the general shortest form.
+        std::array<char, 32> text;
+        const bool whole = std::trunc(value) == value;
+        const auto end = whole ? std::to_chars(text.data(), text.data() + text.size(),
+                                               static_cast<std::int64_t>(value))
+                                     .ptr
+                               : std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+        const std::string before(text.data(), end);
+        const std::string now = numberText(value);
+        if (before.find('e') == std::string::npos) {
+            ASSERT_EQ(now, before);
+        } else if (now != before) {
+            const double magnitude = std::fabs(value);
+            ASSERT_TRUE(magnitude >= 0.0001 && magnitude < 0.001) << before << " became " << now;
+            ASSERT_EQ(now.find('e'), std::string::npos) << now;
+        }
+        ASSERT_EQ(parseNumber(now), value == 0 ? 0.0 : value) << now;
+    }
+}
 
 // Lines are written in place with room for the longest number text only: a text that ran past
 // it would overwrite what follows in the line.
 TEST(WriteNumberText, StaysInItsRoomAndMatchesTheNumberText) {
-    std::vector<double> values{-2.2250738585072014e-308,
-                               -std::numeric_limits<double>::max(),
-                               -5e-324,
-                               -1.2345678901234567e-300,
-                               -(0x1p53 - 1),
-                               -0.0,
-                               0.0,
-                               -0x1p53,
-                               0x1p63,
-                               -0x1p64,
-                               0.1,
-                               -123456.5};
+    std::vector<double> values{-2.2250738585072014e-308, -std::numeric_limits<double>::max(),
+                               -5e-324, -1.2345678901234567e-300, -(0x1p53 - 1), -0.0, 0.0, -0x1p53,
+                               0x1p63, -0x1p64, 0.1, -123456.5,
+                               // The longest plain texts: a fraction and a whole number.
+                               -0.00012345678901234567, -std::nextafter(1e21, 0.0)};
     std::mt19937_64 bits(18);
     while (values.size() < 20000) {
         const double value = std::bit_cast<double>(bits());

@@ -75,6 +75,13 @@ const MessageCase messageCases[] = {
     MessageCase{"LineInBytes", LineTooLong{65'536},
                 "Every line would be longer than 65,536 bytes, more than the output box can "
                 "show at once. Please shorten \"Name\" or \"Rate\"."},
+    // Only the longest coordinates the band gives would pass the limit.
+    MessageCase{"LineThatCouldPassTheLimit", LineTooLong{100'000, false},
+                "Lines could be longer than 100 KB, more than the output box can show at once. "
+                "Please shorten \"Name\" or \"Rate\"."},
+    MessageCase{"TextThatCouldPassTheLimit", TextTooLarge{40'000'000, false},
+                "\"Spheres\" could make more than 40 MB of text, more than the output box can "
+                "show at once. Please ask for fewer spheres, or shorten \"Name\" or \"Rate\"."},
     MessageCase{"NoRoomInAShape", NoRoomLeft{12, 4000, 1000, true},
                 "Only 12 of 4,000 spheres found room: 1,000 positions in a row came too close "
                 "to other spheres. Please ask for fewer spheres in \"Spheres\", keep a smaller "

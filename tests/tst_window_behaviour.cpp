@@ -282,6 +282,83 @@ private slots:
         QCOMPARE(m_fixture.output(), QString("earlier lines"));
         QCOMPARE(m_fixture.random().unitsTaken(), 0u);
     }
+
+    // At and around both limits, Really Close in 3D in the dust cloud window, one per sphere of
+    // radius 1: a line is 57 bytes and the name and rate with a rate, 55 and the name without,
+    // and its coordinates 6 bytes at their shortest ("10,10,10") and 15 at their longest
+    // ("-1010,-1010,-1010"). Letters of three bytes take a name past the field's 32,767.
+    void sizesAtTheLimitsAreTakenOrRefused_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<qint64>("bytes");
+        const QString shorten =
+            "shorten \"Distribution File Name\" or \"Rate of Regeneration 0 - 7\".";
+        const QString threeByteName = QString(32000, QChar(0x20AC)) + QString(767, 'N');
+        const QString box = ", more than the output box can show at once. Please ";
+        QTest::newRow("321 letters, 100,000 spheres: 39.1 MB at most")
+            << QString(321, 'N') << ""
+            << "100000"
+            << "" << qint64{391} * 100000;
+        QTest::newRow("40 MB at most") << QString(330, 'N') << ""
+                                       << "100000"
+                                       << "" << qint64{40'000'000};
+        QTest::newRow("40 MB and 100,000 bytes at most")
+            << QString(331, 'N') << ""
+            << "100000"
+            << "\"Number of Dust Cloud Spheres\" could make more than 40 MB of text" + box +
+                   "ask for fewer spheres, or " + shorten
+            << qint64{0};
+        QTest::newRow("40 MB and a byte at least")
+            << QString(340, 'N') << ""
+            << "100000"
+            << "\"Number of Dust Cloud Spheres\" would make more than 40 MB of text" + box +
+                   "ask for fewer spheres, or " + shorten
+            << qint64{0};
+        QTest::newRow("a line of 100 KB at most") << threeByteName << QString(3161, '7') << "1"
+                                                  << "" << qint64{100'000};
+        QTest::newRow("a line of 100 KB and a byte at most")
+            << threeByteName << QString(3162, '7') << "1"
+            << "Lines could be longer than 100 KB" + box + shorten << qint64{0};
+        QTest::newRow("a line of 100 KB and a byte at least")
+            << threeByteName << QString(3171, '7') << "1"
+            << "Every line would be longer than 100 KB" + box + shorten << qint64{0};
+    }
+    void sizesAtTheLimitsAreTakenOrRefused() {
+        QFETCH(QString, name);
+        QFETCH(QString, rate);
+        QFETCH(QString, count);
+        QFETCH(QString, message);
+        QFETCH(qint64, bytes);
+        // The longest coordinates there are: every magnitude largest, every sign a minus.
+        m_fixture.open(WindowId::Form2, {largestUnitBelowOne, largestUnitBelowOne,
+                                         largestUnitBelowOne, 0.5f, 0.5f, 0.5f});
+        m_fixture.paste("Text2", name);
+        QCOMPARE(m_fixture.control<QLineEdit>("Text2")->text(), name);
+        m_fixture.type("Text3", "1");
+        m_fixture.type("Text4", count);
+        m_fixture.type("Text5", "1");
+        if (!rate.isEmpty()) {
+            m_fixture.click("Check2");
+            m_fixture.paste("Text6", rate);
+        }
+        m_fixture.control<OutputBox>("Text1")->setPlainText("earlier lines");
+
+        const auto seen = answerNextMessageBox();
+        m_fixture.click("Command4");
+        if (message.isEmpty()) {
+            QVERIFY(!seen->shown);
+            const QString text = m_fixture.output();
+            // Each line break stands for a CR LF.
+            QCOMPARE(qint64{text.toUtf8().size()} + text.count('\n'), bytes);
+            return;
+        }
+        QVERIFY(seen->shown);
+        QCOMPARE(seen->text, message);
+        QCOMPARE(m_fixture.output(), QString("earlier lines"));
+        QCOMPARE(m_fixture.random().unitsTaken(), 0u);
+    }
 };
 
 QTEST_MAIN(WindowBehaviourTest)

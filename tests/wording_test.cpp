@@ -23,7 +23,11 @@ INSTANTIATE_TEST_SUITE_P(Wholes, GroupedDigits,
                                          Grouping{100000, "100,000"},
                                          Grouping{1234567, "1,234,567"}, Grouping{-1000, "-1,000"},
                                          Grouping{-100000, "-100,000"},
-                                         Grouping{9007199254740991, "9,007,199,254,740,991"}));
+                                         Grouping{9007199254740991, "9,007,199,254,740,991"},
+                                         Grouping{1e16, "10,000,000,000,000,000"},
+                                         Grouping{-0x1p60, "-1,152,921,504,606,846,976"},
+                                         // An exponent is no group of digits.
+                                         Grouping{1e22, "1e+22"}, Grouping{-1e300, "-1e+300"}));
 
 TEST(Plural, TakesTheFirstWordForOneAndTheSecondForAnyOtherCount) {
     EXPECT_EQ(talvane::plural(0, "line", "lines"), "0 lines");

@@ -195,6 +195,45 @@ struct SizeLimits {
     std::size_t text;
 };
 
+// The shortest and the longest a line of a request can be, CR LF included.
+struct LineLengths {
+    std::size_t shortest;
+    std::size_t longest;
+};
+
+// Known before the draws: fixed is the length of everything but the coordinates. A band's
+// coordinate is at its shortest at the smallest magnitude with no sign, at its longest at the
+// largest with a minus; a flat Z is always its own text. A shifted coordinate is any number
+// text.
+LineLengths lineLengths(std::size_t fixed, DistanceBand band, bool flat, std::size_t flatZ,
+                        bool shifted) {
+    if (shifted) {
+        return {fixed + 3, fixed + 3 * longestNumberText};
+    }
+    const BandExtent extent = bandExtent(band);
+    const auto lengths = [](double step, double largest) {
+        return std::pair{numberText(step).size(), numberText(-largest).size()};
+    };
+    const auto [xyShortest, xyLongest] = lengths(extent.xyStep, extent.xy);
+    const auto [zShortest, zLongest] =
+        flat ? std::pair{flatZ, flatZ} : lengths(extent.zStep, extent.z);
+    return {fixed + 2 * xyShortest + zShortest, fixed + 2 * xyLongest + zLongest};
+}
+
+// A request whose longest line or text would pass a limit is refused; the refusal says whether
+// even the shortest would (every draw would pass it) or only the longest could.
+std::optional<Refusal> sizeRefusal(std::size_t lines, const LineLengths& length,
+                                   const SizeLimits& limits) {
+    if (length.longest > limits.line) {
+        return LineTooLong{limits.line, length.shortest > limits.line};
+    }
+    // lines * length > text, without the product's overflow
+    if (lines > limits.text / length.longest) {
+        return TextTooLarge{limits.text, lines > limits.text / length.shortest};
+    }
+    return std::nullopt;
+}
+
 // Holds lines back until every position of a request has passed the placement test.
 class HeldLines final : public LineSink {
 public:
@@ -429,19 +468,15 @@ writeLines(ResourceKind kind, DistanceBand band, const GenerationRequest& reques
     common.radius = request.radius;
     common.regenerationRate = request.regenerationRate;
     LineFormatter formatter(common);
-    // An upper bound: the fixed part with the flat Z, and room for three coordinates; shifted
-    // ones are number text, at most 24 characters ("-1.2345678901234567e-308").
     const bool shifted = placement.center || placement.shape;
-    const std::size_t coordinateRoom = shifted ? 24 : Coordinate::longestText;
-    const std::size_t longest =
-        formatter.render(std::string_view(), std::string_view(), flatZ).size() + 3 * coordinateRoom;
+    const std::size_t fixed = formatter.render({}, {}, {}).size();
+    const LineLengths length = lineLengths(fixed, band, flat, flatZ.size(), shifted);
+    const std::size_t longest = length.longest;
     const std::size_t lines = lineCount(request.count);
-    if (limits && longest > limits->line) {
-        return LineTooLong{limits->line};
-    }
-    // lines * longest > text, without the product's overflow
-    if (limits && lines > limits->text / longest) {
-        return TextTooLarge{limits->text};
+    if (limits) {
+        if (auto refusal = sizeRefusal(lines, length, *limits)) {
+            return refusal;
+        }
     }
     HeldLines held;
     LineSink& sink = placement.accept ? held : finalSink;

@@ -101,7 +101,14 @@ char* writeNumberText(char* out, double value) {
             return std::to_chars(out, end, whole).ptr;
         }
     }
-    return std::to_chars(out, end, value).ptr;
+    // Between the two bounds the shortest digits that read back, written out plainly; a whole
+    // number there is written digit for digit as the double holds it. Beyond them, the same
+    // digits with an exponent.
+    const double magnitude = std::fabs(value);
+    if (magnitude >= smallestPlainNumber && magnitude < plainNumberLimit) {
+        return std::to_chars(out, end, value, std::chars_format::fixed).ptr;
+    }
+    return std::to_chars(out, end, value, std::chars_format::scientific).ptr;
 }
 
 void appendNumberText(std::string& out, double value) {

@@ -118,7 +118,8 @@ std::string describeRefusal(const Refusal& refusal, const FieldNames& names) {
                " spheres, the most one request can make. Please type a smaller number.";
     }
     if (const auto* tooLong = std::get_if<LineTooLong>(&refusal)) {
-        return "Every line would be longer than " + sizeText(tooLong->limit) +
+        return std::string(tooLong->certain ? "Every line would" : "Lines could") +
+               " be longer than " + sizeText(tooLong->limit) +
                ", more than the output box can show at once. Please shorten " +
                textFieldsOr(names) + ".";
     }
@@ -139,7 +140,8 @@ std::string describeRefusal(const Refusal& refusal, const FieldNames& names) {
                "make the shape at least a unit across.";
     }
     const auto& tooLarge = std::get<TextTooLarge>(refusal);
-    return quoted(names.sphereCount) + " would make more than " + sizeText(tooLarge.limit) +
+    return quoted(names.sphereCount) + (tooLarge.certain ? " would" : " could") +
+           " make more than " + sizeText(tooLarge.limit) +
            " of text, more than the output box can show at once. Please ask for fewer spheres, "
            "or shorten " +
            textFieldsOr(names) + ".";

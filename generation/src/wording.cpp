@@ -2,6 +2,7 @@
 
 #include "talvane/numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -9,13 +10,16 @@ namespace talvane {
 
 std::string groupedDigits(double whole) {
     const std::string digits = numberText(std::fabs(whole));
+    // Only the digits before a point or an exponent are grouped: 1e+22 stays as it is.
+    const std::size_t run = std::min(digits.find_first_not_of("0123456789"), digits.size());
     std::string grouped(whole < 0 ? "-" : "");
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) {
+    for (std::size_t i = 0; i < run; ++i) {
+        if (i > 0 && (run - i) % 3 == 0) {
             grouped += ',';
         }
         grouped += digits[i];
     }
+    grouped.append(digits, run);
     return grouped;
 }
 

@@ -383,11 +383,18 @@ EditOutcome moveLines(const std::string& path, const FileVersion& expected,
                         "so it is not moved";
                 return false;
             }
-            std::string after = numberText(to.x);
+            // A coordinate the offset leaves as it was keeps its text, however it is written
+            // (1e+17, 1500.0): a move changes numbers, not their spelling.
+            const auto field = [&](std::size_t i, double was, double now) {
+                return was == now ? std::string(line.text.substr(commas[i] + 1,
+                                                                 commas[i + 1] - commas[i] - 1))
+                                  : numberText(now);
+            };
+            std::string after = field(0, p.x, to.x);
             after += ',';
-            after += numberText(to.y);
+            after += field(1, p.y, to.y);
             after += ',';
-            after += numberText(to.z);
+            after += field(2, p.z, to.z);
             std::string before(line.text.substr(commas[0] + 1, commas[3] - commas[0] - 1));
             if (before != after) {
                 change.edits.push_back(

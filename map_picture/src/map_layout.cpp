@@ -93,6 +93,9 @@ AxisLabelForm axisLabelForm(double value, double step) {
 }
 
 std::string readableNumber(double value) {
+    if (!(std::fabs(value) < plainNumberLimit)) {
+        return numberText(value);
+    }
     if (std::fabs(value) >= 1e6) {
         return numberText(std::round(value / 1e4) / 100) + " M";
     }

@@ -141,7 +141,9 @@ std::string approximateBelow(double value, double limit) {
         }
         const auto back = parseNumber(text);
         if (!(value < limit) || (back && *back < limit)) {
-            return text;
+            // Below 0.0001 a number is written with an exponent, an approximate one too.
+            const bool tiny = back && *back != 0 && std::fabs(*back) < smallestPlainNumber;
+            return tiny ? numberText(*back) : text;
         }
     }
     return numberText(value);

@@ -49,11 +49,13 @@ inline void PrintTo(const LineBreakInText& refusal, std::ostream* out) {
 }
 
 inline void PrintTo(const LineTooLong& refusal, std::ostream* out) {
-    *out << "LineTooLong{" << refusal.limit << '}';
+    *out << "LineTooLong{" << refusal.limit << ", " << (refusal.certain ? "certain" : "could")
+         << '}';
 }
 
 inline void PrintTo(const TextTooLarge& refusal, std::ostream* out) {
-    *out << "TextTooLarge{" << refusal.limit << '}';
+    *out << "TextTooLarge{" << refusal.limit << ", " << (refusal.certain ? "certain" : "could")
+         << '}';
 }
 
 inline void PrintTo(const NoRoomLeft& refusal, std::ostream* out) {

@@ -81,13 +81,16 @@ struct TooManySpheres {
     double limit = maxSphereCount;
     bool operator==(const TooManySpheres&) const = default;
 };
-// The text would hold a line too long, or too much text, for the window's output box.
+// The text could hold a line too long, or too much text, for the window's output box: certain
+// when whatever the draws it would, else only with the longest coordinates the band gives.
 struct LineTooLong {
     std::size_t limit = maxLineBytes;
+    bool certain = true;
     bool operator==(const LineTooLong&) const = default;
 };
 struct TextTooLarge {
     std::size_t limit = maxTextBytes;
+    bool certain = true;
     bool operator==(const TextTooLarge&) const = default;
 };
 // A placement test turned down this many drawn positions in a row: there is no room left.
@@ -207,9 +210,10 @@ using GenerationResult = std::variant<std::string, Refusal>;
 // The complete text of a request for the output box: at most maxSphereCount lines (a request
 // planned from numbers is taken at the count it was planned with), none longer than
 // maxLineBytes, maxTextBytes in all. After the checks of planRequest come
-// LineTooLong and TextTooLarge, both reckoned from the line count and an upper bound of the
-// line length before anything is drawn or the text is allocated. A line too long comes first:
-// fewer spheres would not mend it.
+// LineTooLong and TextTooLarge, both reckoned before anything is drawn or the text is allocated
+// from the line count and the exact length of the longest line the band's draws can give: a
+// request is refused only if that line, or that many of it, passes a limit. A line too long
+// comes first: fewer spheres would not mend it.
 [[nodiscard]] GenerationResult generateResourceText(ResourceKind kind, DistanceBand band,
                                                     const GeneratorInputs& inputs,
                                                     RandomSource& random);

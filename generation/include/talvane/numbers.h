@@ -7,9 +7,15 @@
 
 namespace talvane {
 
-// Text of a number in a resource line. Integral values below 2^53 are plain digits ("-0" gives
-// "0"); any other value is the shortest text that reads back to the same double. Always with a
-// point: a decimal comma would split the comma-separated record.
+// Text of a number wherever one is written: in resource lines, messages and findings. Every
+// value from smallestPlainNumber up to, but not including, plainNumberLimit (either sign) is
+// written in plain decimals: a whole number as its digits, exactly as the double holds it (1500,
+// 10000000000000000, "-0" as "0"), any other value with the shortest fraction that reads back
+// to the same double (0.5, 0.0001). Any value beyond is that shortest form with an exponent of at
+// least two digits: 1e+21, 1.5e-05, 1.7976931348623157e+308. Always with a point: a decimal
+// comma would split the comma-separated record.
+inline constexpr double smallestPlainNumber = 1e-4;
+inline constexpr double plainNumberLimit = 1e21;
 std::string numberText(double value);
 void appendNumberText(std::string& out, double value);
 

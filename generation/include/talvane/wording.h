@@ -8,7 +8,8 @@ namespace talvane {
 
 // Small pieces of the messages every front end writes, so that each is said one way.
 
-// 100000 as "100,000": easier to read in a message. A whole number, as numberText writes it.
+// 100000 as "100,000": easier to read in a message. A whole number, as numberText writes it,
+// with its digits grouped: 1e16 as "10,000,000,000,000,000", 1e22 as "1e+22".
 std::string groupedDigits(double whole);
 
 // "1 line", "2 lines": the count and the word that goes with it.

@@ -94,7 +94,8 @@ struct AxisLabelForm {
 };
 AxisLabelForm axisLabelForm(double value, double step);
 
-// Numbers as a map maker reads them on an axis: 9,510, -475,050, 1.5 M.
+// Numbers as a map maker reads them on an axis: 9,510, -475,050, 1.5 M, and from 1e21, where
+// every number takes an exponent, 1e+21.
 std::string readableNumber(double value);
 
 } // namespace talvane
