@@ -216,6 +216,7 @@ void MapWindow::createDocks() {
     m_findings = new FindingsModel(this);
     m_findingsView = new FindingsView;
     m_findingsView->setObjectName(QStringLiteral("findings"));
+    m_findingsView->setAccessibleName(tr("Findings"));
     m_findingsView->setModel(m_findings);
     connect(m_findings, &FindingsModel::fileChanged, this, &MapWindow::lineUnreadable);
     m_findingsView->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -1,4 +1,5 @@
 #include "support/test_settings.h"
+#include "talvane/findings_accessible.h"
 #include "talvane/findings_model.h"
 #include "talvane/findings_view.h"
 #include "talvane/map_data.h"
@@ -8,6 +9,7 @@
 #include "talvane/version.h"
 #include "talvane/view_state.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDockWidget>
 #include <QDropEvent>
@@ -351,6 +353,97 @@ private slots:
         QVERIFY2(details.contains(QStringLiteral("Line ") +
                                   QLocale().toString(lineOf(model->index(far, 0)))),
                  qPrintable(details));
+    }
+
+    // A screen reader reads the list as a table: its headers, then every row's line, severity
+    // and words in cells, as check says them; the cell a key moves to is the focused one.
+    void theFindingsListIsReadAsATable() {
+        QVERIFY(openShown(fixtureFile()));
+        auto* list = m_window->findChild<FindingsView*>(QStringLiteral("findings"));
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(table);
+        QCOMPARE(table->role(), QAccessible::Table);
+        QCOMPARE(table->text(QAccessible::Name), QStringLiteral("Findings"));
+        QAccessibleTableInterface* cells = table->tableInterface();
+        QVERIFY(cells);
+        const std::vector<CheckLine> expected = checkFindings(fixture);
+        QCOMPARE(static_cast<std::size_t>(cells->rowCount()), expected.size());
+        QCOMPARE(cells->columnCount(), 3);
+        QCOMPARE(table->childCount(), 3 * (cells->rowCount() + 1));
+        const QStringList headers{QStringLiteral("Line"), QStringLiteral("Severity"),
+                                  QStringLiteral("Finding")};
+        for (int column = 0; column < 3; ++column) {
+            QCOMPARE(table->child(column)->role(), QAccessible::ColumnHeader);
+            QCOMPARE(table->child(column)->text(QAccessible::Name), headers[column]);
+        }
+        for (int row = 0; row < cells->rowCount(); ++row) {
+            const auto& want = expected[static_cast<std::size_t>(row)];
+            const QString said[] = {QLocale().toString(static_cast<qulonglong>(want.line)),
+                                    want.level, want.text};
+            for (int column = 0; column < 3; ++column) {
+                QAccessibleInterface* cell = cells->cellAt(row, column);
+                QVERIFY(cell);
+                QCOMPARE(cell->role(), QAccessible::Cell);
+                QCOMPARE(cell->text(QAccessible::Name), said[column]);
+                QCOMPARE(cell->parent(), table);
+                const int child = 3 * (row + 1) + column;
+                QCOMPARE(table->child(child), cell);
+                QCOMPARE(table->indexOfChild(cell), child);
+                QCOMPARE(cell->tableCellInterface()->rowIndex(), row);
+                QCOMPARE(cell->tableCellInterface()->columnIndex(), column);
+                QCOMPARE(cell->tableCellInterface()->columnHeaderCells().value(0),
+                         table->child(column));
+            }
+        }
+
+        // Moved to by a key, a cell is focused and its row selected.
+        list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+        list->selectRow(0);
+        QTest::keyClick(list, Qt::Key_Down);
+        QVERIFY(cells->isRowSelected(1));
+        QVERIFY(cells->cellAt(1, 2)->state().selected);
+        QVERIFY(cells->cellAt(1, 0)->state().focused);
+        QCOMPARE(table->focusChild(), cells->cellAt(1, 0));
+        // Chosen through the table, as a reader's command does: as a click, its sphere selected.
+        QVERIFY(cells->selectRow(2));
+        QCOMPARE(list->currentIndex().row(), 2);
+        QVERIFY(m_window->viewState().selected().has_value());
+    }
+
+    // A reader walking every cell of a long list leaves no interface by the row behind: the
+    // latest are kept, the rest made again when asked; another map's rows are made anew.
+    void aReaderWalkingTheListKeepsFewCells() {
+        QByteArray bad;
+        for (int i = 1; i <= 2000; ++i) {
+            bad += "Resources" + QByteArray::number(i) + "\r\n";
+        }
+        const QString file = path(QStringLiteral("walked.res"));
+        QVERIFY(writeFile(file, bad));
+        QVERIFY(openShown(file));
+        auto* list = m_window->findChild<FindingsView*>(QStringLiteral("findings"));
+        auto* table =
+            dynamic_cast<FindingsAccessible*>(QAccessible::queryAccessibleInterface(list));
+        QVERIFY(table);
+        const int children = table->childCount();
+        QVERIFY(children > 2 * static_cast<int>(FindingsAccessible::keptCells));
+        const QString first = table->cellAt(0, FindingsModel::TextColumn)->text(QAccessible::Name);
+        for (int child = 0; child < children; ++child) {
+            QVERIFY(!table->child(child)->text(QAccessible::Name).isNull());
+        }
+        QVERIFY(table->cellsKept() <= FindingsAccessible::keptCells);
+        QCOMPARE(table->cellAt(0, FindingsModel::TextColumn)->text(QAccessible::Name), first);
+        QCOMPARE(table->cellAt(0, FindingsModel::LineColumn)->text(QAccessible::Name),
+                 QStringLiteral("1"));
+
+        QSignalSpy shown(m_window.get(), &MapWindow::mapShown);
+        QVERIFY(writeFile(file, fixture));
+        m_window->openFile(file);
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(table->cellsKept(), std::size_t{0});
+        QCOMPARE(table->rowCount(), static_cast<int>(checkFindings(fixture).size()));
+        QCOMPARE(table->cellAt(0, FindingsModel::LineColumn)->text(QAccessible::Name),
+                 QStringLiteral("5"));
     }
 
     // A line is read back from the file when shown; a file changed since it was read is read
