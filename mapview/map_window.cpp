@@ -34,7 +34,9 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSettings>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
@@ -164,8 +166,42 @@ MapWindow::~MapWindow() = default;
 
 void MapWindow::restoreLayout() {
     const QSettings settings;
-    restoreGeometry(settings.value(geometryKey).toByteArray());
+    m_fitWhenShown = restoreGeometry(settings.value(geometryKey).toByteArray());
     restoreState(settings.value(layoutKey).toByteArray(), layoutVersion);
+    fitOnScreen();
+}
+
+// A size saved on a larger screen, or a place on one that is gone, would leave the status bar
+// and the docks out of reach: the window is kept within the screen it opens on, its frame too.
+void MapWindow::fitOnScreen() {
+    if (isMaximized() || isFullScreen()) {
+        return; // the desktop fits those
+    }
+    const QScreen* on = QGuiApplication::screenAt(frameGeometry().center());
+    const QRect available = (on ? on : screen())->availableGeometry();
+    const QRect frame = frameGeometry(), inner = geometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
+                           frame.right() - inner.right(), frame.bottom() - inner.bottom());
+    const QSize fits = inner.size().boundedTo(available.size().shrunkBy(margins));
+    if (fits != inner.size()) {
+        resize(fits.expandedTo(minimumSize()));
+    }
+    const QSize whole = size().grownBy(margins);
+    const int x =
+        std::max(available.left(), std::min(frame.left(), available.right() + 1 - whole.width()));
+    const int y =
+        std::max(available.top(), std::min(frame.top(), available.bottom() + 1 - whole.height()));
+    if (QPoint(x, y) != frame.topLeft()) {
+        move(x, y);
+    }
+}
+
+void MapWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Once shown the frame is known: a restored window is fitted again with it.
+    if (!event->spontaneous() && std::exchange(m_fitWhenShown, false)) {
+        fitOnScreen();
+    }
 }
 
 void MapWindow::saveLayout() const {

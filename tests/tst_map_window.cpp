@@ -800,7 +800,7 @@ private slots:
     void theLayoutIsRememberedForTheNextWindow() {
         {
             MapWindow window;
-            window.resize(880, 610);
+            window.resize(700, 510); // within the test screen, which the window keeps to
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             window.findChild<QDockWidget*>(QStringLiteral("detailsDock"))->hide();
@@ -815,9 +815,49 @@ private slots:
         const bool findingsShown =
             again.findChild<QDockWidget*>(QStringLiteral("findingsDock"))->isVisible();
         QSettings().remove(QStringLiteral("window")); // the other tests' windows as new
-        QCOMPARE(size, QSize(880, 610));
+        QCOMPARE(size, QSize(700, 510));
         QVERIFY(!detailsShown);
         QVERIFY(findingsShown);
+    }
+
+    // Saved on a larger screen than the one it opens on, the window fits this one: its status
+    // bar and docks are on screen. Saved larger each way, or in one way only, or placed off it.
+    void aWindowSavedOnALargerScreenFitsThisOne_data() {
+        QTest::addColumn<QSize>("grow");
+        QTest::addColumn<QPoint>("at");
+        QTest::newRow("larger both ways") << QSize(1120, 450) << QPoint(0, 0);
+        QTest::newRow("wider") << QSize(900, 0) << QPoint(0, 0);
+        QTest::newRow("taller") << QSize(0, 500) << QPoint(0, 0);
+        QTest::newRow("larger, placed beyond the screen") << QSize(400, 300) << QPoint(900, 700);
+    }
+    void aWindowSavedOnALargerScreenFitsThisOne() {
+        QFETCH(QSize, grow);
+        QFETCH(QPoint, at);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        {
+            MapWindow window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.setGeometry(QRect(screen.topLeft() + at, screen.size() + grow));
+            window.close();
+        }
+        const auto forget = qScopeGuard([] { QSettings().remove(QStringLiteral("window")); });
+        MapWindow again;
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        const auto onScreen = [&](const QWidget* widget) {
+            const QRect global(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+            return screen.contains(global);
+        };
+        QVERIFY2(screen.contains(again.frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(again.frameGeometry().x())
+                                .arg(again.frameGeometry().y())
+                                .arg(again.frameGeometry().width())
+                                .arg(again.frameGeometry().height())));
+        QVERIFY(onScreen(again.statusBar()));
+        QVERIFY(onScreen(again.findChild<QDockWidget*>(QStringLiteral("detailsDock"))));
+        QVERIFY(onScreen(again.findChild<QDockWidget*>(QStringLiteral("findingsDock"))));
     }
 
     // The icon the desktop entry names, from the icon theme where it is installed; the one built

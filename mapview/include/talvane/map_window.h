@@ -99,6 +99,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -131,6 +132,7 @@ private:
     // The window's size, place and docks as the user last left them.
     void restoreLayout();
     void saveLayout() const;
+    void fitOnScreen();
 
     void startLoad(const QString& path, bool reload);
     void cancelLoad();
@@ -171,7 +173,8 @@ private:
     QAction* m_stretchZ = nullptr;
     QPointer<QMessageBox> m_problem;
     MapEditor* m_editor = nullptr;
-    bool m_ownWrite = false; // the last write to the file was the window's own
+    bool m_ownWrite = false;     // the last write to the file was the window's own
+    bool m_fitWhenShown = false; // a saved geometry was restored, not yet fitted with its frame
 
     QString m_path; // the file shown, or being opened when nothing is shown yet
     std::unique_ptr<Load> m_load;
