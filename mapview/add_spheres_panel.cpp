@@ -3,6 +3,7 @@
 #include "generated_lines.h"
 #include "options.h"
 #include "talvane/counted_words.h"
+#include "talvane/local_path.h"
 #include "talvane/map_renderer.h"
 #include "talvane/numbers.h"
 #include "talvane/random_source.h"
@@ -497,9 +498,7 @@ void AddSpheresPanel::setMap(std::shared_ptr<const MapData> map, const QString& 
     }
     m_map = std::move(map);
     // By its whole path, so that a copied command appends to this file wherever it is run.
-    m_file = file.isEmpty() || QDir::isAbsolutePath(file)
-                 ? file
-                 : QDir::currentPath() + QLatin1Char('/') + file;
+    m_file = absolutePath(file);
     choicesChanged();
 }
 

@@ -1,6 +1,7 @@
 #include "talvane/map_editor.h"
 
 #include "talvane/counted_words.h"
+#include "talvane/local_path.h"
 #include "talvane/map_view.h"
 #include "talvane/map_window.h"
 #include "talvane/selection.h"
@@ -291,8 +292,7 @@ bool MapEditor::deleteChosen() {
         tr("Deleted %1 (%2)")
             .arg(countedWords(lines.size(), tr("sphere"), tr("spheres")), linesText(lines));
     const FileVersion before = *m_version;
-    const EditOutcome outcome =
-        deleteLines(QFile::encodeName(m_window.currentFile()).toStdString(), before, lines);
+    const EditOutcome outcome = deleteLines(localPath(m_window.currentFile()), before, lines);
     if (!finish(outcome, message, false)) {
         return false;
     }
@@ -313,8 +313,8 @@ bool MapEditor::moveChosen(Offset offset) {
         tr("Moved %1 by X %2, Y %3, Z %4 (%5)")
             .arg(countedWords(lines.size(), tr("sphere"), tr("spheres")), number(offset.x),
                  number(offset.y), number(offset.z), linesText(lines));
-    const EditOutcome outcome = moveLines(QFile::encodeName(m_window.currentFile()).toStdString(),
-                                          *m_version, lines, offset);
+    const EditOutcome outcome =
+        moveLines(localPath(m_window.currentFile()), *m_version, lines, offset);
     if (outcome.done() && outcome.change.empty()) {
         // Past 2^53 a small offset changes no coordinate: nothing moved, nothing to undo.
         m_version = outcome.after;
@@ -356,7 +356,7 @@ bool MapEditor::undo() {
     }
     const auto* command =
         static_cast<const FileChangeCommand*>(m_stack.command(m_stack.index() - 1));
-    const std::string path = QFile::encodeName(m_window.currentFile()).toStdString();
+    const std::string path = localPath(m_window.currentFile());
     // The file must hold what the change left, and the undo must give back what it replaced.
     EditOutcome outcome;
     if (*m_version != command->after()) {
@@ -381,7 +381,7 @@ bool MapEditor::redo() {
         return false;
     }
     const auto* command = static_cast<const FileChangeCommand*>(m_stack.command(m_stack.index()));
-    const std::string path = QFile::encodeName(m_window.currentFile()).toStdString();
+    const std::string path = localPath(m_window.currentFile());
     EditOutcome outcome;
     if (*m_version != command->before()) {
         outcome.status = EditOutcome::Status::Changed;

@@ -2,6 +2,7 @@
 #include "talvane/findings_accessible.h"
 #include "talvane/findings_model.h"
 #include "talvane/findings_view.h"
+#include "talvane/local_path.h"
 #include "talvane/map_data.h"
 #include "talvane/map_view.h"
 #include "talvane/map_window.h"
@@ -725,6 +726,112 @@ private slots:
         actions[1]->trigger();
         QVERIFY(shown.wait(10000));
         QCOMPARE(window.windowTitle(), QStringLiteral("belt.res — Talvane Map View"));
+    }
+
+    // A name's bytes go into a QString and back as they were, UTF-8 or not; UTF-8 reads as Qt
+    // reads it.
+    void namesKeepTheirBytes_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("ASCII") << QByteArray("/maps/belt.res") << true;
+        QTest::newRow("UTF-8") << QByteArray("/maps/caf\xc3\xa9 \xf0\x9f\x9a\x80.res") << true;
+        QTest::newRow("Latin-1") << QByteArray("/maps/caf\xe9.res") << false;
+        QTest::newRow("an overlong slash") << QByteArray("/maps/a\xc0\xaf"
+                                                         "b")
+                                           << false;
+        QTest::newRow("a surrogate in UTF-8") << QByteArray("\xed\xa0\x80\xed\xb2\x80") << false;
+        QTest::newRow("cut short") << QByteArray("euro \xe2\x82") << false;
+        QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false;
+        QTest::newRow("a character whose second half looks kept")
+            << QByteArray("\xf0\x90\x82\x80") << true;
+        QByteArray high;
+        for (int b = 0x80; b <= 0xff; ++b) {
+            high += static_cast<char>(b);
+        }
+        QTest::newRow("every high byte alone") << high << false;
+    }
+    void namesKeepTheirBytes() {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, utf8);
+        const QString path = pathFromLocal(name);
+        QCOMPARE(QByteArray::fromStdString(localPath(path)), name);
+        QCOMPARE(qtNamesIt(path), utf8);
+        if (utf8) {
+            QCOMPARE(path, QFile::decodeName(name));
+        } else {
+            QVERIFY(shownPath(path).contains(QChar(QChar::ReplacementCharacter)));
+        }
+    }
+
+    // A file whose name is not UTF-8 (made under another locale) is opened, watched, changed
+    // and remembered by its bytes.
+    void aFileNamedInAnotherEncodingOpens() {
+        const QByteArray name = QFile::encodeName(m_dir.path()) + "/caf\xe9.res";
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, fixture.constData(), fixture.size()), fixture.size());
+        ::close(fd);
+        const auto remove = qScopeGuard([name] { ::unlink(name.constData()); });
+        const QString file = pathFromLocal(name);
+        QVERIFY(openShown(file));
+        MapWindow& window = *m_window;
+        QCOMPARE(window.map()->spheres.size(), std::size_t{7});
+        QCOMPARE(window.windowTitle(), QStringLiteral("caf\uFFFD.res — Talvane Map View"));
+
+        // Another program appends: the window reads it again.
+        const int appender = ::open(name.constData(), O_WRONLY | O_APPEND);
+        QVERIFY(appender >= 0);
+        QCOMPARE(::write(appender, oneMore.constData(), oneMore.size()), oneMore.size());
+        ::close(appender);
+        QTRY_COMPARE_WITH_TIMEOUT(window.map()->spheres.size(), std::size_t{8}, 10000);
+
+        // An edit is written to it.
+        QSignalSpy shown(&window, &MapWindow::mapShown);
+        window.viewState().select(0);
+        window.findChild<QAction*>(QStringLiteral("delete"))->trigger();
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(window.map()->spheres.size(), std::size_t{7});
+        const auto content = [&name] {
+            QFile file;
+            const int reader = ::open(name.constData(), O_RDONLY);
+            return reader >= 0 &&
+                           file.open(reader, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)
+                       ? file.readAll()
+                       : QByteArray("(unreadable)");
+        };
+        const QByteArray edited = fixture.mid(fixture.indexOf('\n') + 1) + oneMore;
+        QCOMPARE(content(), edited);
+        // And so is an addition.
+        QVERIFY(window.addToMap());
+        QVERIFY(shown.wait(10000));
+        QVERIFY(content().startsWith(edited + "Resources"));
+        const std::size_t spheres = window.map()->spheres.size();
+        QVERIFY(spheres > 7);
+
+        // Remembered as it is: the recent entry opens it again.
+        QVERIFY(openShown(fixtureFile()));
+        const QList<QAction*> recent =
+            m_window->findChild<QMenu*>(QStringLiteral("recent"))->actions();
+        QVERIFY(recent.size() >= 2);
+        QVERIFY2(recent[1]->text().startsWith(QStringLiteral("caf\uFFFD.res")),
+                 qPrintable(recent[1]->text()));
+        QSignalSpy again(m_window.get(), &MapWindow::mapShown);
+        recent[1]->trigger();
+        QVERIFY(again.wait(10000));
+        QCOMPARE(m_window->currentFile(), file);
+        QCOMPARE(m_window->map()->spheres.size(), spheres);
+
+        // Dropped from a file manager, whose address holds the bytes percent-encoded.
+        m_window->openFile(fixtureFile());
+        QVERIFY(again.wait(10000));
+        QMimeData mime;
+        mime.setUrls({QUrl::fromEncoded("file://" + name.toPercentEncoding("/"))});
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(m_window.get(), &enter);
+        QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(m_window.get(), &drop);
+        QVERIFY(again.wait(10000));
+        QCOMPARE(m_window->currentFile(), file);
     }
 
     void exportWritesAWellFormedPicture_data() {

@@ -182,6 +182,7 @@ private:
     QFileSystemWatcher m_watcher;
     QTimer m_changeDelay; // lets a writer finish before the file is read again
     QTimer m_reappear;    // looks for a file that went away
+    QTimer m_poll;        // looks for changes of a file Qt cannot watch by its name
     QTimer m_progressTick;
     bool m_goneReported = false;
     bool m_fileTouched = false; // the file's own watch fired, not only its folder's
