@@ -181,9 +181,10 @@ bool MapEditor::ready() {
 }
 
 QString MapEditor::linesText(const std::vector<std::uint64_t>& lines) const {
+    // Plain digits: grouped, "1,255" in a list of lines would read as two of them.
     QStringList named;
     for (std::size_t i = 0; i < std::min(lines.size(), linesNamed); ++i) {
-        named << countText(lines[i]);
+        named << QString::number(lines[i]);
     }
     QString text =
         (lines.size() == 1 ? tr("line %1") : tr("lines %1")).arg(named.join(QStringLiteral(", ")));
@@ -256,11 +257,15 @@ void MapEditor::selectOverlapping() {
         return;
     }
     state.choose(laterOfOverlaps(*map), false, std::nullopt);
-    QString message = tr("Selected %1 that overlap or repeat an earlier one")
-                          .arg(countedWords(state.chosen().size(), tr("sphere"), tr("spheres")));
-    if (map->findings.unlistedOverlaps > 0) {
-        message += tr("; %1 more overlapping pairs are not listed, so not selected")
-                       .arg(countText(map->findings.unlistedOverlaps));
+    const std::size_t chosen = state.chosen().size();
+    QString message = tr("Selected %1 %2")
+                          .arg(countedWords(chosen, tr("sphere"), tr("spheres")),
+                               pluralWord(chosen, tr("that overlaps or repeats an earlier one"),
+                                          tr("that overlap or repeat an earlier one")));
+    if (const std::uint64_t unlisted = map->findings.unlistedOverlaps; unlisted > 0) {
+        message += tr("; %1 more overlapping %2, so not selected")
+                       .arg(countText(unlisted), pluralWord(unlisted, tr("pair is not listed"),
+                                                            tr("pairs are not listed")));
     }
     m_window.statusBar()->showMessage(message);
 }
