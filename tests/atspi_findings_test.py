@@ -15,9 +15,10 @@ import re
 import subprocess
 import sys
 import tempfile
-import time
 
 import pyatspi
+
+from support.atspi_bus import read_program, wait_for
 
 # The application as the bus names it: its name, which is also its X11 class.
 TITLE = "talvane-mapview"
@@ -47,23 +48,6 @@ def expected_rows(cli, path):
         if match:
             rows.append((match.group(1), match.group(2), match.group(3)))
     return rows
-
-
-def wait_for(find, what, seconds=30):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        found = find()
-        if found is not None:
-            return found
-        time.sleep(0.1)
-    sys.exit(f"not on the accessibility bus after {seconds} s: {what}")
-
-
-def application():
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == TITLE:
-            return app
-    return None
 
 
 def findings_table(app):
@@ -133,19 +117,13 @@ def main():
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", HOME=scratch,
                    XDG_CONFIG_HOME=os.path.join(scratch, "config"),
                    XDG_DATA_HOME=os.path.join(scratch, "data"))
-        program = subprocess.Popen([mapview, path], env=env)
-        try:
-            app = wait_for(application, TITLE)
+        def read(app):
             node = wait_for(lambda: findings_table(app), "the findings list")
             wait_for(lambda: True if node.queryTable().nRows == len(rows) else None,
                      f"{len(rows)} rows in the findings list")
-            faults = check_list(node, rows) + check_choice(node, rows)
-        finally:
-            program.terminate()
-            program.wait(10)
-    for fault in faults:
-        print(fault)
-    sys.exit(1 if faults else 0)
+            return check_list(node, rows) + check_choice(node, rows)
+
+        read_program([mapview, path], env, TITLE, read)
 
 
 if __name__ == "__main__":

@@ -135,6 +135,19 @@ class MapPaintingTest : public QObject {
 private:
     QTemporaryDir m_dir;
 
+    // The window shown, with a map of this text read whole.
+    [[nodiscard]] bool shows(MapWindow& window, const QByteArray& text) {
+        const QString file = m_dir.filePath(QStringLiteral("far.res"));
+        if (!writeFile(file, text)) {
+            return false;
+        }
+        window.resize(900, 600);
+        window.show();
+        QSignalSpy shown(&window, &MapWindow::mapShown);
+        window.openFile(file);
+        return shown.wait(10000);
+    }
+
 private slots:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
@@ -170,14 +183,8 @@ private slots:
     void farCoordinatesPaint() {
         QFETCH(QByteArray, text);
         QFETCH(double, far);
-        const QString file = m_dir.filePath(QStringLiteral("far.res"));
-        QVERIFY(writeFile(file, text));
         MapWindow window;
-        window.resize(900, 600);
-        window.show();
-        QSignalSpy shown(&window, &MapWindow::mapShown);
-        window.openFile(file);
-        QVERIFY(shown.wait(10000));
+        QVERIFY(shows(window, text));
         ViewState& state = window.viewState();
         // Selected, with a partner: their rings are drawn over the map too.
         state.select(0, window.map()->spheres.size() - 1);
@@ -226,14 +233,8 @@ private slots:
     }
     void spheresPastTheLargestNumberAreDrawn() {
         QFETCH(QByteArray, text);
-        const QString file = m_dir.filePath(QStringLiteral("giants.res"));
-        QVERIFY(writeFile(file, text));
         MapWindow window;
-        window.resize(900, 600);
-        window.show();
-        QSignalSpy shown(&window, &MapWindow::mapShown);
-        window.openFile(file);
-        QVERIFY(shown.wait(10000));
+        QVERIFY(shows(window, text));
         const MapBounds& b = window.map()->bounds;
         for (const double edge : {b.minX, b.maxX, b.minY, b.maxY, b.minZ, b.maxZ}) {
             QVERIFY(std::isfinite(edge));
