@@ -112,10 +112,12 @@ QString shownPath(const QString& path) {
 }
 
 QString absolutePath(const QString& path) {
-    if (path.isEmpty() || path.startsWith(QLatin1Char('/'))) {
+    if (path.isEmpty()) {
         return path;
     }
-    return QDir::currentPath() + QLatin1Char('/') + path;
+    // cleanPath works on the text alone, as QFileInfo's absolute path does.
+    return QDir::cleanPath(
+        path.startsWith(QLatin1Char('/')) ? path : QDir::currentPath() + QLatin1Char('/') + path);
 }
 
 } // namespace talvane
