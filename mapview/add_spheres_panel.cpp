@@ -3,6 +3,7 @@
 #include "generated_lines.h"
 #include "options.h"
 #include "talvane/counted_words.h"
+#include "talvane/local_path.h"
 #include "talvane/map_renderer.h"
 #include "talvane/numbers.h"
 #include "talvane/random_source.h"
@@ -13,6 +14,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -23,6 +26,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -493,7 +497,8 @@ void AddSpheresPanel::setMap(std::shared_ptr<const MapData> map, const QString& 
         m_mapIndex.reset();
     }
     m_map = std::move(map);
-    m_file = file;
+    // By its whole path, so that a copied command appends to this file wherever it is run.
+    m_file = absolutePath(file);
     choicesChanged();
 }
 
@@ -539,8 +544,36 @@ QStringList AddSpheresPanel::arguments() const {
     return words;
 }
 
+QString commandLineProgram(const QString& windowFolder, const QString& searchPath) {
+    const QString name = QStringLiteral("talvane-resgen-cli");
+    const auto runnable = [](const QString& file) {
+        const QFileInfo info(file);
+        return info.isFile() && info.isExecutable();
+    };
+    // Installed, it is in the window's own folder; in a build, in the folder beside it.
+    QString beside;
+    for (const QString& folder : {windowFolder, windowFolder + QStringLiteral("/../cli")}) {
+        if (runnable(folder + QLatin1Char('/') + name)) {
+            beside = QDir::cleanPath(folder + QLatin1Char('/') + name);
+            break;
+        }
+    }
+    // The one a shell would run: an empty entry would mean the folder the shell is in, which is
+    // not known here.
+    QStringList folders = searchPath.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    const QString found =
+        folders.isEmpty() ? QString() : QStandardPaths::findExecutable(name, folders);
+    if (beside.isEmpty() || (!found.isEmpty() && QFileInfo(found).canonicalFilePath() ==
+                                                     QFileInfo(beside).canonicalFilePath())) {
+        return name;
+    }
+    return beside;
+}
+
 QString AddSpheresPanel::command() const {
-    return QStringLiteral("talvane-resgen-cli ") + shellQuoted(arguments());
+    const QString program =
+        commandLineProgram(QCoreApplication::applicationDirPath(), qEnvironmentVariable("PATH"));
+    return shellQuoted({program}) + QLatin1Char(' ') + shellQuoted(arguments());
 }
 
 bool AddSpheresPanel::setCommand(const QString& text, QString* problem) {

@@ -1,5 +1,8 @@
 #include "talvane/findings_view.h"
 
+#include "talvane/findings_accessible.h"
+
+#include <QAccessible>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -12,6 +15,7 @@ namespace talvane {
 
 FindingsView::FindingsView(QWidget* parent)
     : QAbstractItemView(parent), m_header(new QHeaderView(Qt::Horizontal, this)) {
+    FindingsAccessible::install();
     m_header->setSectionsClickable(false);
     m_header->setHighlightSections(false);
     // The scroll bar counts rows, so that even a list longer than pixels can count scrolls.
@@ -306,6 +310,44 @@ void FindingsView::keyPressEvent(QKeyEvent* event) {
     m_adding = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) != 0;
     QAbstractItemView::keyPressEvent(event);
     m_adding = false;
+}
+
+void FindingsView::focusInEvent(QFocusEvent* event) {
+    QAbstractItemView::focusInEvent(event);
+    announceCurrent();
+}
+
+void FindingsView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QAbstractItemView::currentChanged(current, previous);
+    announceCurrent();
+}
+
+void FindingsView::selectionChanged(const QItemSelection& selected,
+                                    const QItemSelection& deselected) {
+    QAbstractItemView::selectionChanged(selected, deselected);
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    for (const QModelIndex& index : selected.indexes()) {
+        QAccessibleEvent event(this, QAccessible::SelectionAdd);
+        event.setChild(FindingsAccessible::childIndex(index));
+        QAccessible::updateAccessibility(&event);
+    }
+    for (const QModelIndex& index : deselected.indexes()) {
+        QAccessibleEvent event(this, QAccessible::SelectionRemove);
+        event.setChild(FindingsAccessible::childIndex(index));
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void FindingsView::announceCurrent() {
+    const QModelIndex current = currentIndex();
+    const int child = FindingsAccessible::childIndex(current);
+    if (QAccessible::isActive() && hasFocus() && child >= 0) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(child);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 } // namespace talvane

@@ -1,4 +1,5 @@
 #include "talvane/interrupt_cleanup.h"
+#include "talvane/local_path.h"
 #include "talvane/map_window.h"
 #include "talvane/version.h"
 
@@ -74,7 +75,12 @@ int main(int argc, char* argv[]) {
 
     QCommandLineParser parser;
     describeOptions(parser);
-    parser.process(app);
+    // From the bytes left once Qt took its own options: a file's name need not be UTF-8.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << talvane::pathFromLocal(QByteArray(argv[i]));
+    }
+    parser.process(arguments);
 
     talvane::MapWindow window;
     window.show();
@@ -83,7 +89,7 @@ int main(int argc, char* argv[]) {
     if (const char* picture = std::getenv("TALVANE_TEST_EXPORT")) {
         QObject::connect(&window, &talvane::MapWindow::mapShown, &window, [&window, picture] {
             QString error;
-            const bool exported = window.exportPicture(QString::fromLocal8Bit(picture), &error);
+            const bool exported = window.exportPicture(talvane::pathFromLocal(picture), &error);
             if (!exported) {
                 std::fprintf(stderr, "%s\n", qPrintable(error));
             }

@@ -1,6 +1,7 @@
 #include "talvane/map_editor.h"
 
 #include "talvane/counted_words.h"
+#include "talvane/local_path.h"
 #include "talvane/map_view.h"
 #include "talvane/map_window.h"
 #include "talvane/selection.h"
@@ -180,9 +181,10 @@ bool MapEditor::ready() {
 }
 
 QString MapEditor::linesText(const std::vector<std::uint64_t>& lines) const {
+    // Plain digits: grouped, "1,255" in a list of lines would read as two of them.
     QStringList named;
     for (std::size_t i = 0; i < std::min(lines.size(), linesNamed); ++i) {
-        named << countText(lines[i]);
+        named << QString::number(lines[i]);
     }
     QString text =
         (lines.size() == 1 ? tr("line %1") : tr("lines %1")).arg(named.join(QStringLiteral(", ")));
@@ -255,11 +257,15 @@ void MapEditor::selectOverlapping() {
         return;
     }
     state.choose(laterOfOverlaps(*map), false, std::nullopt);
-    QString message = tr("Selected %1 that overlap or repeat an earlier one")
-                          .arg(countedWords(state.chosen().size(), tr("sphere"), tr("spheres")));
-    if (map->findings.unlistedOverlaps > 0) {
-        message += tr("; %1 more overlapping pairs are not listed, so not selected")
-                       .arg(countText(map->findings.unlistedOverlaps));
+    const std::size_t chosen = state.chosen().size();
+    QString message = tr("Selected %1 %2")
+                          .arg(countedWords(chosen, tr("sphere"), tr("spheres")),
+                               pluralWord(chosen, tr("that overlaps or repeats an earlier one"),
+                                          tr("that overlap or repeat an earlier one")));
+    if (const std::uint64_t unlisted = map->findings.unlistedOverlaps; unlisted > 0) {
+        message += tr("; %1 more overlapping %2, so not selected")
+                       .arg(countText(unlisted), pluralWord(unlisted, tr("pair is not listed"),
+                                                            tr("pairs are not listed")));
     }
     m_window.statusBar()->showMessage(message);
 }
@@ -291,8 +297,7 @@ bool MapEditor::deleteChosen() {
         tr("Deleted %1 (%2)")
             .arg(countedWords(lines.size(), tr("sphere"), tr("spheres")), linesText(lines));
     const FileVersion before = *m_version;
-    const EditOutcome outcome =
-        deleteLines(QFile::encodeName(m_window.currentFile()).toStdString(), before, lines);
+    const EditOutcome outcome = deleteLines(localPath(m_window.currentFile()), before, lines);
     if (!finish(outcome, message, false)) {
         return false;
     }
@@ -313,8 +318,8 @@ bool MapEditor::moveChosen(Offset offset) {
         tr("Moved %1 by X %2, Y %3, Z %4 (%5)")
             .arg(countedWords(lines.size(), tr("sphere"), tr("spheres")), number(offset.x),
                  number(offset.y), number(offset.z), linesText(lines));
-    const EditOutcome outcome = moveLines(QFile::encodeName(m_window.currentFile()).toStdString(),
-                                          *m_version, lines, offset);
+    const EditOutcome outcome =
+        moveLines(localPath(m_window.currentFile()), *m_version, lines, offset);
     if (outcome.done() && outcome.change.empty()) {
         // Past 2^53 a small offset changes no coordinate: nothing moved, nothing to undo.
         m_version = outcome.after;
@@ -356,7 +361,7 @@ bool MapEditor::undo() {
     }
     const auto* command =
         static_cast<const FileChangeCommand*>(m_stack.command(m_stack.index() - 1));
-    const std::string path = QFile::encodeName(m_window.currentFile()).toStdString();
+    const std::string path = localPath(m_window.currentFile());
     // The file must hold what the change left, and the undo must give back what it replaced.
     EditOutcome outcome;
     if (*m_version != command->after()) {
@@ -381,7 +386,7 @@ bool MapEditor::redo() {
         return false;
     }
     const auto* command = static_cast<const FileChangeCommand*>(m_stack.command(m_stack.index()));
-    const std::string path = QFile::encodeName(m_window.currentFile()).toStdString();
+    const std::string path = localPath(m_window.currentFile());
     EditOutcome outcome;
     if (*m_version != command->before()) {
         outcome.status = EditOutcome::Status::Changed;

@@ -283,14 +283,20 @@ private:
         }
         constexpr double inf = std::numeric_limits<double>::infinity();
         MapBounds b{inf, -inf, inf, -inf, inf, -inf, false};
+        // A sphere's edge may lie past the largest double (1e308 from 1e308): the bounds stop
+        // there, so that the views have a finite middle and span to fit.
+        const auto edge = [](double at) {
+            constexpr double largest = std::numeric_limits<double>::max();
+            return std::clamp(at, -largest, largest);
+        };
         for (const MapSphere& s : spheres) {
             const double r = std::max(0.0, s.radius);
-            b.minX = std::min(b.minX, s.x - r);
-            b.maxX = std::max(b.maxX, s.x + r);
-            b.minY = std::min(b.minY, s.y - r);
-            b.maxY = std::max(b.maxY, s.y + r);
-            b.minZ = std::min(b.minZ, s.z - r);
-            b.maxZ = std::max(b.maxZ, s.z + r);
+            b.minX = std::min(b.minX, edge(s.x - r));
+            b.maxX = std::max(b.maxX, edge(s.x + r));
+            b.minY = std::min(b.minY, edge(s.y - r));
+            b.maxY = std::max(b.maxY, edge(s.y + r));
+            b.minZ = std::min(b.minZ, edge(s.z - r));
+            b.maxZ = std::max(b.maxZ, edge(s.z + r));
         }
         return b;
     }

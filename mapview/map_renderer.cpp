@@ -273,8 +273,13 @@ void drawSpheres(QPainter& painter, const MapData& map, SphereGrid::Plane plane,
                 r = std::max(0.0, s.radius);
             }
             const double rx = r * view.scaleA, ry = r * view.scaleB;
-            const double x = midX + (a - view.centreA) * view.scaleA;
-            const double y = midY - (b - view.centreB) * view.scaleB;
+            double x = midX + (a - view.centreA) * view.scaleA;
+            double y = midY - (b - view.centreB) * view.scaleB;
+            if (!std::isfinite(x + y)) [[unlikely]] {
+                // A difference past the largest double, or a NaN, which is left out below.
+                x = midX + ViewTransform::pixelsFrom(a, view.centreA, view.scaleA);
+                y = midY - ViewTransform::pixelsFrom(b, view.centreB, view.scaleB);
+            }
             // Written so that a NaN is left out too.
             if (!(x + rx >= 0 && x - rx < width && y + ry >= 0 && y - ry < height)) {
                 return;
@@ -454,6 +459,10 @@ void drawSpheres(QPainter& painter, const MapData& map, SphereGrid::Plane plane,
 
 void drawCentre(QPainter& painter, const ViewTransform& t) {
     const QPointF at = t.toScreen(0, 0);
+    // Far off the view, the painter's arithmetic would overflow: nothing of it shows there.
+    if (!QRectF(QPointF(0, 0), t.size).adjusted(-16, -16, 16, 16).contains(at)) {
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(QPen(mapColours::centre, 1.5));
     painter.setBrush(Qt::NoBrush);

@@ -3,6 +3,7 @@
 #include "talvane/counted_words.h"
 #include "talvane/findings_model.h"
 #include "talvane/findings_view.h"
+#include "talvane/local_path.h"
 #include "talvane/map_editor.h"
 #include "talvane/map_renderer.h"
 #include "talvane/map_view.h"
@@ -34,7 +35,9 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSettings>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
@@ -61,6 +64,11 @@ QString folderOf(const QString& path) {
     return QFileInfo(path).absolutePath();
 }
 
+// A file's name as the window shows it.
+QString shownName(const QString& path) {
+    return shownPath(path.section(QLatin1Char('/'), -1));
+}
+
 // A tool button's tip names its keys too, as its menu entry does.
 void tipWithShortcut(QAction* action) {
     const QKeySequence keys = action->shortcut();
@@ -75,7 +83,7 @@ void tipWithShortcut(QAction* action) {
 MapWindow::FileState MapWindow::FileState::of(const QString& path) {
     FileState state;
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
+    if (::stat(localPath(path).c_str(), &info) == 0) {
         const auto ns = [](const timespec& t) {
             return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
         };
@@ -139,6 +147,13 @@ MapWindow::MapWindow(QWidget* parent) : QMainWindow(parent) {
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
             [this] { m_changeDelay.start(); });
     connect(&m_changeDelay, &QTimer::timeout, this, &MapWindow::fileChanged);
+    m_poll.setInterval(1000);
+    connect(&m_poll, &QTimer::timeout, this, [this] {
+        if (!m_load && !m_path.isEmpty() && FileState::of(m_path) != m_readState) {
+            m_fileTouched = true;
+            m_changeDelay.start();
+        }
+    });
     m_reappear.setInterval(500);
     connect(&m_reappear, &QTimer::timeout, this, &MapWindow::checkReappeared);
     m_progressTick.setInterval(50);
@@ -164,8 +179,42 @@ MapWindow::~MapWindow() = default;
 
 void MapWindow::restoreLayout() {
     const QSettings settings;
-    restoreGeometry(settings.value(geometryKey).toByteArray());
+    m_fitWhenShown = restoreGeometry(settings.value(geometryKey).toByteArray());
     restoreState(settings.value(layoutKey).toByteArray(), layoutVersion);
+    fitOnScreen();
+}
+
+// A size saved on a larger screen, or a place on one that is gone, would leave the status bar
+// and the docks out of reach: the window is kept within the screen it opens on, its frame too.
+void MapWindow::fitOnScreen() {
+    if (isMaximized() || isFullScreen()) {
+        return; // the desktop fits those
+    }
+    const QScreen* on = QGuiApplication::screenAt(frameGeometry().center());
+    const QRect available = (on ? on : screen())->availableGeometry();
+    const QRect frame = frameGeometry(), inner = geometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
+                           frame.right() - inner.right(), frame.bottom() - inner.bottom());
+    const QSize fits = inner.size().boundedTo(available.size().shrunkBy(margins));
+    if (fits != inner.size()) {
+        resize(fits.expandedTo(minimumSize()));
+    }
+    const QSize whole = size().grownBy(margins);
+    const int x =
+        std::max(available.left(), std::min(frame.left(), available.right() + 1 - whole.width()));
+    const int y =
+        std::max(available.top(), std::min(frame.top(), available.bottom() + 1 - whole.height()));
+    if (QPoint(x, y) != frame.topLeft()) {
+        move(x, y);
+    }
+}
+
+void MapWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Once shown the frame is known: a restored window is fitted again with it.
+    if (!event->spontaneous() && std::exchange(m_fitWhenShown, false)) {
+        fitOnScreen();
+    }
 }
 
 void MapWindow::saveLayout() const {
@@ -216,6 +265,7 @@ void MapWindow::createDocks() {
     m_findings = new FindingsModel(this);
     m_findingsView = new FindingsView;
     m_findingsView->setObjectName(QStringLiteral("findings"));
+    m_findingsView->setAccessibleName(tr("Findings"));
     m_findingsView->setModel(m_findings);
     connect(m_findings, &FindingsModel::fileChanged, this, &MapWindow::lineUnreadable);
     m_findingsView->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -361,7 +411,7 @@ void MapWindow::startLoad(const QString& path, bool reload) {
     if (path == m_path) {
         m_readState = load->state;
     }
-    const std::string file = QFile::encodeName(path).toStdString();
+    const std::string file = localPath(path);
     const std::shared_ptr<LoadControl> control = load->control;
     load->spheresBefore = m_state->map() ? m_state->map()->spheres.size() : 0;
     load->thread = QThread::create([this, load, file, control] {
@@ -388,7 +438,7 @@ void MapWindow::startLoad(const QString& path, bool reload) {
     m_progress->setValue(0);
     m_progress->setFormat(QStringLiteral("%p%"));
     m_progressTick.start();
-    statusBar()->showMessage(tr("Reading %1…").arg(QFileInfo(path).fileName()));
+    statusBar()->showMessage(tr("Reading %1…").arg(shownName(path)));
 }
 
 void MapWindow::updateProgress() {
@@ -402,7 +452,7 @@ void MapWindow::updateProgress() {
     if (c.waitingForInput && c.bytesRead == 0 && !m_load->saidWaiting) {
         m_load->saidWaiting = true;
         statusBar()->showMessage(
-            tr("Waiting for a program to write into %1…").arg(QFileInfo(m_load->path).fileName()));
+            tr("Waiting for a program to write into %1…").arg(shownName(m_load->path)));
     }
     if (c.checkingOverlaps) {
         m_progress->setRange(0, progressSteps);
@@ -431,7 +481,7 @@ void MapWindow::finishLoad(Load* load, LoadResult result) {
     if (result.cancelled) {
         return;
     }
-    const QString name = QFileInfo(done->path).fileName();
+    const QString name = shownName(done->path);
     if (!result.map) {
         // Nothing was shown of it: a file is either shown whole or not at all.
         statusBar()->showMessage(done->reload ? tr("%1 could not be read again; the map shows it "
@@ -491,8 +541,8 @@ void MapWindow::showMap(Load& load, std::shared_ptr<const MapData> map) {
     m_goneReported = false;
     m_reappear.stop();
     watch(m_path);
-    setWindowTitle(QStringLiteral("%1 — %2").arg(QFileInfo(m_path).fileName(),
-                                                 QString::fromUtf8(mapViewTitle)));
+    setWindowTitle(
+        QStringLiteral("%1 — %2").arg(shownName(m_path), QString::fromUtf8(mapViewTitle)));
     m_findings->setMap(map);
     m_state->setMap(std::move(map), keepCamera);
     if (!keepCamera) {
@@ -500,8 +550,7 @@ void MapWindow::showMap(Load& load, std::shared_ptr<const MapData> map) {
         m_details->clear();
     }
     updateCounts();
-    statusBar()->showMessage(
-        tr("Looking for repeats and overlaps in %1…").arg(QFileInfo(m_path).fileName()));
+    statusBar()->showMessage(tr("Looking for repeats and overlaps in %1…").arg(shownName(m_path)));
     emit firstLookShown();
 }
 
@@ -603,7 +652,7 @@ bool MapWindow::exportPicture(const QString& path, QString* error) {
         generator.setOutputDevice(&picture);
         generator.setSize(total);
         generator.setViewBox(QRect(QPoint(0, 0), total));
-        generator.setTitle(QFileInfo(m_path).fileName());
+        generator.setTitle(shownName(m_path));
         generator.setDescription(tr("Top view and side view of a Talvane resource file"));
         QPainter painter;
         if (!painter.begin(&generator)) {
@@ -630,8 +679,7 @@ bool MapWindow::exportPicture(const QString& path, QString* error) {
         }
     }
     // Never waiting on another program's lock, which would freeze the window.
-    OutputFile file(QFile::encodeName(path).toStdString(), OutputFile::Mode::Replace,
-                    OutputFile::WhenLocked::Refuse);
+    OutputFile file(localPath(path), OutputFile::Mode::Replace, OutputFile::WhenLocked::Refuse);
     const QByteArray& bytes = picture.buffer();
     if (!file.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))) ||
         !file.finish() || !file.commit()) {
@@ -652,25 +700,49 @@ void MapWindow::showAbout() {
             .arg(QString::fromUtf8(mapViewTitle), QStringLiteral(TALVANE_VERSION)));
 }
 
+namespace {
+
+// The recent files as kept in the settings: a name Qt cannot read back from text is kept as its
+// bytes.
+QStringList recentFiles() {
+    QStringList files;
+    for (const QVariant& file : QSettings().value(recentKey).toList()) {
+        files << (file.typeId() == QMetaType::QByteArray ? pathFromLocal(file.toByteArray())
+                                                         : file.toString());
+    }
+    return files;
+}
+
+void keepRecentFiles(const QStringList& files) {
+    QVariantList kept;
+    for (const QString& file : files) {
+        kept << (qtNamesIt(file) ? QVariant(file)
+                                 : QVariant(QByteArray::fromStdString(localPath(file))));
+    }
+    QSettings().setValue(recentKey, kept);
+}
+
+} // namespace
+
 void MapWindow::remember(const QString& path) {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    QSettings settings;
-    QStringList recent = settings.value(recentKey).toStringList();
+    const QString absolute = absolutePath(path);
+    QStringList recent = recentFiles();
     recent.removeAll(absolute);
     recent.prepend(absolute);
     while (recent.size() > maxRecentFiles) {
         recent.removeLast();
     }
-    settings.setValue(recentKey, recent);
+    keepRecentFiles(recent);
     fillRecentMenu();
 }
 
 void MapWindow::fillRecentMenu() {
     m_recentMenu->clear();
-    const QStringList recent = QSettings().value(recentKey).toStringList();
+    const QStringList recent = recentFiles();
     for (const QString& path : recent) {
-        m_recentMenu->addAction(QFileInfo(path).fileName() + QStringLiteral("  (") +
-                                    QFileInfo(path).absolutePath() + QLatin1Char(')'),
+        m_recentMenu->addAction(shownName(path) + QStringLiteral("  (") +
+                                    shownPath(path.section(QLatin1Char('/'), 0, -2)) +
+                                    QLatin1Char(')'),
                                 this, [this, path] { openFile(path); });
     }
     if (recent.isEmpty()) {
@@ -686,6 +758,12 @@ void MapWindow::fillRecentMenu() {
 
 void MapWindow::watch(const QString& path) {
     const QString folder = folderOf(path);
+    // Qt watches a name as UTF-8 reads it: one that is not is looked at on a timer instead.
+    if (!qtNamesIt(path)) {
+        m_poll.start();
+        return;
+    }
+    m_poll.stop();
     if (!m_watcher.directories().contains(folder) && QFileInfo(folder).isDir()) {
         m_watcher.addPath(folder);
     }
@@ -712,7 +790,7 @@ void MapWindow::fileChanged() {
         watch(m_path); // another file of its folder changed
         return;
     }
-    if (QFileInfo::exists(m_path)) {
+    if (FileState::of(m_path).exists) {
         m_reappear.stop(); // back, as its folder's watch tells
         m_watcher.removePath(m_path);
         watch(m_path);
@@ -729,7 +807,7 @@ void MapWindow::reloadOwnWrite() {
 }
 
 void MapWindow::checkReappeared() {
-    if (QFileInfo::exists(m_path)) {
+    if (FileState::of(m_path).exists) {
         m_reappear.stop();
         watch(m_path);
         startLoad(m_path, m_state->map() != nullptr);
@@ -737,11 +815,11 @@ void MapWindow::checkReappeared() {
     }
     if (!m_goneReported) {
         m_goneReported = true;
-        const QString name = QFileInfo(m_path).fileName();
+        const QString name = shownName(m_path);
         statusBar()->showMessage(tr("%1 is gone; the map shows it as it was last read").arg(name));
         showProblem(tr("%1 was deleted or moved away. The map shows it as it was last read, and "
                        "is read again if the file comes back.")
-                        .arg(m_path));
+                        .arg(shownPath(m_path)));
     }
 }
 
@@ -809,7 +887,7 @@ void MapWindow::findingChosen(int row) {
 }
 
 void MapWindow::lineUnreadable() {
-    const QString name = QFileInfo(m_path).fileName();
+    const QString name = shownName(m_path);
     const auto& map = m_state->map();
     if (map && !map->lines->identity) {
         // Nothing changed: a source read once, too long to keep, cannot be read again.
@@ -874,7 +952,9 @@ void MapWindow::dragEnterEvent(QDragEnterEvent* event) {
 void MapWindow::dropEvent(QDropEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
     if (!urls.isEmpty() && urls.first().isLocalFile()) {
-        openFile(urls.first().toLocalFile());
+        // By the name's bytes: toLocalFile would read those that are not UTF-8 as U+FFFD.
+        openFile(pathFromLocal(
+            QByteArray::fromPercentEncoding(urls.first().path(QUrl::FullyEncoded).toLatin1())));
         event->acceptProposedAction();
     }
 }

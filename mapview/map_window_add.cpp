@@ -4,6 +4,7 @@
 #include "talvane/counted_words.h"
 #include "talvane/file_change.h"
 #include "talvane/findings_model.h"
+#include "talvane/local_path.h"
 #include "talvane/map_editor.h"
 #include "talvane/map_view.h"
 #include "talvane/map_window.h"
@@ -148,9 +149,9 @@ std::variant<MapWindow::Addition, QString> MapWindow::appendAddition(const std::
     if (!m_readState.regular() || !expected) {
         return tr("%1 is not a regular file: the spheres can be added only to a file that the "
                   "window can read again.")
-            .arg(m_path);
+            .arg(shownPath(m_path));
     }
-    const std::string name = QFile::encodeName(m_path).toStdString();
+    const std::string name = localPath(m_path);
     // Never waiting on another program's lock, which would freeze the window.
     OutputFile file(name, OutputFile::Mode::Append, OutputFile::WhenLocked::Refuse);
     if (!file.ok()) {
@@ -160,13 +161,13 @@ std::variant<MapWindow::Addition, QString> MapWindow::appendAddition(const std::
     // so the file must still hold what was read, byte for byte.
     ContentHash hash;
     if (file.lockedFile() < 0 || !hashContent(file.lockedFile(), hash)) {
-        return tr("%1 could not be read again, so nothing was added.").arg(m_path);
+        return tr("%1 could not be read again, so nothing was added.").arg(shownPath(m_path));
     }
     const FileVersion before{hash.value(), hash.size()};
     if (before != *expected) {
         return tr("%1 changed since the window read it, so nothing was added; it is read "
                   "again: look at the preview once more, then add.")
-            .arg(m_path);
+            .arg(shownPath(m_path));
     }
     if (!file.write(bytes) || !file.finish() || !file.commit()) {
         return QString::fromLocal8Bit(file.error());
@@ -205,8 +206,7 @@ bool MapWindow::addToMap() {
             return false;
         }
         const bool fresh = !chosen.exists() || (chosen.isFile() && chosen.size() == 0);
-        OutputFile file(QFile::encodeName(path).toStdString(), OutputFile::Mode::Replace,
-                        OutputFile::WhenLocked::Refuse);
+        OutputFile file(localPath(path), OutputFile::Mode::Replace, OutputFile::WhenLocked::Refuse);
         if (!file.write(preview->text) || !file.finish() || !file.commit()) {
             showProblem(QString::fromLocal8Bit(file.error()));
             return false;
@@ -218,7 +218,7 @@ bool MapWindow::addToMap() {
         }
         m_afterReload = tr("Wrote %1 to %2, lines 1 to %3")
                             .arg(countedWords(count, tr("sphere"), tr("spheres")),
-                                 QFileInfo(path).fileName(), countText(count));
+                                 shownPath(QFileInfo(path).fileName()), countText(count));
         openFile(path);
         return true;
     }
@@ -226,17 +226,17 @@ bool MapWindow::addToMap() {
     const std::uint64_t linesBefore = map ? map->summary.lines : 0;
     auto written = appendAddition(preview->text);
     if (auto* problem = std::get_if<QString>(&written)) {
-        statusBar()->showMessage(tr("Nothing was added to %1").arg(QFileInfo(m_path).fileName()),
-                                 8000);
+        statusBar()->showMessage(
+            tr("Nothing was added to %1").arg(shownPath(QFileInfo(m_path).fileName())), 8000);
         showProblem(*problem);
         startLoad(m_path, m_state->map() != nullptr);
         return false;
     }
     auto& added = std::get<Addition>(written);
-    m_afterReload =
-        tr("Added %1 to %2, lines %3 to %4")
-            .arg(countedWords(count, tr("sphere"), tr("spheres")), QFileInfo(m_path).fileName(),
-                 countText(linesBefore + 1), countText(linesBefore + count));
+    m_afterReload = tr("Added %1 to %2, lines %3 to %4")
+                        .arg(countedWords(count, tr("sphere"), tr("spheres")),
+                             shownPath(QFileInfo(m_path).fileName()), countText(linesBefore + 1),
+                             countText(linesBefore + count));
     m_editor->pushApplied(FileChange::appending(added.before.size, std::move(added.bytes)),
                           added.before, added.after,
                           tr("Add %1").arg(countedWords(count, tr("sphere"), tr("spheres"))));

@@ -116,9 +116,9 @@ void ViewState::zoom(double factor, SphereGrid::Plane plane, double a, double b)
     factor = next / m_scale;
     m_scale = next;
     m_zScale = std::clamp(m_zScale * factor, m_minScale, maxScale);
-    m_x = a - (a - m_x) / factor;
+    m_x = ViewTransform::within(a - (a - m_x) / factor);
     double& second = plane == SphereGrid::Plane::XY ? m_y : m_z;
-    second = b - (b - second) / factor;
+    second = ViewTransform::within(b - (b - second) / factor);
     m_fitted = false;
     emit cameraChanged();
 }
@@ -128,8 +128,10 @@ void ViewState::zoom(double factor) {
 }
 
 void ViewState::pan(SphereGrid::Plane plane, double da, double db) {
-    m_x += da;
-    (plane == SphereGrid::Plane::XY ? m_y : m_z) += db;
+    // Never past the largest double, where every point of the view would be one.
+    m_x = ViewTransform::within(m_x + da);
+    double& second = plane == SphereGrid::Plane::XY ? m_y : m_z;
+    second = ViewTransform::within(second + db);
     m_fitted = false;
     emit cameraChanged();
 }

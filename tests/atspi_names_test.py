@@ -8,11 +8,11 @@ and checks the dust cloud window too. Run inside a display and a D-Bus session, 
 """
 
 import os
-import subprocess
 import sys
-import time
 
 import pyatspi
+
+from support.atspi_bus import read_program, wait_for
 
 TITLE = "Talvane Random Resource Generator"
 BANNER = ("Banner: the game's logo in glowing blue outline letters over a starfield, with "
@@ -44,23 +44,6 @@ WINDOWS = {
 }
 
 
-def wait_for(find, what, seconds=20):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        found = find()
-        if found is not None:
-            return found
-        time.sleep(0.1)
-    sys.exit(f"not on the accessibility bus after {seconds} s: {what}")
-
-
-def application():
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == TITLE:
-            return app
-    return None
-
-
 def window(app, caption):
     for child in app:
         if child is not None and child.name == caption:
@@ -86,9 +69,8 @@ def check(win, rows):
 
 def main():
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-    program = subprocess.Popen([sys.argv[1]], env=env)
-    try:
-        app = wait_for(application, TITLE)
+
+    def read(app):
         faults = []
         first, second = WINDOWS
         win = wait_for(lambda: window(app, first), first)
@@ -98,12 +80,9 @@ def main():
         switch[0].queryAction().doAction(0)
         win = wait_for(lambda: window(app, second), second)
         faults += [f"{second}: {f}" for f in check(win, WINDOWS[second])]
-    finally:
-        program.terminate()
-        program.wait(10)
-    for fault in faults:
-        print(fault)
-    sys.exit(1 if faults else 0)
+        return faults
+
+    read_program([sys.argv[1]], env, TITLE, read)
 
 
 if __name__ == "__main__":

@@ -119,6 +119,16 @@ check "the failed picture made no lines file" test ! -e new.res
 check "the failed picture added no lines" test "$(wc -l <map.res)" = 5
 check "the failed picture left no partial file" test -z "$(find . -name '.*talvane-*')"
 
+# A file named in bytes that are not UTF-8 (another locale's name) opens in both programs. The
+# window, offscreen, keeps its settings in the scratch folder and ends once it has drawn the map.
+latin=$'caf\xe9.res'
+cp map.res "$latin"
+check "check reads a file whose name is not UTF-8" "$cli" check "$latin"
+HOME="$work" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen \
+    TALVANE_TEST_EXPORT="$work/latin.png" timeout 60 "$mapview" "$latin" >/dev/null 2>"$work/err"
+check "the map window opens a file whose name is not UTF-8: $(cat "$work/err")" \
+    test -s "$work/latin.png"
+
 # Standard input and output that are one terminal or pipe are no file to protect.
 check "map - --svg - with one pipe each way" \
     bash -c '"$1" map - --svg - <"$2" | grep -q "<svg"' _ "$cli" map.res

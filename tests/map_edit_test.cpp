@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -370,6 +371,47 @@ TEST_F(MapEditTest, APipeInTheFilesPlaceIsNotWaitedOn) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << (WIFSIGNALED(status) ? "waited on the pipe" : "not refused");
     EXPECT_TRUE(fs::is_fifo(file));
+    EXPECT_EQ(leftovers(), 0);
+}
+
+// A file that may be written but not read (mode 200) is said to be unreadable, never "not a
+// regular file"; root reads any file, so as root the edits run as another user.
+TEST_F(MapEditTest, AWriteOnlyFileIsSaidToBeUnreadable) {
+    const std::string text = a0 + "\r\n" + f0 + "\r\n";
+    writeFile(file, text);
+    const FileVersion read = versionOf(text);
+    constexpr uid_t nobody = 65534;
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(dir.c_str(), nobody, nobody), 0);
+        ASSERT_EQ(::chown(file.c_str(), nobody, nobody), 0);
+    }
+    ASSERT_EQ(::chmod(file.c_str(), 0200), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (root && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
+            ::_exit(2);
+        }
+        const EditOutcome edits[] = {
+            deleteLines(file, read, {1}), moveLines(file, read, {1}, {1, 0, 0}),
+            applyChange(file, read, FileChange::appending(read.size, "x"))};
+        for (const EditOutcome& edit : edits) {
+            if (edit.done() ||
+                edit.message !=
+                    file.string() +
+                        ": cannot be read (Permission denied), so it cannot be edited") {
+                std::fprintf(stderr, "%s\n", edit.message.c_str());
+                ::_exit(1);
+            }
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    EXPECT_EQ(readFile(file), text);
     EXPECT_EQ(leftovers(), 0);
 }
 

@@ -13,7 +13,7 @@ source "$(dirname "$0")/support/shell_check.sh"
 hidden=(help2man xvfb-run dbus-run-session desktop-file-validate appstreamcli groff lexgrog
         dpkg-deb xdg-mime gio mimetype update-mime-database update-desktop-database lintian xprop)
 # Each test and the tool it waits for; every other test is enabled.
-disabled="accessibility_bus bash_completion build_package file_type file_type_generic
+disabled="accessibility_bus accessibility_findings bash_completion build_package file_type file_type_generic
 install_into_scratch_root installed_metadata manual_pages package tst_map_screenshot window_class"
 
 if [ "$(id -u)" -ne 0 ] || ! unshare -m true 2>/dev/null; then

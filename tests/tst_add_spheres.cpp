@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QImage>
@@ -20,6 +21,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -257,7 +259,9 @@ private slots:
         QVERIFY(before.contains(QStringLiteral("1234,-100,7")));
         action("copyCommand")->trigger();
         const QString command = QGuiApplication::clipboard()->text();
-        QVERIFY(command.startsWith(QStringLiteral("talvane-resgen-cli ")));
+        const QStringList words = shellWords(command).value_or(QStringList());
+        QCOMPARE(words.value(0), commandLineProgram(QCoreApplication::applicationDirPath(),
+                                                    qEnvironmentVariable("PATH")));
         QVERIFY(command.contains(QStringLiteral("--seed ")));
         distribution->setText(QStringLiteral("other"));
         panel().drawNewSeed();
@@ -267,12 +271,99 @@ private slots:
         QCOMPARE(panel().arguments(), before);
         // The shell reads the command as the panel does.
         QProcess shell;
-        shell.start(QStringLiteral("sh"),
-                    {QStringLiteral("-c"), QStringLiteral("printf '%s\\n' ") +
-                                               command.mid(command.indexOf(QLatin1Char(' ')))});
+        const QString program = shellQuoted({words.value(0)});
+        shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("printf '%s\\n' ") +
+                                                                     command.mid(program.size())});
         QVERIFY(shell.waitForFinished());
         QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()).split(QLatin1Char('\n')),
                  before + QStringList{QString()});
+    }
+
+    // A copied command runs as pasted into a shell in any folder, before installing too: it
+    // names the command line by a path that runs and the map by its whole path.
+    void aCopiedCommandRunsFromAnotherFolder() {
+        const QString before = QDir::currentPath();
+        const auto back = qScopeGuard([before] { QDir::setCurrent(before); });
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+        writeFile(QStringLiteral("relative.res"), fixture);
+        QVERIFY(openShown(QStringLiteral("relative.res")));
+        QVERIFY(QDir::setCurrent(before));
+        const QByteArray added = QByteArray::fromStdString(panel().previewNow()->text);
+        QVERIFY(!added.isEmpty());
+        action("copyCommand")->trigger();
+        const QString command = QGuiApplication::clipboard()->text();
+        QVERIFY2(command.contains(QStringLiteral(" --append ") +
+                                  shellQuoted({path(QStringLiteral("relative.res"))})),
+                 qPrintable(command));
+        m_window.reset();
+        QProcess shell;
+        shell.setWorkingDirectory(QStringLiteral("/"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        shell.setProcessEnvironment(env);
+        shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+        QVERIFY(shell.waitForFinished(30000));
+        QVERIFY2(shell.exitCode() == 0, shell.readAllStandardError().constData());
+        QCOMPARE(readFile(path(QStringLiteral("relative.res"))), fixture + added);
+    }
+
+    // Which command line a copied command names, for a window in a folder and a PATH (folders
+    // under a scratch one; a name without a slash is the bare name).
+    void theCommandNamesACommandLineThatRuns_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("searchPath");
+        QTest::addColumn<QString>("named");
+        const QString bare = QStringLiteral("talvane-resgen-cli");
+        QTest::newRow("installed, on the PATH") << "usr/bin"
+                                                << "opt:usr/bin" << bare;
+        QTest::newRow("on the PATH through a link") << "usr/bin"
+                                                    << "links" << bare;
+        QTest::newRow("another one first on the PATH") << "usr/bin"
+                                                       << "old:usr/bin"
+                                                       << "usr/bin/talvane-resgen-cli";
+        QTest::newRow("not on the PATH") << "usr/bin"
+                                         << "opt"
+                                         << "usr/bin/talvane-resgen-cli";
+        QTest::newRow("an empty PATH") << "usr/bin"
+                                       << ""
+                                       << "usr/bin/talvane-resgen-cli";
+        QTest::newRow("a build, another installed") << "build/mapview"
+                                                    << "usr/bin"
+                                                    << "build/cli/talvane-resgen-cli";
+        QTest::newRow("none beside the window") << "opt"
+                                                << "usr/bin" << bare;
+        QTest::newRow("beside it, but not a program") << "plain"
+                                                      << "usr/bin" << bare;
+    }
+    void theCommandNamesACommandLineThatRuns() {
+        QFETCH(QString, window);
+        QFETCH(QString, searchPath);
+        QFETCH(QString, named);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const auto program = [&](const QString& folder, QFile::Permissions mode) {
+            QVERIFY(QDir(root.path()).mkpath(folder));
+            QFile file(root.filePath(folder + QStringLiteral("/talvane-resgen-cli")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.setPermissions(mode));
+        };
+        const QFile::Permissions runs = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        for (const char* folder : {"usr/bin", "old", "build/cli"}) {
+            program(QString::fromLatin1(folder), runs);
+        }
+        program(QStringLiteral("plain"), QFile::ReadOwner | QFile::WriteOwner);
+        for (const char* folder : {"opt", "links", "build/mapview"}) {
+            QVERIFY(QDir(root.path()).mkpath(QString::fromLatin1(folder)));
+        }
+        QVERIFY(QFile::link(root.filePath(QStringLiteral("usr/bin/talvane-resgen-cli")),
+                            root.filePath(QStringLiteral("links/talvane-resgen-cli"))));
+        QStringList folders;
+        for (const QString& folder : searchPath.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+            folders << root.filePath(folder);
+        }
+        const QString got =
+            commandLineProgram(root.filePath(window), folders.join(QLatin1Char(':')));
+        QCOMPARE(got, named.contains(QLatin1Char('/')) ? root.filePath(named) : named);
     }
 
     void unknownAndRefusedOptionsNamed() {

@@ -188,6 +188,39 @@ private slots:
         QVERIFY(!m_window->editor()->undoAction()->isEnabled());
     }
 
+    // What the status bar says of a choice and a delete agrees with its count, and the lines
+    // named are listed in plain digits: "1,255" in a list would read as two numbers.
+    void theStatusBarSaysTheLinesAsAList_data() {
+        QTest::addColumn<QList<int>>("repeats");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("deleted");
+        QTest::newRow("one") << QList<int>{913}
+                             << "Selected 1 sphere that overlaps or repeats an earlier one"
+                             << "Deleted 1 sphere (line 913)";
+        QTest::newRow("three past a thousand")
+            << QList<int>{913, 1255, 1311}
+            << "Selected 3 spheres that overlap or repeat an earlier one"
+            << "Deleted 3 spheres (lines 913, 1255, 1311)";
+    }
+    void theStatusBarSaysTheLinesAsAList() {
+        QFETCH(QList<int>, repeats);
+        QFETCH(QString, selected);
+        QFETCH(QString, deleted);
+        QByteArray map;
+        for (int line = 1; line <= 1311; ++line) {
+            // Apart from each other, but for the lines that repeat an earlier one.
+            const int at =
+                repeats.contains(line) ? static_cast<int>(repeats.indexOf(line)) + 1 : line;
+            map += "Resources     Asteroid," + QByteArray::number(at * 10000) +
+                   ",0,0,Sphere,belt.dist,20,1500,3000,0,0,0,?\r\n";
+        }
+        QVERIFY(openShown(map));
+        key(Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(status(), selected);
+        QVERIFY(shownAfter([&] { key(Qt::Key_Delete); }));
+        QCOMPARE(status(), deleted);
+    }
+
     // Rows of the findings list choose their spheres: a click one alone, Ctrl or Shift adds.
     void chooseFromTheFindingsList() {
         QVERIFY(openShown());

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -134,6 +135,19 @@ class MapPaintingTest : public QObject {
 private:
     QTemporaryDir m_dir;
 
+    // The window shown, with a map of this text read whole.
+    [[nodiscard]] bool shows(MapWindow& window, const QByteArray& text) {
+        const QString file = m_dir.filePath(QStringLiteral("far.res"));
+        if (!writeFile(file, text)) {
+            return false;
+        }
+        window.resize(900, 600);
+        window.show();
+        QSignalSpy shown(&window, &MapWindow::mapShown);
+        window.openFile(file);
+        return shown.wait(10000);
+    }
+
 private slots:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
@@ -169,14 +183,8 @@ private slots:
     void farCoordinatesPaint() {
         QFETCH(QByteArray, text);
         QFETCH(double, far);
-        const QString file = m_dir.filePath(QStringLiteral("far.res"));
-        QVERIFY(writeFile(file, text));
         MapWindow window;
-        window.resize(900, 600);
-        window.show();
-        QSignalSpy shown(&window, &MapWindow::mapShown);
-        window.openFile(file);
-        QVERIFY(shown.wait(10000));
+        QVERIFY(shows(window, text));
         ViewState& state = window.viewState();
         // Selected, with a partner: their rings are drawn over the map too.
         state.select(0, window.map()->spheres.size() - 1);
@@ -204,6 +212,73 @@ private slots:
         QVERIFY(paintsBoth());
         state.zoom(1e-30);
         QVERIFY(paintsBoth());
+    }
+
+    // Spheres so large that their edges pass the largest double: the map is fitted and drawn
+    // (most of each view is the spheres' tint), and stays so zoomed out, panned and zoomed in.
+    void spheresPastTheLargestNumberAreDrawn_data() {
+        QTest::addColumn<QByteArray>("text");
+        const auto sphere = [](const char* x, const char* radius) {
+            return QStringLiteral(
+                       "Resources     Asteroid,%1,0,0,Sphere,b.dist,20,%2,%2,0,0,0,?\r\n")
+                .arg(QLatin1String(x), QLatin1String(radius))
+                .toUtf8();
+        };
+        QTest::newRow("1e308 at the centre") << sphere("0", "1e308");
+        QTest::newRow("1e308 at 1e308") << sphere("1e308", "1e308");
+        QTest::newRow("1e308 at either end")
+            << sphere("-1e308", "1e308") + sphere("1e308", "1e308");
+        QTest::newRow("the largest at the largest")
+            << sphere("1.7976931348623157e308", "1.7976931348623157e308") + sphere("0", "1");
+    }
+    void spheresPastTheLargestNumberAreDrawn() {
+        QFETCH(QByteArray, text);
+        MapWindow window;
+        QVERIFY(shows(window, text));
+        const MapBounds& b = window.map()->bounds;
+        for (const double edge : {b.minX, b.maxX, b.minY, b.maxY, b.minZ, b.maxZ}) {
+            QVERIFY(std::isfinite(edge));
+        }
+        const auto tinted = [](const QImage& image) {
+            const QRgb background = mapColours::background.rgb();
+            int inside = 0, all = 0;
+            for (int y = 0; y < image.height(); y += 7) {
+                for (int x = 0; x < image.width(); x += 7) {
+                    ++all;
+                    inside += image.pixel(x, y) != background;
+                }
+            }
+            return inside > all / 4;
+        };
+        ViewState& state = window.viewState();
+        state.select(0);
+        for (MapView* view : {window.topView(), window.sideView()}) {
+            QVERIFY2(tinted(view->grab().toImage()), qPrintable(view->objectName()));
+        }
+        const auto transformsAreFinite = [&] {
+            for (MapView* view : {window.topView(), window.sideView()}) {
+                const ViewTransform t = view->transform();
+                const QPointF origin = t.toScreen(0, 0);
+                if (!std::isfinite(t.centreA) || !std::isfinite(t.centreB) ||
+                    !std::isfinite(t.aAt(0)) || !std::isfinite(t.aAt(t.size.width())) ||
+                    !std::isfinite(t.bAt(0)) || !std::isfinite(origin.x()) ||
+                    !std::isfinite(origin.y())) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        QVERIFY(transformsAreFinite());
+        state.zoom(1e-30);
+        QVERIFY(transformsAreFinite());
+        QVERIFY(painted(window.topView()->grab().toImage()));
+        state.pan(SphereGrid::Plane::XY, 1e308, -1e308);
+        state.pan(SphereGrid::Plane::XY, 1e308, -1e308);
+        QVERIFY(transformsAreFinite());
+        QVERIFY(painted(window.topView()->grab().toImage()));
+        state.zoom(1e20);
+        QVERIFY(transformsAreFinite());
+        QVERIFY(painted(window.sideView()->grab().toImage()));
     }
 
     // Near the edge of a sphere many views across, the inside is tinted and the outside not.

@@ -1,6 +1,8 @@
 #include "support/test_settings.h"
+#include "talvane/findings_accessible.h"
 #include "talvane/findings_model.h"
 #include "talvane/findings_view.h"
+#include "talvane/local_path.h"
 #include "talvane/map_data.h"
 #include "talvane/map_view.h"
 #include "talvane/map_window.h"
@@ -8,6 +10,7 @@
 #include "talvane/version.h"
 #include "talvane/view_state.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDockWidget>
 #include <QDropEvent>
@@ -353,6 +356,97 @@ private slots:
                  qPrintable(details));
     }
 
+    // A screen reader reads the list as a table: its headers, then every row's line, severity
+    // and words in cells, as check says them; the cell a key moves to is the focused one.
+    void theFindingsListIsReadAsATable() {
+        QVERIFY(openShown(fixtureFile()));
+        auto* list = m_window->findChild<FindingsView*>(QStringLiteral("findings"));
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(table);
+        QCOMPARE(table->role(), QAccessible::Table);
+        QCOMPARE(table->text(QAccessible::Name), QStringLiteral("Findings"));
+        QAccessibleTableInterface* cells = table->tableInterface();
+        QVERIFY(cells);
+        const std::vector<CheckLine> expected = checkFindings(fixture);
+        QCOMPARE(static_cast<std::size_t>(cells->rowCount()), expected.size());
+        QCOMPARE(cells->columnCount(), 3);
+        QCOMPARE(table->childCount(), 3 * (cells->rowCount() + 1));
+        const QStringList headers{QStringLiteral("Line"), QStringLiteral("Severity"),
+                                  QStringLiteral("Finding")};
+        for (int column = 0; column < 3; ++column) {
+            QCOMPARE(table->child(column)->role(), QAccessible::ColumnHeader);
+            QCOMPARE(table->child(column)->text(QAccessible::Name), headers[column]);
+        }
+        for (int row = 0; row < cells->rowCount(); ++row) {
+            const auto& want = expected[static_cast<std::size_t>(row)];
+            const QString said[] = {QLocale().toString(static_cast<qulonglong>(want.line)),
+                                    want.level, want.text};
+            for (int column = 0; column < 3; ++column) {
+                QAccessibleInterface* cell = cells->cellAt(row, column);
+                QVERIFY(cell);
+                QCOMPARE(cell->role(), QAccessible::Cell);
+                QCOMPARE(cell->text(QAccessible::Name), said[column]);
+                QCOMPARE(cell->parent(), table);
+                const int child = 3 * (row + 1) + column;
+                QCOMPARE(table->child(child), cell);
+                QCOMPARE(table->indexOfChild(cell), child);
+                QCOMPARE(cell->tableCellInterface()->rowIndex(), row);
+                QCOMPARE(cell->tableCellInterface()->columnIndex(), column);
+                QCOMPARE(cell->tableCellInterface()->columnHeaderCells().value(0),
+                         table->child(column));
+            }
+        }
+
+        // Moved to by a key, a cell is focused and its row selected.
+        list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+        list->selectRow(0);
+        QTest::keyClick(list, Qt::Key_Down);
+        QVERIFY(cells->isRowSelected(1));
+        QVERIFY(cells->cellAt(1, 2)->state().selected);
+        QVERIFY(cells->cellAt(1, 0)->state().focused);
+        QCOMPARE(table->focusChild(), cells->cellAt(1, 0));
+        // Chosen through the table, as a reader's command does: as a click, its sphere selected.
+        QVERIFY(cells->selectRow(2));
+        QCOMPARE(list->currentIndex().row(), 2);
+        QVERIFY(m_window->viewState().selected().has_value());
+    }
+
+    // A reader walking every cell of a long list leaves no interface by the row behind: the
+    // latest are kept, the rest made again when asked; another map's rows are made anew.
+    void aReaderWalkingTheListKeepsFewCells() {
+        QByteArray bad;
+        for (int i = 1; i <= 2000; ++i) {
+            bad += "Resources" + QByteArray::number(i) + "\r\n";
+        }
+        const QString file = path(QStringLiteral("walked.res"));
+        QVERIFY(writeFile(file, bad));
+        QVERIFY(openShown(file));
+        auto* list = m_window->findChild<FindingsView*>(QStringLiteral("findings"));
+        auto* table =
+            dynamic_cast<FindingsAccessible*>(QAccessible::queryAccessibleInterface(list));
+        QVERIFY(table);
+        const int children = table->childCount();
+        QVERIFY(children > 2 * static_cast<int>(FindingsAccessible::keptCells));
+        const QString first = table->cellAt(0, FindingsModel::TextColumn)->text(QAccessible::Name);
+        for (int child = 0; child < children; ++child) {
+            QVERIFY(!table->child(child)->text(QAccessible::Name).isNull());
+        }
+        QVERIFY(table->cellsKept() <= FindingsAccessible::keptCells);
+        QCOMPARE(table->cellAt(0, FindingsModel::TextColumn)->text(QAccessible::Name), first);
+        QCOMPARE(table->cellAt(0, FindingsModel::LineColumn)->text(QAccessible::Name),
+                 QStringLiteral("1"));
+
+        QSignalSpy shown(m_window.get(), &MapWindow::mapShown);
+        QVERIFY(writeFile(file, fixture));
+        m_window->openFile(file);
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(table->cellsKept(), std::size_t{0});
+        QCOMPARE(table->rowCount(), static_cast<int>(checkFindings(fixture).size()));
+        QCOMPARE(table->cellAt(0, FindingsModel::LineColumn)->text(QAccessible::Name),
+                 QStringLiteral("5"));
+    }
+
     // A line is read back from the file when shown; a file changed since it was read is read
     // again rather than showing a line that is no longer there.
     void aFileChangedBeforeALineIsShownIsReadAgain_data() {
@@ -634,6 +728,112 @@ private slots:
         QCOMPARE(window.windowTitle(), QStringLiteral("belt.res — Talvane Map View"));
     }
 
+    // A name's bytes go into a QString and back as they were, UTF-8 or not; UTF-8 reads as Qt
+    // reads it.
+    void namesKeepTheirBytes_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("ASCII") << QByteArray("/maps/belt.res") << true;
+        QTest::newRow("UTF-8") << QByteArray("/maps/caf\xc3\xa9 \xf0\x9f\x9a\x80.res") << true;
+        QTest::newRow("Latin-1") << QByteArray("/maps/caf\xe9.res") << false;
+        QTest::newRow("an overlong slash") << QByteArray("/maps/a\xc0\xaf"
+                                                         "b")
+                                           << false;
+        QTest::newRow("a surrogate in UTF-8") << QByteArray("\xed\xa0\x80\xed\xb2\x80") << false;
+        QTest::newRow("cut short") << QByteArray("euro \xe2\x82") << false;
+        QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false;
+        QTest::newRow("a character whose second half looks kept")
+            << QByteArray("\xf0\x90\x82\x80") << true;
+        QByteArray high;
+        for (int b = 0x80; b <= 0xff; ++b) {
+            high += static_cast<char>(b);
+        }
+        QTest::newRow("every high byte alone") << high << false;
+    }
+    void namesKeepTheirBytes() {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, utf8);
+        const QString path = pathFromLocal(name);
+        QCOMPARE(QByteArray::fromStdString(localPath(path)), name);
+        QCOMPARE(qtNamesIt(path), utf8);
+        if (utf8) {
+            QCOMPARE(path, QFile::decodeName(name));
+        } else {
+            QVERIFY(shownPath(path).contains(QChar(QChar::ReplacementCharacter)));
+        }
+    }
+
+    // A file whose name is not UTF-8 (made under another locale) is opened, watched, changed
+    // and remembered by its bytes.
+    void aFileNamedInAnotherEncodingOpens() {
+        const QByteArray name = QFile::encodeName(m_dir.path()) + "/caf\xe9.res";
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, fixture.constData(), fixture.size()), fixture.size());
+        ::close(fd);
+        const auto remove = qScopeGuard([name] { ::unlink(name.constData()); });
+        const QString file = pathFromLocal(name);
+        QVERIFY(openShown(file));
+        MapWindow& window = *m_window;
+        QCOMPARE(window.map()->spheres.size(), std::size_t{7});
+        QCOMPARE(window.windowTitle(), QStringLiteral("caf\uFFFD.res — Talvane Map View"));
+
+        // Another program appends: the window reads it again.
+        const int appender = ::open(name.constData(), O_WRONLY | O_APPEND);
+        QVERIFY(appender >= 0);
+        QCOMPARE(::write(appender, oneMore.constData(), oneMore.size()), oneMore.size());
+        ::close(appender);
+        QTRY_COMPARE_WITH_TIMEOUT(window.map()->spheres.size(), std::size_t{8}, 10000);
+
+        // An edit is written to it.
+        QSignalSpy shown(&window, &MapWindow::mapShown);
+        window.viewState().select(0);
+        window.findChild<QAction*>(QStringLiteral("delete"))->trigger();
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(window.map()->spheres.size(), std::size_t{7});
+        const auto content = [&name] {
+            QFile file;
+            const int reader = ::open(name.constData(), O_RDONLY);
+            return reader >= 0 &&
+                           file.open(reader, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)
+                       ? file.readAll()
+                       : QByteArray("(unreadable)");
+        };
+        const QByteArray edited = fixture.mid(fixture.indexOf('\n') + 1) + oneMore;
+        QCOMPARE(content(), edited);
+        // And so is an addition.
+        QVERIFY(window.addToMap());
+        QVERIFY(shown.wait(10000));
+        QVERIFY(content().startsWith(edited + "Resources"));
+        const std::size_t spheres = window.map()->spheres.size();
+        QVERIFY(spheres > 7);
+
+        // Remembered as it is: the recent entry opens it again.
+        QVERIFY(openShown(fixtureFile()));
+        const QList<QAction*> recent =
+            m_window->findChild<QMenu*>(QStringLiteral("recent"))->actions();
+        QVERIFY(recent.size() >= 2);
+        QVERIFY2(recent[1]->text().startsWith(QStringLiteral("caf\uFFFD.res")),
+                 qPrintable(recent[1]->text()));
+        QSignalSpy again(m_window.get(), &MapWindow::mapShown);
+        recent[1]->trigger();
+        QVERIFY(again.wait(10000));
+        QCOMPARE(m_window->currentFile(), file);
+        QCOMPARE(m_window->map()->spheres.size(), spheres);
+
+        // Dropped from a file manager, whose address holds the bytes percent-encoded.
+        m_window->openFile(fixtureFile());
+        QVERIFY(again.wait(10000));
+        QMimeData mime;
+        mime.setUrls({QUrl::fromEncoded("file://" + name.toPercentEncoding("/"))});
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(m_window.get(), &enter);
+        QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(m_window.get(), &drop);
+        QVERIFY(again.wait(10000));
+        QCOMPARE(m_window->currentFile(), file);
+    }
+
     void exportWritesAWellFormedPicture_data() {
         QTest::addColumn<QString>("name");
         QTest::newRow("PNG") << "map.png";
@@ -707,7 +907,7 @@ private slots:
     void theLayoutIsRememberedForTheNextWindow() {
         {
             MapWindow window;
-            window.resize(880, 610);
+            window.resize(700, 510); // within the test screen, which the window keeps to
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             window.findChild<QDockWidget*>(QStringLiteral("detailsDock"))->hide();
@@ -722,9 +922,49 @@ private slots:
         const bool findingsShown =
             again.findChild<QDockWidget*>(QStringLiteral("findingsDock"))->isVisible();
         QSettings().remove(QStringLiteral("window")); // the other tests' windows as new
-        QCOMPARE(size, QSize(880, 610));
+        QCOMPARE(size, QSize(700, 510));
         QVERIFY(!detailsShown);
         QVERIFY(findingsShown);
+    }
+
+    // Saved on a larger screen than the one it opens on, the window fits this one: its status
+    // bar and docks are on screen. Saved larger each way, or in one way only, or placed off it.
+    void aWindowSavedOnALargerScreenFitsThisOne_data() {
+        QTest::addColumn<QSize>("grow");
+        QTest::addColumn<QPoint>("at");
+        QTest::newRow("larger both ways") << QSize(1120, 450) << QPoint(0, 0);
+        QTest::newRow("wider") << QSize(900, 0) << QPoint(0, 0);
+        QTest::newRow("taller") << QSize(0, 500) << QPoint(0, 0);
+        QTest::newRow("larger, placed beyond the screen") << QSize(400, 300) << QPoint(900, 700);
+    }
+    void aWindowSavedOnALargerScreenFitsThisOne() {
+        QFETCH(QSize, grow);
+        QFETCH(QPoint, at);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        {
+            MapWindow window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.setGeometry(QRect(screen.topLeft() + at, screen.size() + grow));
+            window.close();
+        }
+        const auto forget = qScopeGuard([] { QSettings().remove(QStringLiteral("window")); });
+        MapWindow again;
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        const auto onScreen = [&](const QWidget* widget) {
+            const QRect global(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+            return screen.contains(global);
+        };
+        QVERIFY2(screen.contains(again.frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(again.frameGeometry().x())
+                                .arg(again.frameGeometry().y())
+                                .arg(again.frameGeometry().width())
+                                .arg(again.frameGeometry().height())));
+        QVERIFY(onScreen(again.statusBar()));
+        QVERIFY(onScreen(again.findChild<QDockWidget*>(QStringLiteral("detailsDock"))));
+        QVERIFY(onScreen(again.findChild<QDockWidget*>(QStringLiteral("findingsDock"))));
     }
 
     // The icon the desktop entry names, from the icon theme where it is installed; the one built

@@ -4,6 +4,7 @@
 #include "talvane/line_reader.h"
 #include "talvane/numbers.h"
 #include "talvane/output_file.h"
+#include "talvane/resource_pass.h"
 #include "talvane/resource_record.h"
 
 #include <algorithm>
@@ -78,8 +79,19 @@ std::string changedSince(const std::string& path) {
     return path + ": changed since it was read; nothing was written";
 }
 
+// In the words every front end says it in.
 std::string readFailed(const std::string& path, int code) {
-    return path + ": cannot be read: " + std::strerror(code);
+    return cannotBeRead(path, code);
+}
+
+// Why a file that opened for writing did not for reading: 0 if it now does.
+int readRefusal(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    ::close(fd);
+    return 0;
 }
 
 // Reads exactly size bytes at offset, fewer only at the end of the file.
@@ -200,8 +212,11 @@ EditOutcome run(const std::string& path, const FileVersion& expected, const Line
         struct stat info {};
         const bool gone = ::stat(path.c_str(), &info) != 0;
         outcome.status = gone ? EditOutcome::Status::Changed : EditOutcome::Status::Failed;
+        // A regular file here was opened for writing but not for reading: write-only.
         outcome.message = gone ? path + ": is gone; nothing was written"
-                               : path + ": is not a regular file, so it cannot be edited";
+                          : S_ISREG(info.st_mode)
+                              ? cannotBeRead(path, readRefusal(path)) + ", so it cannot be edited"
+                              : path + ": is not a regular file, so it cannot be edited";
         return outcome;
     }
     struct stat info {};

@@ -61,6 +61,11 @@ void drawAdditionPreview(QPainter& painter, const AdditionPreview& preview, Sphe
 std::optional<QStringList> shellWords(const QString& text);
 QString shellQuoted(const QStringList& words);
 
+// How a copied command names the command line, for a window run from windowFolder with this
+// PATH: bare when the one the PATH finds is the one beside the window (or none is beside it),
+// else the one beside it by its whole path, so that the command runs before installing too.
+QString commandLineProgram(const QString& windowFolder, const QString& searchPath);
+
 // Edit ▸ Add Spheres…: every choice the command line has for generation, as fields named by
 // their labels; the preview is redrawn a moment after any of them changes, on a worker thread.
 class AddSpheresPanel : public QWidget {
@@ -76,7 +81,7 @@ public:
     void setMap(std::shared_ptr<const MapData> map, const QString& file);
     // The options as the command line takes them, with --append FILE when there is a file.
     QStringList arguments() const;
-    // talvane-resgen-cli and the options, quoted for a shell.
+    // talvane-resgen-cli (commandLineProgram) and the options, quoted for a shell.
     QString command() const;
     // Fills the fields from a command line (with or without the program's name); false with the
     // options that were not taken, named, in problem.

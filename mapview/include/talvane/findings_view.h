@@ -43,6 +43,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
 
 private:
     int rows() const;
@@ -50,6 +54,8 @@ private:
     // Rows that fit the viewport whole, one at least.
     int fullRows() const;
     int rowAt(int y) const;
+    // Tells a screen reader which cell has the focus, as Qt's own views do.
+    void announceCurrent();
 
     QHeaderView* m_header;
     int m_rowHeight = 24;

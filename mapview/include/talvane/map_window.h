@@ -99,6 +99,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -131,6 +132,7 @@ private:
     // The window's size, place and docks as the user last left them.
     void restoreLayout();
     void saveLayout() const;
+    void fitOnScreen();
 
     void startLoad(const QString& path, bool reload);
     void cancelLoad();
@@ -171,7 +173,8 @@ private:
     QAction* m_stretchZ = nullptr;
     QPointer<QMessageBox> m_problem;
     MapEditor* m_editor = nullptr;
-    bool m_ownWrite = false; // the last write to the file was the window's own
+    bool m_ownWrite = false;     // the last write to the file was the window's own
+    bool m_fitWhenShown = false; // a saved geometry was restored, not yet fitted with its frame
 
     QString m_path; // the file shown, or being opened when nothing is shown yet
     std::unique_ptr<Load> m_load;
@@ -179,6 +182,7 @@ private:
     QFileSystemWatcher m_watcher;
     QTimer m_changeDelay; // lets a writer finish before the file is read again
     QTimer m_reappear;    // looks for a file that went away
+    QTimer m_poll;        // looks for changes of a file Qt cannot watch by its name
     QTimer m_progressTick;
     bool m_goneReported = false;
     bool m_fileTouched = false; // the file's own watch fired, not only its folder's

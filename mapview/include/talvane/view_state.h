@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QPointF>
 #include <QSizeF>
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -22,11 +25,23 @@ struct ViewTransform {
     QSizeF size;
 
     QPointF toScreen(double a, double b) const {
-        return {size.width() / 2 + (a - centreA) * scaleA,
-                size.height() / 2 - (b - centreB) * scaleB};
+        return {size.width() / 2 + pixelsFrom(a, centreA, scaleA),
+                size.height() / 2 - pixelsFrom(b, centreB, scaleB)};
     }
-    double aAt(double x) const { return centreA + (x - size.width() / 2) / scaleA; }
-    double bAt(double y) const { return centreB - (y - size.height() / 2) / scaleB; }
+    // Zoomed out past the range of doubles, a view's edge is at the largest one.
+    double aAt(double x) const { return within(centreA + (x - size.width() / 2) / scaleA); }
+    double bAt(double y) const { return within(centreB - (y - size.height() / 2) / scaleB); }
+
+    // Pixels from the centre to a value: by their difference, or where that passes the largest
+    // double (1e308 seen from -1e308), by each scaled first.
+    static double pixelsFrom(double value, double centre, double scale) {
+        const double apart = value - centre;
+        return std::isfinite(apart) ? apart * scale : value * scale - centre * scale;
+    }
+    static double within(double value) {
+        constexpr double largest = std::numeric_limits<double>::max();
+        return std::clamp(value, -largest, largest);
+    }
 };
 
 // What both views share: the map, the selected sphere and one camera. The top view shows X and
