@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -229,6 +230,41 @@ TEST_P(OutsideChanges, AreNeverOverwritten) {
 INSTANTIATE_TEST_SUITE_P(Writers, OutsideChanges, ::testing::ValuesIn(outsideCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Another program appends without the lock while the edit's new content is made and put in
+// place (at the writer's hook points, a rename or an update in place of a hard-linked map): the
+// edit is refused as a change, and the appended line stays.
+TEST_F(MapEditTest, ALineAppendedWhileTheEditIsWrittenIsKept) {
+    const struct {
+        bool linked;
+        const char* point;
+    } cases[] = {{false, "finish"}, {false, "commit"}, {true, "finish"}};
+    for (const auto& c : cases) {
+        writeFile(file, original);
+        if (c.linked) {
+            fs::create_hard_link(file, dir / "link.res");
+        }
+        const fs::path pause = dir / "pause";
+        ASSERT_EQ(::mkfifo(pause.c_str(), 0600), 0);
+        ::setenv("TALVANE_TEST_PAUSE", (std::string(c.point) + ":" + pause.string()).c_str(), 1);
+        std::thread other([&] {
+            const int fd = ::open(pause.c_str(), O_WRONLY | O_CLOEXEC);
+            std::ofstream(file, std::ios::binary | std::ios::app) << "Comment\r\n";
+            ::close(fd);
+        });
+        const EditOutcome deleted = deleteLines(file, versionOf(original), {2});
+        other.join();
+        ::unsetenv("TALVANE_TEST_PAUSE");
+        EXPECT_EQ(deleted.status, EditOutcome::Status::Changed)
+            << c.point << ": " << deleted.message;
+        EXPECT_NE(deleted.message.find("changed since it was read"), std::string::npos)
+            << deleted.message;
+        EXPECT_EQ(readFile(file), original + "Comment\r\n") << c.point;
+        fs::remove(pause);
+        fs::remove(dir / "link.res");
+        EXPECT_EQ(leftovers(), 0) << c.point;
+    }
+}
+
 TEST_F(MapEditTest, AnAdditionIsUndoneAsAnAppendedChange) {
     writeFile(file, original);
     const FileChange added = FileChange::appending(original.size(), l1 + "\r\n" + l3 + "\r\n");
@@ -352,34 +388,52 @@ TEST_F(MapEditTest, APipeInTheFilesPlaceIsNotWaitedOn) {
 }
 
 // A signal while an edit writes, held at each point of the write by the writer's test hook:
-// the program ends by it, the file is whole (old or new, never half), no temporary is left.
+// the program ends by it, the file is whole (old or new, never half), no temporary is left. A
+// hard-linked map is updated in place: a signal that comes meanwhile waits for the update to
+// complete, whichever of the window's threads it comes to.
 TEST_F(MapEditTest, ASignalWhileWritingLeavesNoTemporary) {
-    for (const char* point : {"finish", "commit"}) {
-        for (const int signal : {SIGTERM, SIGINT}) {
-            writeFile(file, original);
-            const fs::path pause = dir / "pause";
-            ASSERT_EQ(::mkfifo(pause.c_str(), 0600), 0);
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                installInterruptCleanup();
-                ::setenv("TALVANE_TEST_PAUSE", (std::string(point) + ":" + pause.string()).c_str(),
-                         1);
-                deleteLines(file, versionOf(original), {2});
-                ::_exit(0);
+    const std::string edited = a0 + "\r\n" + f0 + "\r\n";
+    for (const bool linked : {false, true}) {
+        for (const char* point : {"finish", "commit"}) {
+            for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+                writeFile(file, original);
+                if (linked) {
+                    fs::create_hard_link(file, dir / "link.res");
+                }
+                const fs::path pause = dir / "pause";
+                ASSERT_EQ(::mkfifo(pause.c_str(), 0600), 0);
+                const pid_t child = ::fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    installInterruptCleanup();
+                    ::setenv("TALVANE_TEST_PAUSE",
+                             (std::string(point) + ":" + pause.string()).c_str(), 1);
+                    std::thread([] {
+                        for (;;) {
+                            ::pause();
+                        }
+                    }).detach();
+                    deleteLines(file, versionOf(original), {2});
+                    ::_exit(0);
+                }
+                // Opened once the write waits at its point; the signal comes before it goes on.
+                const int fd = ::open(pause.c_str(), O_WRONLY);
+                ASSERT_GE(fd, 0);
+                ::kill(child, signal);
+                ::close(fd);
+                int status = 0;
+                ASSERT_EQ(::waitpid(child, &status, 0), child);
+                fs::remove(pause);
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << point;
+                const std::string now = readFile(file);
+                EXPECT_TRUE(now == original || now == edited) << point;
+                if (linked) {
+                    EXPECT_EQ(now, std::string_view(point) == "commit" ? edited : original);
+                    EXPECT_EQ(readFile(dir / "link.res"), now);
+                    fs::remove(dir / "link.res");
+                }
+                EXPECT_EQ(leftovers(), 0) << point << " " << signal;
             }
-            // Opened once the write waits at its point; the signal comes before it goes on.
-            const int fd = ::open(pause.c_str(), O_WRONLY);
-            ASSERT_GE(fd, 0);
-            ::kill(child, signal);
-            ::close(fd);
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
-            fs::remove(pause);
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << point;
-            const std::string now = readFile(file);
-            EXPECT_TRUE(now == original || now == a0 + "\r\n" + f0 + "\r\n") << point;
-            EXPECT_EQ(leftovers(), 0) << point << " " << signal;
         }
     }
 }

@@ -191,7 +191,14 @@ EditOutcome run(const std::string& path, const FileVersion& expected, const Line
     EditOutcome outcome;
     // A window never waits on another program's lock: it would freeze.
     OutputFile out(path, OutputFile::Mode::Replace, OutputFile::WhenLocked::Refuse);
+    outcome.warnings = out.warnings();
     if (!out.ok()) {
+        outcome.message = out.error();
+        return outcome;
+    }
+    // Watched from before it is read: bytes another program adds without the lock, up to the
+    // moment the new content is put in place, make the edit refused rather than lost.
+    if (!out.watchForChanges()) {
         outcome.message = out.error();
         return outcome;
     }
@@ -262,7 +269,8 @@ EditOutcome run(const std::string& path, const FileVersion& expected, const Line
         return outcome;
     }
     if (!out.finish() || !out.commit()) {
-        outcome.status = EditOutcome::Status::Failed;
+        outcome.status =
+            out.changedMeanwhile() ? EditOutcome::Status::Changed : EditOutcome::Status::Failed;
         outcome.message = out.error();
         return outcome;
     }

@@ -60,6 +60,8 @@ struct EditOutcome {
     FileChange change;   // as made, when done
     FileVersion before;  // of the content replaced
     FileVersion after;   // of the content written
+    // What the writer warned of (a partial file an earlier run left), to be shown.
+    std::vector<std::string> warnings;
 
     bool done() const { return status == Status::Done; }
 };
