@@ -194,6 +194,7 @@ QString MapEditor::linesText(const std::vector<std::uint64_t>& lines) const {
 
 bool MapEditor::finish(const EditOutcome& outcome, const QString& message, bool keepChoice) {
     QStatusBar* status = m_window.statusBar();
+    m_window.noteWarnings(outcome.warnings);
     switch (outcome.status) {
     case EditOutcome::Status::Done:
         m_version = outcome.after;
@@ -204,6 +205,7 @@ bool MapEditor::finish(const EditOutcome& outcome, const QString& message, bool 
         }
         m_pendingMessage = message;
         status->showMessage(message);
+        m_window.sayWarnings();
         m_window.reloadOwnWrite();
         emit edited(message);
         return true;
@@ -337,13 +339,16 @@ void MapEditor::pushApplied(FileChange change, FileVersion before, FileVersion a
     m_stack.push(new FileChangeCommand(std::move(change), before, after, description));
 }
 
-void MapEditor::pushNewFile(const QString& path, const std::string& lines,
+void MapEditor::pushNewFile(const QString& path, std::string old, const std::string& lines,
                             const QString& description) {
     // The changes kept are those of the file shown, and this one is shown next.
     m_stack.clear();
     m_path = path;
-    pushApplied(FileChange::appending(0, lines), FileVersion{ContentHash::of({}), 0},
-                FileVersion{ContentHash::of(lines), lines.size()}, description);
+    const FileVersion before{ContentHash::of(old), old.size()};
+    FileChange change;
+    change.edits.push_back({0, std::move(old), lines});
+    pushApplied(std::move(change), before, FileVersion{ContentHash::of(lines), lines.size()},
+                description);
 }
 
 bool MapEditor::undo() {

@@ -515,6 +515,73 @@ private slots:
         QCOMPARE(readFile(made), added);
     }
 
+    void anAdditionAfterALastLineWithoutItsEndIsUndone_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("no line end") << fixture.chopped(2);
+        QTest::newRow("a lone CR") << fixture.chopped(1);
+    }
+
+    // The line end written before the new lines, the map's last line having none, is part of
+    // the addition: undone, the map ends as it did, byte for byte; redone, as added.
+    void anAdditionAfterALastLineWithoutItsEndIsUndone() {
+        QFETCH(QByteArray, content);
+        const QString map = path(QStringLiteral("unended.res"));
+        writeFile(map, content);
+        QVERIFY(openShown(map));
+        QString problem;
+        QVERIFY(panel().setCommand(QStringLiteral("--band far --count 5 --per-sphere 2 --radius "
+                                                  "10 --distribution b --seed 1"),
+                                   &problem));
+        QSignalSpy shown(m_window.get(), &MapWindow::mapShown);
+        QVERIFY(m_window->addToMap());
+        QVERIFY(shown.wait(10000));
+        const QByteArray added = readFile(map);
+        QVERIFY(added.startsWith(content + (content.endsWith('\r') ? "\n" : "\r\n")));
+        MapEditor& editor = *m_window->editor();
+        QVERIFY2(editor.undo(), qPrintable(m_window->statusBar()->currentMessage()));
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(readFile(map), content);
+        QVERIFY(editor.redo());
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(readFile(map), added);
+    }
+
+    void aNewMapWrittenOverAnotherIsUndone_data() {
+        QTest::addColumn<QByteArray>("old");
+        QTest::newRow("a map") << fixture;
+        QTest::newRow("a map without its last line end") << fixture.chopped(2);
+        QTest::newRow("an empty file") << QByteArray();
+    }
+
+    // File ▸ New's first addition written over a file chosen to be replaced: undone, the file
+    // holds again exactly what it held; redone, the new map.
+    void aNewMapWrittenOverAnotherIsUndone() {
+        QFETCH(QByteArray, old);
+        m_window = std::make_unique<MapWindow>();
+        m_window->show();
+        action("newMap")->trigger();
+        const QString made = path(QStringLiteral("over.res"));
+        writeFile(made, old);
+        m_window->setNewFileAsker([made] { return made; });
+        QString problem;
+        QVERIFY(panel().setCommand(QStringLiteral("--band close --count 6 --per-sphere 3 "
+                                                  "--radius 100 --distribution belt --seed 5"),
+                                   &problem));
+        QSignalSpy shown(m_window.get(), &MapWindow::mapShown);
+        QVERIFY(m_window->addToMap());
+        QVERIFY(shown.wait(10000));
+        const QByteArray written = readFile(made);
+        QCOMPARE(written.count('\n'), 6);
+        MapEditor& editor = *m_window->editor();
+        QVERIFY(action("undo")->isEnabled());
+        QVERIFY(editor.undo());
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(readFile(made), old);
+        QVERIFY(editor.redo());
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(readFile(made), written);
+    }
+
     // The preview marks the spheres that would overlap the map's, and the click picks the
     // centre: X and Y in the top view, Z in the side view.
     void previewMarksOverlapsAndClicksPickTheCentre() {

@@ -385,6 +385,26 @@ private slots:
         QCOMPARE(readFile(other), fixture);
     }
 
+    // A staged copy that a killed run left beside the map (hundreds of megabytes, maybe) is
+    // said in the window, not only on standard error: once, with the edit that came upon it.
+    void aLeftoverPartialFileIsSaid() {
+        QVERIFY(openShown());
+        const QString partial = m_dir.filePath(QStringLiteral(".map.res.talvane-partial-Ab12Cd"));
+        QVERIFY(writeFile(partial, l1 + l2));
+        QSignalSpy problems(m_window.get(), &MapWindow::problemShown);
+        m_window->viewState().select(0);
+        QVERIFY(shownAfter([&] { key(Qt::Key_Delete); }));
+        QCOMPARE(status(), QStringLiteral("Deleted 1 sphere (line 1)"));
+        QCOMPARE(problems.count(), 1);
+        const QString said = problems.at(0).at(0).toString();
+        QVERIFY2(said.contains(partial) && said.contains(QStringLiteral("may be removed")),
+                 qPrintable(said));
+        m_window->viewState().select(0);
+        QVERIFY(shownAfter([&] { key(Qt::Key_Delete); }));
+        QCOMPARE(problems.count(), 1);
+        QVERIFY(QFile::remove(partial));
+    }
+
     // An addition written by another part of the window is recorded and undone like the rest.
     void anAppliedAdditionIsUndone() {
         QVERIFY(openShown());

@@ -411,7 +411,11 @@ EditOutcome applyChange(const std::string& path, const FileVersion& expected,
     return run(path, expected, nullptr, &change, expectedAfter);
 }
 
-bool hashContent(int fd, ContentHash& hash) {
+namespace {
+
+// Reads an open file from its start whatever its offset, a block at a time; false with errno
+// set if it cannot be read.
+bool eachBlock(int fd, const std::function<void(std::string_view)>& take) {
     std::vector<char> buffer(blockBytes);
     for (std::uint64_t at = 0;;) {
         std::size_t got = 0;
@@ -423,9 +427,20 @@ bool hashContent(int fd, ContentHash& hash) {
         if (got == 0) {
             return true;
         }
-        hash.add(std::string_view(buffer.data(), got));
+        take(std::string_view(buffer.data(), got));
         at += got;
     }
+}
+
+} // namespace
+
+bool hashContent(int fd, ContentHash& hash) {
+    return eachBlock(fd, [&hash](std::string_view block) { hash.add(block); });
+}
+
+bool readContent(int fd, std::string& content) {
+    content.clear();
+    return eachBlock(fd, [&content](std::string_view block) { content.append(block); });
 }
 
 bool readVersion(const std::string& path, FileVersion& version) {

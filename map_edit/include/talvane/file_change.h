@@ -89,6 +89,10 @@ EditOutcome moveLines(const std::string& path, const FileVersion& expected,
 EditOutcome applyChange(const std::string& path, const FileVersion& expected,
                         const FileChange& change, const FileVersion* expectedAfter = nullptr);
 
+// The whole content of an open file, read from its start whatever its offset; false with errno
+// set if it cannot be read.
+bool readContent(int fd, std::string& content);
+
 // The version of a file as it is now, read whole; false if it cannot be read.
 bool readVersion(const std::string& path, FileVersion& version);
 
