@@ -320,6 +320,8 @@ bool MapEditor::moveChosen(Offset offset) {
     if (outcome.done() && outcome.change.empty()) {
         // Past 2^53 a small offset changes no coordinate: nothing moved, nothing to undo.
         m_version = outcome.after;
+        m_window.noteWarnings(outcome.warnings);
+        m_window.sayWarnings();
         const QString why = tr("Nothing moved: at these coordinates the offset is too small to "
                                "change a number");
         m_window.statusBar()->showMessage(why);

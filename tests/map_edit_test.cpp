@@ -1,6 +1,7 @@
 #include "talvane/content_hash.h"
 #include "talvane/file_change.h"
 #include "talvane/interrupt_cleanup.h"
+#include "talvane/numbers.h"
 
 #include <cmath>
 #include <csignal>
@@ -358,6 +359,67 @@ TEST_F(MapEditTest, MovesBeyondTheLargestNumberAreRefused) {
         }
         EXPECT_EQ(leftovers(), 0);
     }
+}
+
+// Past 2^53 a double does not hold every whole number: a move whose sums the numbers cannot
+// give exactly is refused, the file whole, never made to another place than asked; one they can
+// give is made, the coordinates it leaves untouched kept as written.
+TEST_F(MapEditTest, AMoveTheNumbersCannotCarryExactlyIsRefused) {
+    const std::string tail = ",Sphere,belt.dist,20,1500,3000,0,0,0,?\r\n";
+    const std::string fields[] = {"9007199254740991,0,0", "9007199254740992,0,0",
+                                  "9007199254740993,7,0", "0.1,-2.5,1e+16"};
+    std::string text;
+    for (const std::string& f : fields) {
+        text += "Resources     Asteroid," + f + tail;
+    }
+    const struct {
+        std::vector<std::uint64_t> lines;
+        Offset offset;
+        const char* refusal;            // part of the message; none if the move is made
+        std::vector<std::string> after; // each line's coordinates once moved
+    } cases[] = {
+        {{1}, {1, 0, 0}, nullptr, {numberText(0x1p53) + ",0,0", fields[1], fields[2], fields[3]}},
+        {{2},
+         {2, 0, 0},
+         nullptr,
+         {fields[0], numberText(0x1p53 + 2) + ",0,0", fields[2], fields[3]}},
+        {{2}, {3, 0, 0}, "would be 9007199254740995", {}},
+        // The one would stay where it is, the other move onto it.
+        {{1, 2}, {1, 0, 0}, "X 9007199254740992 moved by 1 would be 9007199254740993", {}},
+        // Its text says more than its double holds.
+        {{3}, {2, 0, 0}, "X 9007199254740993 moved by 2 would be 9007199254740995", {}},
+        {{3}, {0, 5, 0}, nullptr, {fields[0], fields[1], "9007199254740993,12,0", fields[3]}},
+        {{4},
+         {3, 1, 2},
+         nullptr,
+         {fields[0], fields[1], fields[2], "3.1,-1.5," + numberText(1e16 + 2)}},
+        {{4}, {1, 0, 1}, "Z 1e+16 moved by 1 would be 10000000000000001", {}},
+    };
+    for (const auto& c : cases) {
+        writeFile(file, text);
+        const EditOutcome moved = moveLines(file, versionOf(text), c.lines, c.offset);
+        if (c.refusal) {
+            EXPECT_EQ(moved.status, EditOutcome::Status::Failed) << c.refusal;
+            EXPECT_NE(moved.message.find(c.refusal), std::string::npos) << moved.message;
+            EXPECT_NE(moved.message.find("no sphere was moved"), std::string::npos)
+                << moved.message;
+            EXPECT_EQ(readFile(file), text);
+        } else {
+            ASSERT_TRUE(moved.done()) << moved.message;
+            std::string expected;
+            for (const std::string& f : c.after) {
+                expected += "Resources     Asteroid," + f + tail;
+            }
+            EXPECT_EQ(readFile(file), expected);
+        }
+        EXPECT_EQ(leftovers(), 0);
+    }
+    // An offset too small to change any coordinate changes nothing, and is no error.
+    writeFile(file, text);
+    const EditOutcome none = moveLines(file, versionOf(text), {2}, {1, 0, 0});
+    ASSERT_TRUE(none.done()) << none.message;
+    EXPECT_TRUE(none.change.empty());
+    EXPECT_EQ(readFile(file), text);
 }
 
 // The file read was replaced by a pipe before the edit: refused at once, not waited on for a

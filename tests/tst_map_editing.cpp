@@ -268,6 +268,28 @@ private slots:
         QCOMPARE(readFile(m_file), far);
     }
 
+    // Near 2^53 a move the numbers cannot make exactly (one sphere would stay, its neighbour
+    // move onto it) is refused and said, never reported as made.
+    void aMoveTheNumbersCannotMakeIsNotSaidAsMade() {
+        const QByteArray near = "Resources     Asteroid,9007199254740991,0,0,Sphere,belt.dist,20,"
+                                "1500,3000,0,0,0,?\r\n"
+                                "Resources     Asteroid,9007199254740992,0,0,Sphere,belt.dist,20,"
+                                "1500,3000,0,0,0,?\r\n";
+        QVERIFY(openShown(near));
+        MapEditor& editor = *m_window->editor();
+        editor.selectAll();
+        QSignalSpy refused(&editor, &MapEditor::refused);
+        QSignalSpy edited(&editor, &MapEditor::edited);
+        QVERIFY(!editor.moveChosen({1, 0, 0}));
+        QCOMPARE(edited.size(), 0);
+        QCOMPARE(refused.size(), 1);
+        QVERIFY2(refused.last().first().toString().contains(QStringLiteral("no sphere was moved")),
+                 qPrintable(refused.last().first().toString()));
+        QVERIFY2(!status().startsWith(QStringLiteral("Moved")), qPrintable(status()));
+        QCOMPARE(editor.undoStack().count(), 0);
+        QCOMPARE(readFile(m_file), near);
+    }
+
     // A band with Shift in the top view chooses what it holds; dragging a chosen sphere in the
     // side view moves them all in X and Z, by whole units.
     void chooseByABandAndMoveByDragging() {
