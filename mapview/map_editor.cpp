@@ -154,6 +154,11 @@ void MapEditor::mapShown() {
     } else {
         m_version.reset();
     }
+    // Another program wrote between the window's move and its reading: the lines kept chosen may
+    // name other spheres now.
+    if (m_choiceKeptIn && std::exchange(m_choiceKeptIn, std::nullopt) != m_version) {
+        m_window.viewState().select({});
+    }
     if (!m_pendingMessage.isEmpty()) {
         m_window.statusBar()->showMessage(std::exchange(m_pendingMessage, QString()));
     }
@@ -202,6 +207,11 @@ bool MapEditor::finish(const EditOutcome& outcome, const QString& message, bool 
             // The lines after a removed or restored one have moved: nothing stays chosen.
             m_window.viewState().select({});
             m_window.m_details->clear();
+        } else {
+            // Moved in place, the chosen spheres keep their lines, if the file read again is the
+            // one written (mapShown looks).
+            m_window.viewState().keepChoiceByLineOnce();
+            m_choiceKeptIn = outcome.after;
         }
         m_pendingMessage = message;
         status->showMessage(message);

@@ -350,6 +350,70 @@ private slots:
         QCOMPARE(readFile(m_file), again);
     }
 
+    void theChoiceFollowsTheSpheresNotTheirLineNumbers_data() {
+        QTest::addColumn<QString>("change");  // what another program does to the map
+        QTest::addColumn<int>("chosenAfter"); // the chosen sphere's line then; 0: none chosen
+        QTest::newRow("the first line deleted") << "delete 1" << 200;
+        QTest::newRow("a comment put first") << "comment first" << 202;
+        QTest::newRow("lines added at the end") << "append" << 201;
+        QTest::newRow("the chosen line rewritten") << "rewrite 201" << 0;
+        QTest::newRow("the chosen line deleted") << "delete 201" << 0;
+        QTest::newRow("its bytes there twice then") << "delete 1, repeat 201" << 0;
+    }
+
+    // Another program changes the map (as sed -i does, renaming a new file over it) after a
+    // sphere was chosen: read again, the choice stays on that sphere, found by its bytes, or is
+    // cleared; an edit never falls on the sphere that now has its old line number.
+    void theChoiceFollowsTheSpheresNotTheirLineNumbers() {
+        QFETCH(QString, change);
+        QFETCH(int, chosenAfter);
+        QList<QByteArray> lines;
+        for (int i = 1; i <= 210; ++i) {
+            lines << "Resources     Asteroid," + QByteArray::number(i * 1000) +
+                         ",0,0,Sphere,belt.dist,20,1500,3000,0,0,0,?\r\n";
+        }
+        QVERIFY(openShown(lines.join()));
+        m_window->viewState().select(*m_window->map()->sphereOfLine(201));
+        const QByteArray chosen = lines[200];
+        if (change.startsWith(QStringLiteral("delete 1"))) {
+            lines.removeFirst();
+        } else if (change == QStringLiteral("comment first")) {
+            lines.prepend("; moved down a line\r\n");
+        } else if (change == QStringLiteral("append")) {
+            lines << lines[0] << "[Belt]\r\n";
+        } else if (change == QStringLiteral("rewrite 201")) {
+            lines[200].replace("201000,0,0", "201000,0,5");
+        } else if (change == QStringLiteral("delete 201")) {
+            lines.removeAt(200);
+        }
+        if (change.endsWith(QStringLiteral("repeat 201"))) {
+            lines << chosen;
+        }
+        const QByteArray outside = lines.join();
+        const QString written = m_dir.filePath(QStringLiteral("sed-output"));
+        QVERIFY(writeFile(written, outside));
+        QVERIFY(shownAfter([&] {
+            QCOMPARE(::rename(QFile::encodeName(written).constData(),
+                              QFile::encodeName(m_file).constData()),
+                     0);
+        }));
+        QCOMPARE(readFile(m_file), outside);
+        const std::vector<std::uint32_t> none;
+        QCOMPARE(chosenLines(),
+                 chosenAfter == 0 ? none : std::vector<std::uint32_t>{std::uint32_t(chosenAfter)});
+        if (chosenAfter == 0) {
+            QVERIFY(!m_window->editor()->deleteChosen());
+            QCOMPARE(readFile(m_file), outside);
+            return;
+        }
+        QVERIFY(shownAfter([&] { key(Qt::Key_Delete); }));
+        QCOMPARE(status(), QStringLiteral("Deleted 1 sphere (line %1)").arg(chosenAfter));
+        QByteArray expected = outside;
+        expected.remove(expected.indexOf(chosen), chosen.size());
+        QCOMPARE(readFile(m_file), expected);
+        QVERIFY(!readFile(m_file).contains(chosen) || change == QStringLiteral("append"));
+    }
+
     // The watcher reads the file again after a touch that changed nothing: undo still restores
     // the bytes, the content being the same.
     void undoAfterTheWatcherReadTheFileAgain() {

@@ -87,6 +87,8 @@ private:
     std::optional<FileVersion> m_version;
     QString m_path;           // of the file the changes kept were made to
     QString m_pendingMessage; // shown once the map is read again after a write
+    // The content a move kept the choice by line for, until the map read again is shown.
+    std::optional<FileVersion> m_choiceKeptIn;
     QAction* m_delete = nullptr;
     QAction* m_undo = nullptr;
     QAction* m_redo = nullptr;
