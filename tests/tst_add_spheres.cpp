@@ -30,6 +30,7 @@
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace talvane;
@@ -97,6 +98,37 @@ class AddSpheresTest : public QObject {
             all.remove(at, 2);
         }
         return all;
+    }
+
+    // File ▸ New, then its first addition written to `name` (which holds `old`, or does not
+    // exist), undone (the file holds `old` again, or nothing) and redone.
+    void newMapUndoneTo(const QString& name, const std::optional<QByteArray>& old) {
+        m_window = std::make_unique<MapWindow>();
+        m_window->show();
+        action("newMap")->trigger();
+        const QString made = path(name);
+        QFile::remove(made);
+        if (old) {
+            writeFile(made, *old);
+        }
+        m_window->setNewFileAsker([made] { return made; });
+        QString problem;
+        QVERIFY(panel().setCommand(QStringLiteral("--band close --count 6 --per-sphere 3 "
+                                                  "--radius 100 --distribution belt --seed 5"),
+                                   &problem));
+        QSignalSpy shown(m_window.get(), &MapWindow::mapShown);
+        QVERIFY(m_window->addToMap());
+        QVERIFY(shown.wait(10000));
+        const QByteArray added = readFile(made);
+        QCOMPARE(added.count('\n'), 6);
+        MapEditor& editor = *m_window->editor();
+        QVERIFY(action("undo")->isEnabled());
+        QVERIFY(editor.undo());
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(readFile(made), old.value_or(QByteArray()));
+        QVERIFY(editor.redo());
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(readFile(made), added);
     }
 
 private slots:
@@ -489,31 +521,7 @@ private slots:
 
     // The first addition to a new map is undone like every other: the new file is left empty,
     // and redone it holds the lines again.
-    void aNewMapsFirstAdditionIsUndone() {
-        m_window = std::make_unique<MapWindow>();
-        m_window->show();
-        action("newMap")->trigger();
-        const QString made = path(QStringLiteral("undone.res"));
-        QFile::remove(made);
-        m_window->setNewFileAsker([made] { return made; });
-        QString problem;
-        QVERIFY(panel().setCommand(QStringLiteral("--band close --count 6 --per-sphere 3 "
-                                                  "--radius 100 --distribution belt --seed 5"),
-                                   &problem));
-        QSignalSpy shown(m_window.get(), &MapWindow::mapShown);
-        QVERIFY(m_window->addToMap());
-        QVERIFY(shown.wait(10000));
-        const QByteArray added = readFile(made);
-        QCOMPARE(added.count('\n'), 6);
-        MapEditor& editor = *m_window->editor();
-        QVERIFY(action("undo")->isEnabled());
-        QVERIFY(editor.undo());
-        QVERIFY(shown.wait(10000));
-        QCOMPARE(readFile(made), QByteArray());
-        QVERIFY(editor.redo());
-        QVERIFY(shown.wait(10000));
-        QCOMPARE(readFile(made), added);
-    }
+    void aNewMapsFirstAdditionIsUndone() { newMapUndoneTo(QStringLiteral("undone.res"), {}); }
 
     void anAdditionAfterALastLineWithoutItsEndIsUndone_data() {
         QTest::addColumn<QByteArray>("content");
@@ -557,29 +565,7 @@ private slots:
     // holds again exactly what it held; redone, the new map.
     void aNewMapWrittenOverAnotherIsUndone() {
         QFETCH(QByteArray, old);
-        m_window = std::make_unique<MapWindow>();
-        m_window->show();
-        action("newMap")->trigger();
-        const QString made = path(QStringLiteral("over.res"));
-        writeFile(made, old);
-        m_window->setNewFileAsker([made] { return made; });
-        QString problem;
-        QVERIFY(panel().setCommand(QStringLiteral("--band close --count 6 --per-sphere 3 "
-                                                  "--radius 100 --distribution belt --seed 5"),
-                                   &problem));
-        QSignalSpy shown(m_window.get(), &MapWindow::mapShown);
-        QVERIFY(m_window->addToMap());
-        QVERIFY(shown.wait(10000));
-        const QByteArray written = readFile(made);
-        QCOMPARE(written.count('\n'), 6);
-        MapEditor& editor = *m_window->editor();
-        QVERIFY(action("undo")->isEnabled());
-        QVERIFY(editor.undo());
-        QVERIFY(shown.wait(10000));
-        QCOMPARE(readFile(made), old);
-        QVERIFY(editor.redo());
-        QVERIFY(shown.wait(10000));
-        QCOMPARE(readFile(made), written);
+        newMapUndoneTo(QStringLiteral("over.res"), old);
     }
 
     // The preview marks the spheres that would overlap the map's, and the click picks the
