@@ -29,9 +29,12 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace talvane;
 
@@ -411,6 +414,40 @@ private slots:
         QVERIFY(shown.wait(10000)); // read again
         QVERIFY(m_window->addToMap());
         QVERIFY(readFile(map).startsWith(changed));
+    }
+
+    // Another program appends without the lock while the lines are put in place (held there by
+    // the writer's test hook): nothing is added, and its line stays.
+    void aLineAppendedWhileAddingIsKept() {
+        const QString map = path(QStringLiteral("appended.res"));
+        writeFile(map, fixture);
+        QVERIFY(openShown(map));
+        QString problem;
+        QVERIFY(panel().setCommand(QStringLiteral("--band far --count 5 --per-sphere 2 --radius "
+                                                  "10 --distribution b --seed 1"),
+                                   &problem));
+        const QByteArray pause = QFile::encodeName(path(QStringLiteral("pause")));
+        QCOMPARE(::mkfifo(pause.constData(), 0600), 0);
+        qputenv("TALVANE_TEST_PAUSE", "commit:" + pause);
+        std::thread other([&] {
+            const int fd = ::open(pause.constData(), O_WRONLY | O_CLOEXEC);
+            QFile file(map);
+            if (file.open(QIODevice::Append)) {
+                file.write("; written by someone else\r\n");
+            }
+            ::close(fd);
+        });
+        QSignalSpy problems(m_window.get(), &MapWindow::problemShown);
+        const bool added = m_window->addToMap();
+        other.join();
+        qunsetenv("TALVANE_TEST_PAUSE");
+        QFile::remove(QFile::decodeName(pause));
+        QVERIFY(!added);
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems.first().first().toString().contains(QStringLiteral("changed since")),
+                 qPrintable(problems.first().first().toString()));
+        QCOMPARE(readFile(map), fixture + "; written by someone else\r\n");
+        QVERIFY(!m_window->editor()->undoAction()->isEnabled());
     }
 
     // File ▸ New: an empty map, written whole at its first addition under the name asked for.
