@@ -431,10 +431,12 @@ private slots:
         qputenv("TALVANE_TEST_PAUSE", "commit:" + pause);
         std::thread other([&] {
             const int fd = ::open(pause.constData(), O_WRONLY | O_CLOEXEC);
-            QFile file(map);
-            if (file.open(QIODevice::Append)) {
-                file.write("; written by someone else\r\n");
-            }
+            {
+                QFile file(map);
+                if (file.open(QIODevice::Append)) {
+                    file.write("; written by someone else\r\n");
+                }
+            } // on disk before the writer goes on
             ::close(fd);
         });
         QSignalSpy problems(m_window.get(), &MapWindow::problemShown);
