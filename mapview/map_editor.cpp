@@ -155,6 +155,11 @@ void MapEditor::mapShown() {
     } else {
         m_version.reset();
     }
+    // Another program wrote between the window's move and its reading: the lines kept chosen may
+    // name other spheres now.
+    if (m_choiceKeptIn && std::exchange(m_choiceKeptIn, std::nullopt) != m_version) {
+        m_window.viewState().select({});
+    }
     if (!m_pendingMessage.isEmpty()) {
         m_window.statusBar()->showMessage(std::exchange(m_pendingMessage, QString()));
     }
@@ -196,6 +201,7 @@ QString MapEditor::linesText(const std::vector<std::uint64_t>& lines) const {
 
 bool MapEditor::finish(const EditOutcome& outcome, const QString& message, bool keepChoice) {
     QStatusBar* status = m_window.statusBar();
+    m_window.noteWarnings(outcome.warnings);
     switch (outcome.status) {
     case EditOutcome::Status::Done:
         m_version = outcome.after;
@@ -203,9 +209,15 @@ bool MapEditor::finish(const EditOutcome& outcome, const QString& message, bool 
             // The lines after a removed or restored one have moved: nothing stays chosen.
             m_window.viewState().select({});
             m_window.m_details->clear();
+        } else {
+            // Moved in place, the chosen spheres keep their lines, if the file read again is the
+            // one written (mapShown looks).
+            m_window.viewState().keepChoiceByLineOnce();
+            m_choiceKeptIn = outcome.after;
         }
         m_pendingMessage = message;
         status->showMessage(message);
+        m_window.sayWarnings();
         m_window.reloadOwnWrite();
         emit edited(message);
         return true;
@@ -323,6 +335,8 @@ bool MapEditor::moveChosen(Offset offset) {
     if (outcome.done() && outcome.change.empty()) {
         // Past 2^53 a small offset changes no coordinate: nothing moved, nothing to undo.
         m_version = outcome.after;
+        m_window.noteWarnings(outcome.warnings);
+        m_window.sayWarnings();
         const QString why = tr("Nothing moved: at these coordinates the offset is too small to "
                                "change a number");
         m_window.statusBar()->showMessage(why);
@@ -342,13 +356,16 @@ void MapEditor::pushApplied(FileChange change, FileVersion before, FileVersion a
     m_stack.push(new FileChangeCommand(std::move(change), before, after, description));
 }
 
-void MapEditor::pushNewFile(const QString& path, const std::string& lines,
+void MapEditor::pushNewFile(const QString& path, std::string old, const std::string& lines,
                             const QString& description) {
     // The changes kept are those of the file shown, and this one is shown next.
     m_stack.clear();
     m_path = path;
-    pushApplied(FileChange::appending(0, lines), FileVersion{ContentHash::of({}), 0},
-                FileVersion{ContentHash::of(lines), lines.size()}, description);
+    const FileVersion before{ContentHash::of(old), old.size()};
+    FileChange change;
+    change.edits.push_back({0, std::move(old), lines});
+    pushApplied(std::move(change), before, FileVersion{ContentHash::of(lines), lines.size()},
+                description);
 }
 
 bool MapEditor::undo() {

@@ -197,6 +197,7 @@ public:
         sphere.radius = record.radius;
         sphere.line = static_cast<std::uint32_t>(line.number);
         sphere.layer = layerOf(record.kind);
+        sphere.textCheck = static_cast<std::uint16_t>(marks.textHash >> 48);
     }
 
     bool linesRead(const CheckSummary& soFar) override {

@@ -561,11 +561,16 @@ void MapWindow::showProblem(const QString& message) {
         m_problem->setObjectName(QStringLiteral("problem"));
         m_problem->setAttribute(Qt::WA_DeleteOnClose);
     }
-    m_problem->setText(message);
+    QStringList parts = std::exchange(m_warnings, {});
+    if (!message.isEmpty()) {
+        parts.prepend(message);
+    }
+    const QString text = parts.join(QStringLiteral("\n\n"));
+    m_problem->setText(text);
     // Not modal: the window stays usable behind it, and a later problem replaces the text.
     m_problem->setWindowModality(Qt::NonModal);
     m_problem->show();
-    emit problemShown(message);
+    emit problemShown(text);
 }
 
 void MapWindow::fitMap() {

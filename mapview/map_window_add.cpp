@@ -154,9 +154,15 @@ std::variant<MapWindow::Addition, QString> MapWindow::appendAddition(const std::
     const std::string name = localPath(m_path);
     // Never waiting on another program's lock, which would freeze the window.
     OutputFile file(name, OutputFile::Mode::Append, OutputFile::WhenLocked::Refuse);
-    if (!file.ok()) {
+    noteWarnings(file.warnings());
+    // Watched from before it is read, so that what another program adds without the lock until
+    // the lines are in place makes the addition refused rather than lost.
+    if (!file.ok() || !file.watchForChanges()) {
         return QString::fromLocal8Bit(file.error());
     }
+    const QString changed = tr("%1 changed since the window read it, so nothing was added; it "
+                               "is read again: look at the preview once more, then add.")
+                                .arg(shownPath(m_path));
     // Under the lock: the spheres kept clear of and the line numbers are those of the map read,
     // so the file must still hold what was read, byte for byte.
     ContentHash hash;
@@ -165,15 +171,75 @@ std::variant<MapWindow::Addition, QString> MapWindow::appendAddition(const std::
     }
     const FileVersion before{hash.value(), hash.size()};
     if (before != *expected) {
-        return tr("%1 changed since the window read it, so nothing was added; it is read "
-                  "again: look at the preview once more, then add.")
-            .arg(shownPath(m_path));
+        return changed;
     }
     if (!file.write(bytes) || !file.finish() || !file.commit()) {
-        return QString::fromLocal8Bit(file.error());
+        return file.changedMeanwhile() ? changed : QString::fromLocal8Bit(file.error());
     }
-    hash.add(bytes);
-    return Addition{before, FileVersion{hash.value(), hash.size()}, bytes};
+    // A line end written first, after a last line without one, is part of the change: undone,
+    // the file ends as it did.
+    std::string added = file.lineEndAdded() + bytes;
+    hash.add(added);
+    return Addition{before, FileVersion{hash.value(), hash.size()}, std::move(added)};
+}
+
+bool MapWindow::writeNewMap(const std::string& text, std::size_t count) {
+    const QString path =
+        m_askNewFile
+            ? m_askNewFile()
+            : QFileDialog::getSaveFileName(this, tr("Save the New Map"), QStringLiteral("map.res"),
+                                           tr("Resource files (*.txt *.res *.ini);;All files (*)"));
+    if (path.isEmpty()) {
+        return false;
+    }
+    if (const QFileInfo chosen(path); chosen.exists() && !chosen.isFile()) {
+        // A pipe would freeze the window until read; a device is no map.
+        showProblem(
+            tr("%1 is not a regular file, so the new map cannot be written to it.").arg(path));
+        return false;
+    }
+    OutputFile file(localPath(path), OutputFile::Mode::Replace, OutputFile::WhenLocked::Refuse);
+    noteWarnings(file.warnings());
+    // A map chosen to be replaced is read under the lock it is replaced under, for Undo to put
+    // back byte for byte; watched from then on, so that nothing another program adds is lost.
+    std::string old;
+    if (file.ok() && file.watchForChanges() && QFileInfo::exists(path) &&
+        (file.lockedFile() < 0 || !readContent(file.lockedFile(), old))) {
+        showProblem(tr("%1 cannot be read, so what it holds could not be kept to undo its "
+                       "replacing; nothing was written.")
+                        .arg(shownPath(path)));
+        return false;
+    }
+    if (!file.write(text) || !file.finish() || !file.commit()) {
+        showProblem(QString::fromLocal8Bit(file.error()));
+        return false;
+    }
+    const QString spheres = countedWords(count, tr("sphere"), tr("spheres"));
+    const QString step =
+        old.empty() ? tr("Add %1").arg(spheres)
+                    : tr("Replace %1 by %2").arg(shownPath(QFileInfo(path).fileName()), spheres);
+    m_editor->pushNewFile(path, std::move(old), text, step);
+    m_afterReload = tr("Wrote %1 to %2, lines 1 to %3")
+                        .arg(spheres, shownPath(QFileInfo(path).fileName()), countText(count));
+    sayWarnings();
+    openFile(path);
+    return true;
+}
+
+void MapWindow::noteWarnings(const std::vector<std::string>& warnings) {
+    for (const std::string& warning : warnings) {
+        const QString text = QString::fromLocal8Bit(warning);
+        if (!m_warned.contains(text)) {
+            m_warned.insert(text);
+            m_warnings << text;
+        }
+    }
+}
+
+void MapWindow::sayWarnings() {
+    if (!m_warnings.isEmpty()) {
+        showProblem(QString());
+    }
 }
 
 bool MapWindow::addToMap() {
@@ -189,38 +255,7 @@ bool MapWindow::addToMap() {
     }
     const std::size_t count = preview->at.size();
     if (m_path.isEmpty()) {
-        const QString path = m_askNewFile
-                                 ? m_askNewFile()
-                                 : QFileDialog::getSaveFileName(
-                                       this, tr("Save the New Map"), QStringLiteral("map.res"),
-                                       tr("Resource files (*.txt *.res *.ini);;All files (*)"));
-        if (path.isEmpty()) {
-            return false;
-        }
-        // Undone, a new file is left empty: what a file chosen to be replaced held is gone.
-        const QFileInfo chosen(path);
-        if (chosen.exists() && !chosen.isFile()) {
-            // A pipe would freeze the window until read; a device is no map.
-            showProblem(
-                tr("%1 is not a regular file, so the new map cannot be written to it.").arg(path));
-            return false;
-        }
-        const bool fresh = !chosen.exists() || (chosen.isFile() && chosen.size() == 0);
-        OutputFile file(localPath(path), OutputFile::Mode::Replace, OutputFile::WhenLocked::Refuse);
-        if (!file.write(preview->text) || !file.finish() || !file.commit()) {
-            showProblem(QString::fromLocal8Bit(file.error()));
-            return false;
-        }
-        if (fresh) {
-            m_editor->pushNewFile(
-                path, preview->text,
-                tr("Add %1").arg(countedWords(count, tr("sphere"), tr("spheres"))));
-        }
-        m_afterReload = tr("Wrote %1 to %2, lines 1 to %3")
-                            .arg(countedWords(count, tr("sphere"), tr("spheres")),
-                                 shownPath(QFileInfo(path).fileName()), countText(count));
-        openFile(path);
-        return true;
+        return writeNewMap(preview->text, count);
     }
     const std::shared_ptr<const MapData>& map = m_state->map();
     const std::uint64_t linesBefore = map ? map->summary.lines : 0;
@@ -240,6 +275,7 @@ bool MapWindow::addToMap() {
     m_editor->pushApplied(FileChange::appending(added.before.size, std::move(added.bytes)),
                           added.before, added.after,
                           tr("Add %1").arg(countedWords(count, tr("sphere"), tr("spheres"))));
+    sayWarnings();
     reloadOwnWrite();
     return true;
 }

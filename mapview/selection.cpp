@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <unordered_map>
 
 namespace talvane {
 
@@ -45,6 +47,89 @@ std::vector<std::size_t> laterOfOverlaps(const MapData& map) {
         }
     }
     return later;
+}
+
+namespace {
+
+bool sameLine(const MapSphere& a, const MapSphere& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.radius == b.radius && a.layer == b.layer &&
+           a.textCheck == b.textCheck;
+}
+
+struct LineKey {
+    MapSphere sphere;
+    bool operator==(const LineKey& other) const { return sameLine(sphere, other.sphere); }
+};
+
+struct LineKeyHash {
+    std::size_t operator()(const LineKey& key) const {
+        const MapSphere& s = key.sphere;
+        std::size_t h = s.textCheck;
+        for (const double v : {s.x, s.y, s.z, s.radius}) {
+            h = h * 0x9E3779B97F4A7C15ULL ^ std::hash<double>{}(v);
+        }
+        return h ^ static_cast<std::size_t>(s.layer);
+    }
+};
+
+// How often each sphere's bytes are in a range of spheres, and where the last one is.
+struct Seen {
+    std::size_t before = 0;
+    std::size_t after = 0;
+    std::size_t at = 0;
+};
+
+} // namespace
+
+std::vector<std::optional<std::size_t>> findAgain(const MapSpheres& before, const MapSpheres& after,
+                                                  const std::vector<std::size_t>& spheres) {
+    const std::size_t n = before.size();
+    const std::size_t m = after.size();
+    // What another program changed lies between a common start and a common end.
+    std::size_t head = 0;
+    while (head < n && head < m && sameLine(before[head], after[head])) {
+        ++head;
+    }
+    std::size_t tail = 0;
+    while (tail < n - head && tail < m - head &&
+           sameLine(before[n - 1 - tail], after[m - 1 - tail])) {
+        ++tail;
+    }
+    std::unordered_map<LineKey, Seen, LineKeyHash> within;
+    for (const std::size_t s : spheres) {
+        if (s >= head && s < n - tail) {
+            within.emplace(LineKey{before[s]}, Seen{});
+        }
+    }
+    if (!within.empty()) {
+        for (std::size_t i = head; i < n - tail; ++i) {
+            if (const auto seen = within.find(LineKey{before[i]}); seen != within.end()) {
+                ++seen->second.before;
+            }
+        }
+        for (std::size_t i = head; i < m - tail; ++i) {
+            if (const auto seen = within.find(LineKey{after[i]}); seen != within.end()) {
+                ++seen->second.after;
+                seen->second.at = i;
+            }
+        }
+    }
+    std::vector<std::optional<std::size_t>> found;
+    found.reserve(spheres.size());
+    for (const std::size_t s : spheres) {
+        if (s >= n) {
+            found.emplace_back();
+        } else if (s < head) {
+            found.emplace_back(s);
+        } else if (s >= n - tail) {
+            found.emplace_back(s - (n - m));
+        } else {
+            const Seen& seen = within.at(LineKey{before[s]});
+            found.push_back(seen.before == 1 && seen.after == 1 ? std::optional(seen.at)
+                                                                : std::nullopt);
+        }
+    }
+    return found;
 }
 
 void drawChosen(QPainter& painter, const MapData* map, SphereGrid::Plane plane,

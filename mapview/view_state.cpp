@@ -1,5 +1,7 @@
 #include "talvane/view_state.h"
 
+#include "talvane/selection.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -32,32 +34,41 @@ double middle(double lo, double hi) {
 ViewState::ViewState(QObject* parent) : QObject(parent) {}
 
 void ViewState::setMap(std::shared_ptr<const MapData> map, bool keepCamera) {
-    std::optional<std::uint64_t> selectedLine;
-    std::vector<std::uint64_t> chosenLines;
-    if (keepCamera && m_map && m_selected) {
-        selectedLine = m_map->spheres[*m_selected].line;
-    }
-    if (keepCamera && m_map) {
-        chosenLines.reserve(m_chosen.size());
-        for (const std::size_t sphere : m_chosen) {
-            chosenLines.push_back(m_map->spheres[sphere].line);
+    // The selected sphere first, then those chosen, found again in the new map.
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::vector<std::optional<std::size_t>> found;
+    const bool sameLoad = m_map && map && m_map->lines == map->lines;
+    if (keepCamera && m_map && map) {
+        std::vector<std::size_t> kept{m_selected.value_or(none)};
+        kept.insert(kept.end(), m_chosen.begin(), m_chosen.end());
+        if (sameLoad || m_byLineOnce) {
+            // The first look's spheres are the map's; an edit of the window's own kept the lines.
+            for (const std::size_t sphere : kept) {
+                found.push_back(sphere < m_map->spheres.size()
+                                    ? map->sphereOfLine(m_map->spheres[sphere].line)
+                                    : std::nullopt);
+            }
+        } else {
+            // Another program may have added or removed lines before them: their numbers now
+            // name other spheres.
+            found = findAgain(m_map->spheres, map->spheres, kept);
         }
+    }
+    if (!sameLoad) {
+        m_byLineOnce = false;
     }
     m_map = std::move(map);
     m_selected.reset();
     m_partner.reset();
     m_chosen.clear();
     m_isChosen.clear();
-    if (selectedLine && m_map) {
-        m_selected = m_map->sphereOfLine(*selectedLine);
-    }
-    // Chosen spheres stay chosen by their lines, as the selected one does.
-    if (m_map) {
+    if (!found.empty()) {
+        m_selected = found.front();
         std::vector<std::size_t> again;
-        again.reserve(chosenLines.size());
-        for (const std::uint64_t line : chosenLines) {
-            if (const auto sphere = m_map->sphereOfLine(line)) {
-                again.push_back(*sphere);
+        again.reserve(found.size() - 1);
+        for (auto at = found.begin() + 1; at != found.end(); ++at) {
+            if (*at) {
+                again.push_back(**at);
             }
         }
         setChosen(std::move(again));

@@ -1,6 +1,7 @@
 #include "talvane/content_hash.h"
 #include "talvane/file_change.h"
 #include "talvane/interrupt_cleanup.h"
+#include "talvane/numbers.h"
 
 #include <cmath>
 #include <csignal>
@@ -16,6 +17,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -230,6 +232,41 @@ TEST_P(OutsideChanges, AreNeverOverwritten) {
 INSTANTIATE_TEST_SUITE_P(Writers, OutsideChanges, ::testing::ValuesIn(outsideCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Another program appends without the lock while the edit's new content is made and put in
+// place (at the writer's hook points, a rename or an update in place of a hard-linked map): the
+// edit is refused as a change, and the appended line stays.
+TEST_F(MapEditTest, ALineAppendedWhileTheEditIsWrittenIsKept) {
+    const struct {
+        bool linked;
+        const char* point;
+    } cases[] = {{false, "finish"}, {false, "commit"}, {true, "finish"}};
+    for (const auto& c : cases) {
+        writeFile(file, original);
+        if (c.linked) {
+            fs::create_hard_link(file, dir / "link.res");
+        }
+        const fs::path pause = dir / "pause";
+        ASSERT_EQ(::mkfifo(pause.c_str(), 0600), 0);
+        ::setenv("TALVANE_TEST_PAUSE", (std::string(c.point) + ":" + pause.string()).c_str(), 1);
+        std::thread other([&] {
+            const int fd = ::open(pause.c_str(), O_WRONLY | O_CLOEXEC);
+            std::ofstream(file, std::ios::binary | std::ios::app) << "Comment\r\n";
+            ::close(fd);
+        });
+        const EditOutcome deleted = deleteLines(file, versionOf(original), {2});
+        other.join();
+        ::unsetenv("TALVANE_TEST_PAUSE");
+        EXPECT_EQ(deleted.status, EditOutcome::Status::Changed)
+            << c.point << ": " << deleted.message;
+        EXPECT_NE(deleted.message.find("changed since it was read"), std::string::npos)
+            << deleted.message;
+        EXPECT_EQ(readFile(file), original + "Comment\r\n") << c.point;
+        fs::remove(pause);
+        fs::remove(dir / "link.res");
+        EXPECT_EQ(leftovers(), 0) << c.point;
+    }
+}
+
 TEST_F(MapEditTest, AnAdditionIsUndoneAsAnAppendedChange) {
     writeFile(file, original);
     const FileChange added = FileChange::appending(original.size(), l1 + "\r\n" + l3 + "\r\n");
@@ -325,6 +362,67 @@ TEST_F(MapEditTest, MovesBeyondTheLargestNumberAreRefused) {
     }
 }
 
+// Past 2^53 a double does not hold every whole number: a move whose sums the numbers cannot
+// give exactly is refused, the file whole, never made to another place than asked; one they can
+// give is made, the coordinates it leaves untouched kept as written.
+TEST_F(MapEditTest, AMoveTheNumbersCannotCarryExactlyIsRefused) {
+    const std::string tail = ",Sphere,belt.dist,20,1500,3000,0,0,0,?\r\n";
+    const std::string fields[] = {"9007199254740991,0,0", "9007199254740992,0,0",
+                                  "9007199254740993,7,0", "0.1,-2.5,1e+16"};
+    std::string text;
+    for (const std::string& f : fields) {
+        text += "Resources     Asteroid," + f + tail;
+    }
+    const struct {
+        std::vector<std::uint64_t> lines;
+        Offset offset;
+        const char* refusal;            // part of the message; none if the move is made
+        std::vector<std::string> after; // each line's coordinates once moved
+    } cases[] = {
+        {{1}, {1, 0, 0}, nullptr, {numberText(0x1p53) + ",0,0", fields[1], fields[2], fields[3]}},
+        {{2},
+         {2, 0, 0},
+         nullptr,
+         {fields[0], numberText(0x1p53 + 2) + ",0,0", fields[2], fields[3]}},
+        {{2}, {3, 0, 0}, "would be 9007199254740995", {}},
+        // The one would stay where it is, the other move onto it.
+        {{1, 2}, {1, 0, 0}, "X 9007199254740992 moved by 1 would be 9007199254740993", {}},
+        // Its text says more than its double holds.
+        {{3}, {2, 0, 0}, "X 9007199254740993 moved by 2 would be 9007199254740995", {}},
+        {{3}, {0, 5, 0}, nullptr, {fields[0], fields[1], "9007199254740993,12,0", fields[3]}},
+        {{4},
+         {3, 1, 2},
+         nullptr,
+         {fields[0], fields[1], fields[2], "3.1,-1.5," + numberText(1e16 + 2)}},
+        {{4}, {1, 0, 1}, "Z 1e+16 moved by 1 would be 10000000000000001", {}},
+    };
+    for (const auto& c : cases) {
+        writeFile(file, text);
+        const EditOutcome moved = moveLines(file, versionOf(text), c.lines, c.offset);
+        if (c.refusal) {
+            EXPECT_EQ(moved.status, EditOutcome::Status::Failed) << c.refusal;
+            EXPECT_NE(moved.message.find(c.refusal), std::string::npos) << moved.message;
+            EXPECT_NE(moved.message.find("no sphere was moved"), std::string::npos)
+                << moved.message;
+            EXPECT_EQ(readFile(file), text);
+        } else {
+            ASSERT_TRUE(moved.done()) << moved.message;
+            std::string expected;
+            for (const std::string& f : c.after) {
+                expected += "Resources     Asteroid," + f + tail;
+            }
+            EXPECT_EQ(readFile(file), expected);
+        }
+        EXPECT_EQ(leftovers(), 0);
+    }
+    // An offset too small to change any coordinate changes nothing, and is no error.
+    writeFile(file, text);
+    const EditOutcome none = moveLines(file, versionOf(text), {2}, {1, 0, 0});
+    ASSERT_TRUE(none.done()) << none.message;
+    EXPECT_TRUE(none.change.empty());
+    EXPECT_EQ(readFile(file), text);
+}
+
 // A move writes the coordinates it changes and leaves the text of the others, however they
 // are written: 1e17 plus one is 1e17, and "1e+17" stays "1e+17".
 TEST_F(MapEditTest, MovesKeepTheTextOfCoordinatesTheyLeave) {
@@ -335,7 +433,7 @@ TEST_F(MapEditTest, MovesKeepTheTextOfCoordinatesTheyLeave) {
         const char* after;
     } cases[] = {
         {{0, 1, 0}, "1e+17,6,1500.0"},
-        {{1, 0, 0.5}, "1e+17,5,1500.5"},
+        {{0, 0, 0.5}, "1e+17,5,1500.5"},
         {{1e17, -5, 0}, "200000000000000000,0,1500.0"},
     };
     for (const auto& c : cases) {
@@ -416,34 +514,52 @@ TEST_F(MapEditTest, AWriteOnlyFileIsSaidToBeUnreadable) {
 }
 
 // A signal while an edit writes, held at each point of the write by the writer's test hook:
-// the program ends by it, the file is whole (old or new, never half), no temporary is left.
+// the program ends by it, the file is whole (old or new, never half), no temporary is left. A
+// hard-linked map is updated in place: a signal that comes meanwhile waits for the update to
+// complete, whichever of the window's threads it comes to.
 TEST_F(MapEditTest, ASignalWhileWritingLeavesNoTemporary) {
-    for (const char* point : {"finish", "commit"}) {
-        for (const int signal : {SIGTERM, SIGINT}) {
-            writeFile(file, original);
-            const fs::path pause = dir / "pause";
-            ASSERT_EQ(::mkfifo(pause.c_str(), 0600), 0);
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                installInterruptCleanup();
-                ::setenv("TALVANE_TEST_PAUSE", (std::string(point) + ":" + pause.string()).c_str(),
-                         1);
-                deleteLines(file, versionOf(original), {2});
-                ::_exit(0);
+    const std::string edited = a0 + "\r\n" + f0 + "\r\n";
+    for (const bool linked : {false, true}) {
+        for (const char* point : {"finish", "commit"}) {
+            for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+                writeFile(file, original);
+                if (linked) {
+                    fs::create_hard_link(file, dir / "link.res");
+                }
+                const fs::path pause = dir / "pause";
+                ASSERT_EQ(::mkfifo(pause.c_str(), 0600), 0);
+                const pid_t child = ::fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    installInterruptCleanup();
+                    ::setenv("TALVANE_TEST_PAUSE",
+                             (std::string(point) + ":" + pause.string()).c_str(), 1);
+                    std::thread([] {
+                        for (;;) {
+                            ::pause();
+                        }
+                    }).detach();
+                    deleteLines(file, versionOf(original), {2});
+                    ::_exit(0);
+                }
+                // Opened once the write waits at its point; the signal comes before it goes on.
+                const int fd = ::open(pause.c_str(), O_WRONLY);
+                ASSERT_GE(fd, 0);
+                ::kill(child, signal);
+                ::close(fd);
+                int status = 0;
+                ASSERT_EQ(::waitpid(child, &status, 0), child);
+                fs::remove(pause);
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << point;
+                const std::string now = readFile(file);
+                EXPECT_TRUE(now == original || now == edited) << point;
+                if (linked) {
+                    EXPECT_EQ(now, std::string_view(point) == "commit" ? edited : original);
+                    EXPECT_EQ(readFile(dir / "link.res"), now);
+                    fs::remove(dir / "link.res");
+                }
+                EXPECT_EQ(leftovers(), 0) << point << " " << signal;
             }
-            // Opened once the write waits at its point; the signal comes before it goes on.
-            const int fd = ::open(pause.c_str(), O_WRONLY);
-            ASSERT_GE(fd, 0);
-            ::kill(child, signal);
-            ::close(fd);
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
-            fs::remove(pause);
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << point;
-            const std::string now = readFile(file);
-            EXPECT_TRUE(now == original || now == a0 + "\r\n" + f0 + "\r\n") << point;
-            EXPECT_EQ(leftovers(), 0) << point << " " << signal;
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "talvane/map_data.h"
 #include "talvane/map_loader.h"
 #include "talvane/resource_check.h"
+#include "talvane/selection.h"
 #include "talvane/sphere_grid.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -249,6 +251,50 @@ TEST(MapLoader, ListsACutOffLastLineAndFarCoordinates) {
                                                                        {2, FindingLevel::Error}};
     EXPECT_EQ(listed, expected);
     EXPECT_EQ(result.map->summary.errors, 1u);
+}
+
+// The spheres of a file read again after another program changed it are found by their
+// lines' bytes, never by their place in the file alone: a sphere moved up or down by lines
+// added or removed before it is found, one whose line changed or whose bytes are no longer
+// there once is not.
+TEST(MapLoader, SpheresAreFoundAgainByTheirLines) {
+    // a and b share a place and a size; only their distribution's name tells them apart.
+    const std::string a = line("Asteroid", 1, 0, 0, 10);
+    std::string b = a;
+    b.replace(b.find("belt.dist"), 9, "rock.dist");
+    const std::string c = line("Asteroid", 2, 0, 0, 10);
+    const std::string d = line("DustCloud", 3, 0, 0, 10);
+    const std::string e = line("Asteroid", 4, 0, 0, 10);
+    const std::optional<std::size_t> gone;
+    const struct {
+        const char* name;
+        std::string before;
+        std::string after;
+        std::vector<std::size_t> chosen;
+        std::vector<std::optional<std::size_t>> found;
+    } cases[] = {
+        {"the first removed", a + b + c, b + c, {0, 1, 2}, {gone, 0, 1}},
+        {"a line that is no sphere put first", a + b + c, "[Belt]\r\n" + a + b + c, {1}, {1}},
+        {"one of the same place rewritten", a + b + c, a + a + c, {1, 2}, {gone, 2}},
+        {"twice before, once after", a + c + a, c + a, {0, 2}, {gone, 1}},
+        {"reordered, each once", a + c + d + e, e + d + c + a, {1, 2}, {2, 1}},
+        {"there twice after", c + d + e, e + d + d, {1}, {gone}},
+        {"more after the end", a + c, a + c + d, {0, 1}, {0, 1}},
+        {"emptied", a + c, "", {0, 1}, {gone, gone}},
+    };
+    const auto spheresOf = [](const std::string& text) {
+        const auto path = std::filesystem::temp_directory_path() / "map_loader_test_again.res";
+        std::ofstream(path, std::ios::binary) << text;
+        talvane::LoadControl control;
+        talvane::LoadResult result = talvane::loadMap(path.string(), control);
+        std::filesystem::remove(path);
+        EXPECT_TRUE(result.map) << result.error;
+        return result.map ? result.map->spheres : talvane::MapSpheres();
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(talvane::findAgain(spheresOf(c.before), spheresOf(c.after), c.chosen), c.found)
+            << c.name;
+    }
 }
 
 TEST(MapLoader, OverlappingSpheresAreMarkedBeyondTheListedPairs) {

@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -495,11 +496,18 @@ TEST_F(SafeFileTest, AFailedAppendToAnAppendOnlyFileIsNotBuiltOn) {
     EXPECT_EQ(leftovers(dir), 0);
 }
 
+// How a front end writes: the command line holds the signals over its commits and takes the
+// one that came; a window, which has other threads a signal may come to, commits as it is,
+// refusing to wait on a lock, and a signal ends it.
+enum class FrontEnd { CommandLine, Window };
+
 // A run in a child that stops at `point` of its commit, on the FIFO the writer's test hook
-// opens, until the parent has sent it `signal`. The child ends as the front ends do: 0 once
-// every file is in place and the held signal is taken (exit 3 if no signal was taken).
+// opens, until the parent has sent it `signal`. The child ends as the front ends do: the
+// command line with 0 once every file is in place and the held signal is taken (exit 3 if no
+// signal was taken); a window by the signal.
 pid_t runPausedAt(const fs::path& target, const fs::path& fifo, const std::string& point, Mode mode,
-                  int signal) {
+                  int signal, FrontEnd frontEnd = FrontEnd::CommandLine,
+                  const std::string& text = "new 1\nnew 2\n") {
     const pid_t child = ::fork();
     if (child < 0) {
         ADD_FAILURE() << "no child can be made";
@@ -524,9 +532,21 @@ pid_t runPausedAt(const fs::path& target, const fs::path& fifo, const std::strin
     ::setenv("TALVANE_TEST_PAUSE", (point + ":" + fifo.string()).c_str(), 1);
     installInterruptCleanup();
     int result = 0;
+    if (frontEnd == FrontEnd::Window) {
+        // As the window's other threads: the only one a signal can reach while the writer
+        // holds them.
+        std::thread([] {
+            for (;;) {
+                ::pause();
+            }
+        }).detach();
+        OutputFile file(target.string(), mode, OutputFile::WhenLocked::Refuse);
+        result = file.write(text) && file.finish() && file.commit() ? 4 : 1;
+        ::_exit(result);
+    }
     {
         OutputFile file(target.string(), mode);
-        if (!file.write("new 1\nnew 2\n") || !file.finish()) {
+        if (!file.write(text) || !file.finish()) {
             result = 1;
         } else {
             SignalsHeld held;
@@ -586,6 +606,168 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"TermDuringAnUpdateInPlace", true, Mode::Replace, "commit", SIGTERM, true},
         SignalCase{"HupDuringAnAppendInPlace", true, Mode::Append, "commit", SIGHUP, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A window writes as it is, a signal coming to any of its threads: during an update in place
+// (several names, an append-only file), which the signal meets after the first block, the write
+// completes before the signal ends it, so that the file is never left half new with what it
+// held removed; before, the file stays as it was.
+struct WindowSignalCase {
+    const char* name;
+    const char* kind; // "plain", "linked" or "append-only"
+    Mode mode;
+    const char* point;
+    int signal;
+    bool completes;
+};
+
+class WindowSignals : public SafeFileTest,
+                      public ::testing::WithParamInterface<WindowSignalCase> {};
+
+TEST_P(WindowSignals, EndTheWindowWithTheFileWhole) {
+    const WindowSignalCase& c = GetParam();
+    const std::string old = "old 1\nold 2\nold 3\n";
+    writeFile(dir / "map.res", old);
+    const std::string_view kind = c.kind;
+    if (kind == "linked") {
+        fs::create_hard_link(dir / "map.res", dir / "twice.res");
+    }
+    if (kind == "append-only" && !setAppendOnly(dir / "map.res", true)) {
+        GTEST_SKIP() << "this file system or user cannot mark a file append-only (chattr +a)";
+    }
+    ASSERT_EQ(::mkfifo((dir / "pause").c_str(), 0600), 0);
+    std::string text;
+    for (int line = 0; line < 30000; ++line) {
+        text += "new line " + std::to_string(line) + "\n"; // several blocks of the copy
+    }
+    const pid_t child = runPausedAt(dir / "map.res", dir / "pause", c.point, c.mode, c.signal,
+                                    FrontEnd::Window, text);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
+        << "status " << status << ": the signal ends the window";
+    const std::string now = readFile(dir / "map.res");
+    const std::string added = c.mode == Mode::Append ? old + text : text;
+    EXPECT_TRUE(now == (c.completes ? added : old))
+        << now.size() << " bytes, " << (c.completes ? added : old).size() << " expected";
+    if (kind == "linked") {
+        EXPECT_EQ(readFile(dir / "twice.res"), now);
+    }
+    fs::remove(dir / "pause");
+    EXPECT_EQ(leftovers(dir), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, WindowSignals,
+    ::testing::Values(WindowSignalCase{"TermBeforeARename", "plain", Mode::Replace, "commit",
+                                       SIGTERM, false},
+                      WindowSignalCase{"IntBeforeAnUpdateInPlace", "linked", Mode::Replace,
+                                       "finish", SIGINT, false},
+                      WindowSignalCase{"TermDuringAnUpdateInPlace", "linked", Mode::Replace,
+                                       "commit", SIGTERM, true},
+                      WindowSignalCase{"HupDuringAnAppendInPlace", "linked", Mode::Append, "commit",
+                                       SIGHUP, true},
+                      WindowSignalCase{"TermDuringAnAppendToAnAppendOnlyFile", "append-only",
+                                       Mode::Append, "commit", SIGTERM, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A writer that made its content from what it read watches the file: another program that
+// writes it without the lock while the new content is made and put in place (at the hook's
+// points) makes the commit refuse, and what that program wrote stays.
+struct WatchCase {
+    const char* name;
+    const char* kind; // "plain", "linked" or "new"
+    Mode mode;
+    const char* point;
+    const char* outside; // what the other program does: "append", "replace" or "create"
+};
+
+class WatchedTargets : public SafeFileTest, public ::testing::WithParamInterface<WatchCase> {};
+
+TEST_P(WatchedTargets, RefuseWhatAnotherProgramChanged) {
+    const WatchCase& c = GetParam();
+    const std::string old = "old 1\r\nold 2\r\n";
+    const fs::path map = dir / "map.res";
+    if (std::string_view(c.kind) != "new") {
+        writeFile(map, old);
+    }
+    if (std::string_view(c.kind) == "linked") {
+        fs::create_hard_link(map, dir / "twice.res");
+    }
+    ASSERT_EQ(::mkfifo((dir / "pause").c_str(), 0600), 0);
+    ::setenv("TALVANE_TEST_PAUSE", (std::string(c.point) + ":" + (dir / "pause").string()).c_str(),
+             1);
+    const std::string_view outside = c.outside;
+    std::string expected = outside == "append" ? old + "Comment\r\n" : "theirs\n";
+    // The other program, once the writer waits at the point.
+    std::thread other([&] {
+        const int fd = ::open((dir / "pause").c_str(), O_WRONLY | O_CLOEXEC);
+        if (outside == "append") {
+            std::ofstream(map, std::ios::binary | std::ios::app) << "Comment\r\n";
+        } else if (outside == "replace") {
+            writeFile(dir / "theirs", "theirs\n");
+            fs::rename(dir / "theirs", map);
+        } else {
+            writeFile(map, "theirs\n");
+        }
+        ::close(fd);
+    });
+    bool committed = true;
+    bool changed = false;
+    {
+        OutputFile file(map.string(), c.mode, OutputFile::WhenLocked::Refuse);
+        committed =
+            file.watchForChanges() && file.write("new\r\n") && file.finish() && file.commit();
+        changed = file.changedMeanwhile();
+        EXPECT_NE(file.error().find("changed since it was read"), std::string::npos)
+            << file.error();
+    }
+    other.join();
+    ::unsetenv("TALVANE_TEST_PAUSE");
+    EXPECT_FALSE(committed);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(readFile(map), expected);
+    fs::remove(dir / "pause");
+    EXPECT_EQ(leftovers(dir), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, WatchedTargets,
+    ::testing::Values(
+        WatchCase{"AppendedBeforeARename", "plain", Mode::Replace, "commit", "append"},
+        WatchCase{"AppendedBeforeAnAdditionsRename", "plain", Mode::Append, "commit", "append"},
+        WatchCase{"ReplacedBeforeARename", "plain", Mode::Replace, "commit", "replace"},
+        WatchCase{"AppendedBeforeAnUpdateInPlace", "linked", Mode::Replace, "finish", "append"},
+        WatchCase{"AppendedBeforeAnAdditionInPlace", "linked", Mode::Append, "finish", "append"},
+        WatchCase{"MadeWhereThereWasNone", "new", Mode::Replace, "commit", "create"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Adding to a file whose last line has no line end writes one first, and says which.
+TEST_F(SafeFileTest, TheLineEndAddedBeforeTheLinesIsSaid) {
+    const struct {
+        const char* old;
+        const char* added;
+    } cases[] = {{"old", "\r\n"}, {"old\r", "\n"}, {"old\r\n", ""}, {"old\n", ""}, {"", ""}};
+    for (const auto& c : cases) {
+        writeFile(dir / "map.res", c.old);
+        OutputFile file((dir / "map.res").string(), Mode::Append);
+        EXPECT_EQ(file.lineEndAdded(), c.added) << c.old;
+        EXPECT_TRUE(file.write("new\n") && file.finish() && file.commit()) << file.error();
+        EXPECT_EQ(readFile(dir / "map.res"), std::string(c.old) + c.added + "new\n");
+    }
+}
+
+// A staged copy an earlier run left (killed) is named among the warnings, for a window to say.
+TEST_F(SafeFileTest, ALeftoverPartialFileIsAWarningToShow) {
+    writeFile(dir / "map.res", "old\n");
+    writeFile(dir / ".map.res.talvane-partial-Ab12Cd", "part of a new content");
+    OutputFile file((dir / "map.res").string(), Mode::Replace, OutputFile::WhenLocked::Refuse);
+    ASSERT_EQ(file.warnings().size(), 1U);
+    EXPECT_NE(file.warnings()[0].find((dir / ".map.res.talvane-partial-Ab12Cd").string()),
+              std::string::npos)
+        << file.warnings()[0];
+    EXPECT_TRUE(file.ok()) << "it is pointed out, not refused";
+}
 
 // Once the files are in place and the held signal is taken, a signal that comes while the run
 // ends stays held: it cannot turn the status of a run that changed its files into 128 + n.

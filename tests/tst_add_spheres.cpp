@@ -31,8 +31,12 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+#include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace talvane;
 
@@ -99,6 +103,37 @@ class AddSpheresTest : public QObject {
             all.remove(at, 2);
         }
         return all;
+    }
+
+    // File ▸ New, then its first addition written to `name` (which holds `old`, or does not
+    // exist), undone (the file holds `old` again, or nothing) and redone.
+    void newMapUndoneTo(const QString& name, const std::optional<QByteArray>& old) {
+        m_window = std::make_unique<MapWindow>();
+        m_window->show();
+        action("newMap")->trigger();
+        const QString made = path(name);
+        QFile::remove(made);
+        if (old) {
+            writeFile(made, *old);
+        }
+        m_window->setNewFileAsker([made] { return made; });
+        QString problem;
+        QVERIFY(panel().setCommand(QStringLiteral("--band close --count 6 --per-sphere 3 "
+                                                  "--radius 100 --distribution belt --seed 5"),
+                                   &problem));
+        QSignalSpy shown(m_window.get(), &MapWindow::mapShown);
+        QVERIFY(m_window->addToMap());
+        QVERIFY(shown.wait(10000));
+        const QByteArray added = readFile(made);
+        QCOMPARE(added.count('\n'), 6);
+        MapEditor& editor = *m_window->editor();
+        QVERIFY(action("undo")->isEnabled());
+        QVERIFY(editor.undo());
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(readFile(made), old.value_or(QByteArray()));
+        QVERIFY(editor.redo());
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(readFile(made), added);
     }
 
 private slots:
@@ -472,6 +507,42 @@ private slots:
         QVERIFY(readFile(map).startsWith(changed));
     }
 
+    // Another program appends without the lock while the lines are put in place (held there by
+    // the writer's test hook): nothing is added, and its line stays.
+    void aLineAppendedWhileAddingIsKept() {
+        const QString map = path(QStringLiteral("appended.res"));
+        writeFile(map, fixture);
+        QVERIFY(openShown(map));
+        QString problem;
+        QVERIFY(panel().setCommand(QStringLiteral("--band far --count 5 --per-sphere 2 --radius "
+                                                  "10 --distribution b --seed 1"),
+                                   &problem));
+        const QByteArray pause = QFile::encodeName(path(QStringLiteral("pause")));
+        QCOMPARE(::mkfifo(pause.constData(), 0600), 0);
+        qputenv("TALVANE_TEST_PAUSE", "commit:" + pause);
+        std::thread other([&] {
+            const int fd = ::open(pause.constData(), O_WRONLY | O_CLOEXEC);
+            {
+                QFile file(map);
+                if (file.open(QIODevice::Append)) {
+                    file.write("; written by someone else\r\n");
+                }
+            } // on disk before the writer goes on
+            ::close(fd);
+        });
+        QSignalSpy problems(m_window.get(), &MapWindow::problemShown);
+        const bool added = m_window->addToMap();
+        other.join();
+        qunsetenv("TALVANE_TEST_PAUSE");
+        QFile::remove(QFile::decodeName(pause));
+        QVERIFY(!added);
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems.first().first().toString().contains(QStringLiteral("changed since")),
+                 qPrintable(problems.first().first().toString()));
+        QCOMPARE(readFile(map), fixture + "; written by someone else\r\n");
+        QVERIFY(!m_window->editor()->undoAction()->isEnabled());
+    }
+
     // File ▸ New: an empty map, written whole at its first addition under the name asked for.
     void aNewMapIsWrittenAtItsFirstAddition() {
         m_window = std::make_unique<MapWindow>();
@@ -580,30 +651,51 @@ private slots:
 
     // The first addition to a new map is undone like every other: the new file is left empty,
     // and redone it holds the lines again.
-    void aNewMapsFirstAdditionIsUndone() {
-        m_window = std::make_unique<MapWindow>();
-        m_window->show();
-        action("newMap")->trigger();
-        const QString made = path(QStringLiteral("undone.res"));
-        QFile::remove(made);
-        m_window->setNewFileAsker([made] { return made; });
+    void aNewMapsFirstAdditionIsUndone() { newMapUndoneTo(QStringLiteral("undone.res"), {}); }
+
+    void anAdditionAfterALastLineWithoutItsEndIsUndone_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("no line end") << fixture.chopped(2);
+        QTest::newRow("a lone CR") << fixture.chopped(1);
+    }
+
+    // The line end written before the new lines, the map's last line having none, is part of
+    // the addition: undone, the map ends as it did, byte for byte; redone, as added.
+    void anAdditionAfterALastLineWithoutItsEndIsUndone() {
+        QFETCH(QByteArray, content);
+        const QString map = path(QStringLiteral("unended.res"));
+        writeFile(map, content);
+        QVERIFY(openShown(map));
         QString problem;
-        QVERIFY(panel().setCommand(QStringLiteral("--band close --count 6 --per-sphere 3 "
-                                                  "--radius 100 --distribution belt --seed 5"),
+        QVERIFY(panel().setCommand(QStringLiteral("--band far --count 5 --per-sphere 2 --radius "
+                                                  "10 --distribution b --seed 1"),
                                    &problem));
         QSignalSpy shown(m_window.get(), &MapWindow::mapShown);
         QVERIFY(m_window->addToMap());
         QVERIFY(shown.wait(10000));
-        const QByteArray added = readFile(made);
-        QCOMPARE(added.count('\n'), 6);
+        const QByteArray added = readFile(map);
+        QVERIFY(added.startsWith(content + (content.endsWith('\r') ? "\n" : "\r\n")));
         MapEditor& editor = *m_window->editor();
-        QVERIFY(action("undo")->isEnabled());
-        QVERIFY(editor.undo());
+        QVERIFY2(editor.undo(), qPrintable(m_window->statusBar()->currentMessage()));
         QVERIFY(shown.wait(10000));
-        QCOMPARE(readFile(made), QByteArray());
+        QCOMPARE(readFile(map), content);
         QVERIFY(editor.redo());
         QVERIFY(shown.wait(10000));
-        QCOMPARE(readFile(made), added);
+        QCOMPARE(readFile(map), added);
+    }
+
+    void aNewMapWrittenOverAnotherIsUndone_data() {
+        QTest::addColumn<QByteArray>("old");
+        QTest::newRow("a map") << fixture;
+        QTest::newRow("a map without its last line end") << fixture.chopped(2);
+        QTest::newRow("an empty file") << QByteArray();
+    }
+
+    // File ▸ New's first addition written over a file chosen to be replaced: undone, the file
+    // holds again exactly what it held; redone, the new map.
+    void aNewMapWrittenOverAnotherIsUndone() {
+        QFETCH(QByteArray, old);
+        newMapUndoneTo(QStringLiteral("over.res"), old);
     }
 
     // The preview marks the spheres that would overlap the map's, and the click picks the

@@ -301,6 +301,28 @@ private slots:
         QCOMPARE(readFile(m_file), far);
     }
 
+    // Near 2^53 a move the numbers cannot make exactly (one sphere would stay, its neighbour
+    // move onto it) is refused and said, never reported as made.
+    void aMoveTheNumbersCannotMakeIsNotSaidAsMade() {
+        const QByteArray near = "Resources     Asteroid,9007199254740991,0,0,Sphere,belt.dist,20,"
+                                "1500,3000,0,0,0,?\r\n"
+                                "Resources     Asteroid,9007199254740992,0,0,Sphere,belt.dist,20,"
+                                "1500,3000,0,0,0,?\r\n";
+        QVERIFY(openShown(near));
+        MapEditor& editor = *m_window->editor();
+        editor.selectAll();
+        QSignalSpy refused(&editor, &MapEditor::refused);
+        QSignalSpy edited(&editor, &MapEditor::edited);
+        QVERIFY(!editor.moveChosen({1, 0, 0}));
+        QCOMPARE(edited.size(), 0);
+        QCOMPARE(refused.size(), 1);
+        QVERIFY2(refused.last().first().toString().contains(QStringLiteral("no sphere was moved")),
+                 qPrintable(refused.last().first().toString()));
+        QVERIFY2(!status().startsWith(QStringLiteral("Moved")), qPrintable(status()));
+        QCOMPARE(editor.undoStack().count(), 0);
+        QCOMPARE(readFile(m_file), near);
+    }
+
     // A band with Shift in the top view chooses what it holds; dragging a chosen sphere in the
     // side view moves them all in X and Z, by whole units.
     void chooseByABandAndMoveByDragging() {
@@ -361,6 +383,70 @@ private slots:
         QCOMPARE(readFile(m_file), again);
     }
 
+    void theChoiceFollowsTheSpheresNotTheirLineNumbers_data() {
+        QTest::addColumn<QString>("change");  // what another program does to the map
+        QTest::addColumn<int>("chosenAfter"); // the chosen sphere's line then; 0: none chosen
+        QTest::newRow("the first line deleted") << "delete 1" << 200;
+        QTest::newRow("a comment put first") << "comment first" << 202;
+        QTest::newRow("lines added at the end") << "append" << 201;
+        QTest::newRow("the chosen line rewritten") << "rewrite 201" << 0;
+        QTest::newRow("the chosen line deleted") << "delete 201" << 0;
+        QTest::newRow("its bytes there twice then") << "delete 1, repeat 201" << 0;
+    }
+
+    // Another program changes the map (as sed -i does, renaming a new file over it) after a
+    // sphere was chosen: read again, the choice stays on that sphere, found by its bytes, or is
+    // cleared; an edit never falls on the sphere that now has its old line number.
+    void theChoiceFollowsTheSpheresNotTheirLineNumbers() {
+        QFETCH(QString, change);
+        QFETCH(int, chosenAfter);
+        QList<QByteArray> lines;
+        for (int i = 1; i <= 210; ++i) {
+            lines << "Resources     Asteroid," + QByteArray::number(i * 1000) +
+                         ",0,0,Sphere,belt.dist,20,1500,3000,0,0,0,?\r\n";
+        }
+        QVERIFY(openShown(lines.join()));
+        m_window->viewState().select(*m_window->map()->sphereOfLine(201));
+        const QByteArray chosen = lines[200];
+        if (change.startsWith(QStringLiteral("delete 1"))) {
+            lines.removeFirst();
+        } else if (change == QStringLiteral("comment first")) {
+            lines.prepend("; moved down a line\r\n");
+        } else if (change == QStringLiteral("append")) {
+            lines << lines[0] << "[Belt]\r\n";
+        } else if (change == QStringLiteral("rewrite 201")) {
+            lines[200].replace("201000,0,0", "201000,0,5");
+        } else if (change == QStringLiteral("delete 201")) {
+            lines.removeAt(200);
+        }
+        if (change.endsWith(QStringLiteral("repeat 201"))) {
+            lines << chosen;
+        }
+        const QByteArray outside = lines.join();
+        const QString written = m_dir.filePath(QStringLiteral("sed-output"));
+        QVERIFY(writeFile(written, outside));
+        QVERIFY(shownAfter([&] {
+            QCOMPARE(::rename(QFile::encodeName(written).constData(),
+                              QFile::encodeName(m_file).constData()),
+                     0);
+        }));
+        QCOMPARE(readFile(m_file), outside);
+        const std::vector<std::uint32_t> none;
+        QCOMPARE(chosenLines(),
+                 chosenAfter == 0 ? none : std::vector<std::uint32_t>{std::uint32_t(chosenAfter)});
+        if (chosenAfter == 0) {
+            QVERIFY(!m_window->editor()->deleteChosen());
+            QCOMPARE(readFile(m_file), outside);
+            return;
+        }
+        QVERIFY(shownAfter([&] { key(Qt::Key_Delete); }));
+        QCOMPARE(status(), QStringLiteral("Deleted 1 sphere (line %1)").arg(chosenAfter));
+        QByteArray expected = outside;
+        expected.remove(expected.indexOf(chosen), chosen.size());
+        QCOMPARE(readFile(m_file), expected);
+        QVERIFY(!readFile(m_file).contains(chosen) || change == QStringLiteral("append"));
+    }
+
     // The watcher reads the file again after a touch that changed nothing: undo still restores
     // the bytes, the content being the same.
     void undoAfterTheWatcherReadTheFileAgain() {
@@ -416,6 +502,26 @@ private slots:
         QVERIFY(!m_window->editor()->undoAction()->isEnabled());
         QVERIFY(!m_window->editor()->undo());
         QCOMPARE(readFile(other), fixture);
+    }
+
+    // A staged copy that a killed run left beside the map (hundreds of megabytes, maybe) is
+    // said in the window, not only on standard error: once, with the edit that came upon it.
+    void aLeftoverPartialFileIsSaid() {
+        QVERIFY(openShown());
+        const QString partial = m_dir.filePath(QStringLiteral(".map.res.talvane-partial-Ab12Cd"));
+        QVERIFY(writeFile(partial, l1 + l2));
+        QSignalSpy problems(m_window.get(), &MapWindow::problemShown);
+        m_window->viewState().select(0);
+        QVERIFY(shownAfter([&] { key(Qt::Key_Delete); }));
+        QCOMPARE(status(), QStringLiteral("Deleted 1 sphere (line 1)"));
+        QCOMPARE(problems.count(), 1);
+        const QString said = problems.at(0).at(0).toString();
+        QVERIFY2(said.contains(partial) && said.contains(QStringLiteral("may be removed")),
+                 qPrintable(said));
+        m_window->viewState().select(0);
+        QVERIFY(shownAfter([&] { key(Qt::Key_Delete); }));
+        QCOMPARE(problems.count(), 1);
+        QVERIFY(QFile::remove(partial));
     }
 
     // An addition written by another part of the window is recorded and undone like the rest.

@@ -1,5 +1,6 @@
 #include "talvane/file_change.h"
 
+#include "exact_sum.h"
 #include "talvane/content_hash.h"
 #include "talvane/line_reader.h"
 #include "talvane/numbers.h"
@@ -73,6 +74,13 @@ std::string_view endText(LineEnd end) {
         break;
     }
     return {};
+}
+
+std::string_view trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    return first == std::string_view::npos
+               ? std::string_view()
+               : text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 std::string changedSince(const std::string& path) {
@@ -203,7 +211,14 @@ EditOutcome run(const std::string& path, const FileVersion& expected, const Line
     EditOutcome outcome;
     // A window never waits on another program's lock: it would freeze.
     OutputFile out(path, OutputFile::Mode::Replace, OutputFile::WhenLocked::Refuse);
+    outcome.warnings = out.warnings();
     if (!out.ok()) {
+        outcome.message = out.error();
+        return outcome;
+    }
+    // Watched from before it is read: bytes another program adds without the lock, up to the
+    // moment the new content is put in place, make the edit refused rather than lost.
+    if (!out.watchForChanges()) {
         outcome.message = out.error();
         return outcome;
     }
@@ -277,7 +292,8 @@ EditOutcome run(const std::string& path, const FileVersion& expected, const Line
         return outcome;
     }
     if (!out.finish() || !out.commit()) {
-        outcome.status = EditOutcome::Status::Failed;
+        outcome.status =
+            out.changedMeanwhile() ? EditOutcome::Status::Changed : EditOutcome::Status::Failed;
         outcome.message = out.error();
         return outcome;
     }
@@ -315,6 +331,65 @@ LinePlanner forLines(std::vector<std::uint64_t> lines,
         }
         return edit(line, change, error);
     };
+}
+
+// Plans the move of a sphere's line: its X, Y and Z, the second to fourth fields, are written
+// again where the offset moves them, as generation writes numbers; the rest of the line, and a
+// coordinate the offset leaves where it is, stays as written. A coordinate whose new number is
+// not exactly its text plus the offset (past 2^53 not every whole number can be held) is noted
+// in `inexact`, the first one only.
+bool planMove(const FileLine& line, Offset offset, FileChange& change, std::string& inexact,
+              std::string& error) {
+    const ResourceLineReading reading = readResourceLine(line.text, line.end);
+    std::size_t commas[4];
+    std::size_t from = 0;
+    for (std::size_t& comma : commas) {
+        comma = reading.record ? line.text.find(',', from) : std::string_view::npos;
+        if (comma == std::string_view::npos) {
+            error = "the line does not read as a sphere, so it cannot be moved";
+            return false;
+        }
+        from = comma + 1;
+    }
+    const SpherePosition& p = reading.record->position;
+    const double at[3] = {p.x, p.y, p.z};
+    const double by[3] = {offset.x, offset.y, offset.z};
+    const char* const axes[3] = {"X", "Y", "Z"};
+    std::string after;
+    for (int i = 0; i < 3; ++i) {
+        const double to = at[i] + by[i];
+        // Past the largest double a sum is "inf", which no reader takes for a number.
+        if (!std::isfinite(to)) {
+            error = "the sphere would move beyond the largest number a coordinate can hold, so "
+                    "it is not moved";
+            return false;
+        }
+        const std::string_view field =
+            line.text.substr(commas[i] + 1, commas[i + 1] - commas[i] - 1);
+        after += i > 0 ? "," : "";
+        const std::string written =
+            by[i] == 0.0 || to == at[i] ? std::string(field) : numberText(to);
+        after += written;
+        if (by[i] == 0.0 || !inexact.empty()) {
+            continue;
+        }
+        const std::optional<std::string> exact = exactSum(field, numberText(by[i]));
+        if (!exact || !sameNumber(*exact, to == at[i] ? numberText(to) : written)) {
+            inexact = "line " + std::to_string(line.number) + ": " + axes[i] + " " +
+                      std::string(trimmed(field)) + " moved by " + numberText(by[i]) +
+                      (exact ? " would be " + *exact +
+                                   ", but the nearest number a coordinate "
+                                   "can hold is " +
+                                   numberText(to)
+                             : " cannot be given exactly") +
+                      "; no sphere was moved";
+        }
+    }
+    std::string before(line.text.substr(commas[0] + 1, commas[3] - commas[0] - 1));
+    if (before != after) {
+        change.edits.push_back({line.offset + commas[0] + 1, std::move(before), std::move(after)});
+    }
+    return true;
 }
 
 } // namespace
@@ -371,52 +446,25 @@ EditOutcome deleteLines(const std::string& path, const FileVersion& expected,
 
 EditOutcome moveLines(const std::string& path, const FileVersion& expected,
                       std::vector<std::uint64_t> lines, Offset offset) {
-    const LinePlanner planner = forLines(
-        std::move(lines), [offset](const FileLine& line, FileChange& change, std::string& error) {
-            const ResourceLineReading reading = readResourceLine(line.text, line.end);
-            if (!reading.record) {
-                error = "the line does not read as a sphere, so it cannot be moved";
-                return false;
-            }
-            // X, Y and Z are the second to fourth fields: what lies between the first comma
-            // and the fourth is written again, nothing else.
-            std::size_t commas[4];
-            std::size_t from = 0;
-            for (std::size_t& comma : commas) {
-                comma = line.text.find(',', from);
-                if (comma == std::string_view::npos) {
-                    error = "the line does not read as a sphere, so it cannot be moved";
-                    return false;
-                }
-                from = comma + 1;
-            }
-            const SpherePosition& p = reading.record->position;
-            const SpherePosition to{p.x + offset.x, p.y + offset.y, p.z + offset.z};
-            // Past the largest double a sum is "inf", which no reader takes for a number.
-            if (!std::isfinite(to.x) || !std::isfinite(to.y) || !std::isfinite(to.z)) {
-                error = "the sphere would move beyond the largest number a coordinate can hold, "
-                        "so it is not moved";
-                return false;
-            }
-            // A coordinate the offset leaves as it was keeps its text, however it is written
-            // (1e+17, 1500.0): a move changes numbers, not their spelling.
-            const auto field = [&](std::size_t i, double was, double now) {
-                return was == now ? std::string(line.text.substr(commas[i] + 1,
-                                                                 commas[i + 1] - commas[i] - 1))
-                                  : numberText(now);
-            };
-            std::string after = field(0, p.x, to.x);
-            after += ',';
-            after += field(1, p.y, to.y);
-            after += ',';
-            after += field(2, p.z, to.z);
-            std::string before(line.text.substr(commas[0] + 1, commas[3] - commas[0] - 1));
-            if (before != after) {
-                change.edits.push_back(
-                    {line.offset + commas[0] + 1, std::move(before), std::move(after)});
-            }
-            return true;
-        });
+    // The first coordinate the numbers cannot move exactly: said, and nothing moved, unless no
+    // coordinate changes at all.
+    auto inexact = std::make_shared<std::string>();
+    const LinePlanner each =
+        forLines(std::move(lines),
+                 [offset, inexact](const FileLine& line, FileChange& change, std::string& error) {
+                     return planMove(line, offset, change, *inexact, error);
+                 });
+    const LinePlanner planner = [each, inexact](const FileLine& line, FileChange& change,
+                                                std::string& error) {
+        if (!each(line, change, error)) {
+            return false;
+        }
+        if (line.number == 0 && !inexact->empty() && !change.empty()) {
+            error = *inexact;
+            return false;
+        }
+        return true;
+    };
     return run(path, expected, &planner, nullptr, nullptr);
 }
 
@@ -425,7 +473,11 @@ EditOutcome applyChange(const std::string& path, const FileVersion& expected,
     return run(path, expected, nullptr, &change, expectedAfter);
 }
 
-bool hashContent(int fd, ContentHash& hash) {
+namespace {
+
+// Reads an open file from its start whatever its offset, a block at a time; false with errno
+// set if it cannot be read.
+bool eachBlock(int fd, const std::function<void(std::string_view)>& take) {
     std::vector<char> buffer(blockBytes);
     for (std::uint64_t at = 0;;) {
         std::size_t got = 0;
@@ -437,9 +489,20 @@ bool hashContent(int fd, ContentHash& hash) {
         if (got == 0) {
             return true;
         }
-        hash.add(std::string_view(buffer.data(), got));
+        take(std::string_view(buffer.data(), got));
         at += got;
     }
+}
+
+} // namespace
+
+bool hashContent(int fd, ContentHash& hash) {
+    return eachBlock(fd, [&hash](std::string_view block) { hash.add(block); });
+}
+
+bool readContent(int fd, std::string& content) {
+    content.clear();
+    return eachBlock(fd, [&content](std::string_view block) { content.append(block); });
 }
 
 bool readVersion(const std::string& path, FileVersion& version) {

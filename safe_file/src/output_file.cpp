@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <linux/fs.h>
 #include <memory>
 #include <optional>
@@ -57,11 +58,42 @@ void closeQuietly(int& fd) {
     }
 }
 
+// A test hook: with TALVANE_TEST_PAUSE=POINT:FIFO in the environment, a write stops at POINT
+// until a writer has opened the FIFO and closed it again, so that a test can send a signal at a
+// known moment. "finish": the new content is complete and nothing is in place yet; "commit":
+// the file is being put in place (renamed next, or overwritten in place as far as the first
+// block of the new content).
+void pauseForTest(std::string_view point) {
+    const char* setting = std::getenv("TALVANE_TEST_PAUSE");
+    if (setting == nullptr) {
+        return;
+    }
+    const std::string_view asked(setting);
+    if (!asked.starts_with(point) || asked.size() <= point.size() || asked[point.size()] != ':') {
+        return;
+    }
+    const std::string fifo(asked.substr(point.size() + 1));
+    const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    char byte = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, &byte, 1);
+        if (n == 0 || (n < 0 && errno != EINTR)) {
+            break;
+        }
+    }
+    ::close(fd);
+}
+
 enum class CopyFailure { None, Reading, Writing };
 
-// Copies all of `from` (from its start) into `to` at `offset`; on failure errno tells why.
+// Copies all of `from` (from its start) into `to` at `offset`; on failure errno tells why. With
+// `pausing`, the test hook's "commit" point is after the first block written (after the copy if
+// there is none), so that a test can signal a copy midway.
 CopyFailure copyContent(int from, int to, long long offset, long long* copied = nullptr,
-                        char* last = nullptr) {
+                        char* last = nullptr, bool pausing = false) {
     std::array<char, 1 << 16> buffer{};
     long long done = 0;
     for (;;) {
@@ -81,7 +113,13 @@ CopyFailure copyContent(int from, int to, long long offset, long long* copied = 
         if (last != nullptr) {
             *last = buffer[static_cast<std::size_t>(n) - 1];
         }
+        if (pausing && done == 0) {
+            pauseForTest("commit");
+        }
         done += n;
+    }
+    if (pausing && done == 0) {
+        pauseForTest("commit");
     }
     if (copied != nullptr) {
         *copied = done;
@@ -129,7 +167,8 @@ std::string shellQuoted(const std::string& name) {
 // the ACLs (system.posix_acl_access), and the system's labels where they may be set. One the
 // new file cannot take does not stop the write: the file's content is what the user asked for.
 // A user's attribute or an ACL that is lost is said, the system's labels are its own to give.
-void copyAttributes(int from, int to, const std::string& name) {
+void copyAttributes(int from, int to, const std::string& name,
+                    const std::function<void(std::string)>& warn) {
     std::vector<char> names;
     for (;;) {
         const ssize_t size = ::flistxattr(from, nullptr, 0);
@@ -170,37 +209,9 @@ void copyAttributes(int from, int to, const std::string& name) {
         if (attribute.starts_with("security.") || attribute.starts_with("trusted.")) {
             continue;
         }
-        std::fprintf(stderr, "%s: warning: its extended attribute %s could not be kept (%s)\n",
-                     name.c_str(), attribute.c_str(), std::strerror(code));
+        warn(name + ": warning: its extended attribute " + attribute + " could not be kept (" +
+             std::strerror(code) + ")");
     }
-}
-
-// A test hook: with TALVANE_TEST_PAUSE=POINT:FIFO in the environment, a write stops at POINT
-// until a writer has opened the FIFO and closed it again, so that a test can send a signal at a
-// known moment. "finish": the new content is complete and nothing is in place yet; "commit":
-// the file is being put in place (renamed next, or half overwritten in place).
-void pauseForTest(std::string_view point) {
-    const char* setting = std::getenv("TALVANE_TEST_PAUSE");
-    if (setting == nullptr) {
-        return;
-    }
-    const std::string_view asked(setting);
-    if (!asked.starts_with(point) || asked.size() <= point.size() || asked[point.size()] != ':') {
-        return;
-    }
-    const std::string fifo(asked.substr(point.size() + 1));
-    const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return;
-    }
-    char byte = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, &byte, 1);
-        if (n == 0 || (n < 0 && errno != EINTR)) {
-            break;
-        }
-    }
-    ::close(fd);
 }
 
 // Which file a backup or an append note was made for, kept on it, so that a later run through
@@ -266,14 +277,13 @@ struct Leftover {
 // cut short) or an append note (the size it had before lines were added in place) is returned,
 // the first one found, for the run to refuse the file.
 std::optional<Leftover> findLeftovers(const std::string& name, const std::string& real,
-                                      const std::string& own, const std::string& identity) {
+                                      const std::string& own, const std::string& identity,
+                                      const std::function<void(std::string)>& warn) {
     for (const std::string& partial : temporariesBeside(real, partialMark, false)) {
         std::string owner;
         if (own != partial && !isLive(partial.c_str(), owner)) {
-            std::fprintf(stderr,
-                         "%s: warning: an earlier run was stopped while writing it and left %s, "
-                         "which may be removed\n",
-                         name.c_str(), partial.c_str());
+            warn(name + ": warning: an earlier run was stopped while writing it and left " +
+                 partial + ", which may be removed");
         }
     }
 
@@ -325,7 +335,8 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::refuseLeftoverBackup() {
-    const auto leftover = findLeftovers(m_name, m_real, m_staging, identityOf(m_target));
+    const auto leftover = findLeftovers(m_name, m_real, m_staging, identityOf(m_target),
+                                        [this](std::string text) { warn(std::move(text)); });
     if (!leftover) {
         return true;
     }
@@ -374,6 +385,58 @@ void OutputFile::dropStaging() {
     }
     unregisterTemporary(m_stagingSlot);
     m_stagingSlot = -1;
+}
+
+void OutputFile::warn(std::string text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    m_warnings.push_back(std::move(text));
+}
+
+bool OutputFile::watchForChanges() {
+    if (!ok() || m_way == Way::Straight) {
+        return ok();
+    }
+    Watched watched;
+    if (m_target >= 0) {
+        struct stat info {};
+        if (::fstat(m_target, &info) != 0) {
+            return fail("cannot be read", errno);
+        }
+        watched = {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+    }
+    m_watched = watched;
+    return true;
+}
+
+bool OutputFile::unchangedSinceWatched() {
+    if (!m_watched) {
+        return true;
+    }
+    const Watched& w = *m_watched;
+    const auto same = [](const timespec& a, const timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    bool unchanged = false;
+    struct stat named {};
+    if (!w.existed) {
+        // Nothing was there to read: nothing may have been put there since.
+        unchanged = ::lstat(m_real.c_str(), &named) != 0 && errno == ENOENT;
+    } else {
+        struct stat info {};
+        char past = 0;
+        // Its size, times and name as they were, and nothing past the end that was read: a
+        // writer that does not take the lock appends without changing the time it had at once.
+        unchanged = ::fstat(m_target, &info) == 0 && info.st_size == w.size &&
+                    same(info.st_mtim, w.modified) && same(info.st_ctim, w.changed) &&
+                    ::stat(m_real.c_str(), &named) == 0 && named.st_dev == w.device &&
+                    named.st_ino == w.inode &&
+                    (!m_readable || ::pread(m_target, &past, 1, w.size) == 0);
+    }
+    if (!unchanged) {
+        m_changedMeanwhile = true;
+        return fail("changed since it was read; nothing was written", 0);
+    }
+    return true;
 }
 
 bool OutputFile::fail(std::string_view what, int code) {
@@ -572,10 +635,11 @@ OutputFile::Opened OutputFile::openExisting(const std::string& real) {
             return Opened::Failed;
         }
         if (last == '\r') {
-            write("\n"); // the last line ended with a lone CR
+            m_lineEndAdded = "\n"; // the last line ended with a lone CR
         } else if (last != '\n') {
-            write("\r\n"); // the new lines start on a line of their own
+            m_lineEndAdded = "\r\n"; // the new lines start on a line of their own
         }
+        write(m_lineEndAdded);
     }
     return ok() ? Opened::Ready : Opened::Failed;
 }
@@ -601,7 +665,8 @@ bool OutputFile::createStaging(const std::string& real, bool asTarget, unsigned 
         // Attributes after the owner, which clears some (file capabilities), and before the
         // mode, so that the file keeps its own mode whatever an ACL's mask sets.
         if (attributesFrom >= 0) {
-            copyAttributes(attributesFrom, m_stagingFd, m_name);
+            copyAttributes(attributesFrom, m_stagingFd, m_name,
+                           [this](std::string text) { warn(std::move(text)); });
         }
         ::fchmod(m_stagingFd, static_cast<mode_t>(mode));
     }
@@ -663,6 +728,10 @@ bool OutputFile::commit(bool undoable) {
         return false;
     }
     if (m_way == Way::Rename) {
+        pauseForTest("commit");
+        if (!unchangedSinceWatched()) {
+            return false;
+        }
         if (undoable && m_replacesAFile) {
             // A second name for the old file: a unique one, as mkstemp makes them.
             std::string pattern = temporaryPattern(m_real, undoMark);
@@ -675,7 +744,6 @@ bool OutputFile::commit(bool undoable) {
                 }
             }
         }
-        pauseForTest("commit");
         if (::rename(m_staging.c_str(), m_real.c_str()) != 0) {
             const int code = errno;
             if (!m_undo.empty()) {
@@ -708,14 +776,23 @@ void OutputFile::undo() {
 }
 
 bool OutputFile::commitInPlace() {
+    if (!unchangedSinceWatched()) {
+        return false;
+    }
+    // Once the file is half overwritten, a signal must not end the program until it is whole
+    // again, new or old: the old content kept aside would be removed with the other temporary
+    // files. Held here for every caller, a window as well as the command line.
+    SignalsHeld held;
+    return overwriteInPlace();
+}
+
+bool OutputFile::overwriteInPlace() {
     const long long start = m_mode == Mode::Append ? m_originalSize : 0;
     long long copied = 0;
     // On an append-only file the kernel appends every write, whatever its offset; the lock
     // keeps other runs from adding meanwhile, so the end is where the copy is meant to go.
-    const bool copiedAll = copyContent(m_stagingFd, m_target, start, &copied) == CopyFailure::None;
-    if (copiedAll) {
-        pauseForTest("commit");
-    }
+    const bool copiedAll =
+        copyContent(m_stagingFd, m_target, start, &copied, nullptr, true) == CopyFailure::None;
     if (copiedAll && (m_mode == Mode::Append || ::ftruncate(m_target, copied) == 0) &&
         ::fsync(m_target) == 0) {
         return true;

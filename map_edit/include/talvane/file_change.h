@@ -60,6 +60,8 @@ struct EditOutcome {
     FileChange change;   // as made, when done
     FileVersion before;  // of the content replaced
     FileVersion after;   // of the content written
+    // What the writer warned of (a partial file an earlier run left), to be shown.
+    std::vector<std::string> warnings;
 
     bool done() const { return status == Status::Done; }
 };
@@ -86,6 +88,10 @@ EditOutcome moveLines(const std::string& path, const FileVersion& expected,
 // that must restore a file byte for byte). Nothing is written otherwise.
 EditOutcome applyChange(const std::string& path, const FileVersion& expected,
                         const FileChange& change, const FileVersion* expectedAfter = nullptr);
+
+// The whole content of an open file, read from its start whatever its offset; false with errno
+// set if it cannot be read.
+bool readContent(int fd, std::string& content);
 
 // The version of a file as it is now, read whole; false if it cannot be read.
 bool readVersion(const std::string& path, FileVersion& version);

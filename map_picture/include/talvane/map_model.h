@@ -32,6 +32,9 @@ struct MapSphere {
     // With at least one other sphere, listed or not. Set while the whole-file checks run, on
     // the spheres the first look shares: read only once the map is complete.
     bool overlaps = false;
+    // Sixteen bits of its line's hash, in room the alignment leaves: with its place, size and
+    // kind it tells the sphere's line again in a file another program changed.
+    std::uint16_t textCheck = 0;
     std::uint32_t line = 0; // spheres past the lines an id can name are not drawn
 };
 static_assert(sizeof(MapSphere) <= 40,

@@ -47,9 +47,10 @@ public:
     // MapWindow::reloadOwnWrite().
     void pushApplied(FileChange change, FileVersion before, FileVersion after,
                      const QString& description);
-    // Records the first addition to a new map, written as a new file at `path` that the window
-    // is about to open: undone, it leaves the file empty.
-    void pushNewFile(const QString& path, const std::string& lines, const QString& description);
+    // Records the first addition to a new map, written at `path` (which the window is about to
+    // open) over what it held: undone, it holds that again (empty, for a file made new).
+    void pushNewFile(const QString& path, std::string old, const std::string& lines,
+                     const QString& description);
 
     // The edits themselves; each says in the status bar what was done, or why not.
     void selectAll();
@@ -86,6 +87,8 @@ private:
     std::optional<FileVersion> m_version;
     QString m_path;           // of the file the changes kept were made to
     QString m_pendingMessage; // shown once the map is read again after a write
+    // The content a move kept the choice by line for, until the map read again is shown.
+    std::optional<FileVersion> m_choiceKeptIn;
     QAction* m_delete = nullptr;
     QAction* m_undo = nullptr;
     QAction* m_redo = nullptr;

@@ -6,6 +6,8 @@
 #include <QFileSystemWatcher>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
+#include <QStringList>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
@@ -76,7 +78,7 @@ public:
     void setNewFileAsker(std::function<QString()> ask) { m_askNewFile = std::move(ask); }
 
     // An addition as written: the file's content before and after it, and the bytes added at
-    // its end.
+    // its end (a line end first, if its last line had none).
     struct Addition {
         FileVersion before;
         FileVersion after;
@@ -139,7 +141,16 @@ private:
     void finishLoad(Load* load, LoadResult result);
     // The first look at a map, then the map complete; each replaces what is shown.
     void showMap(Load& load, std::shared_ptr<const MapData> map);
+    // Says a problem in a message that stays until closed, with the warnings noted since the
+    // last one.
     void showProblem(const QString& message);
+    // The safe writer's warnings (a partial file an earlier run left beside the map): each is
+    // said once a window, with the next problem or by sayWarnings().
+    void noteWarnings(const std::vector<std::string>& warnings);
+    void sayWarnings();
+    // File ▸ New's first addition: the lines written to a file asked for; one replaced is kept
+    // for Undo.
+    bool writeNewMap(const std::string& text, std::size_t count);
     void fitMap();
     void chooseFile();
     void chooseExport();
@@ -193,6 +204,8 @@ private:
     QDockWidget* m_addDock = nullptr;
     QAction* m_addToMap = nullptr;
     std::function<QString()> m_askNewFile;
+    QStringList m_warnings; // noted, not yet said
+    QSet<QString> m_warned; // said or to be said
     // The context of the panel's connections: gone before the window's children are, so that
     // none is called on a window half destroyed.
     QObject m_addContext;

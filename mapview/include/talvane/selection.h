@@ -24,6 +24,13 @@ std::vector<std::size_t> spheresInBand(const MapData& map, SphereGrid::Plane pla
 // Of every pair that overlaps or repeats, the later sphere: the one check names the line of.
 std::vector<std::size_t> laterOfOverlaps(const MapData& map);
 
+// The spheres of `before` (by index) found again in `after`, the same file read again after
+// another program changed it: by their lines' bytes (place, size, kind and a check of the
+// text), those before and after the changed part in their order, those within it only where
+// their bytes are there once on both sides; none for one not found so, never another sphere.
+std::vector<std::optional<std::size_t>> findAgain(const MapSpheres& before, const MapSpheres& after,
+                                                  const std::vector<std::size_t>& spheres);
+
 // Marks the chosen spheres, moved on screen by `shift` pixels while they are dragged. The
 // selected one has its ring already: it is marked only while it moves.
 void drawChosen(QPainter& painter, const MapData* map, SphereGrid::Plane plane,

@@ -54,8 +54,12 @@ public:
     explicit ViewState(QObject* parent = nullptr);
 
     const std::shared_ptr<const MapData>& map() const { return m_map; }
-    // A new map; keepCamera for a reload of the same file.
+    // A new map; keepCamera for a reload of the same file, where the spheres chosen stay chosen
+    // as far as they are found again by their bytes (findAgain), the file having changed.
     void setMap(std::shared_ptr<const MapData> map, bool keepCamera);
+    // The next map read keeps the choice by line instead: the window's own edit moved spheres
+    // in place, the lines staying where they were.
+    void keepChoiceByLineOnce() { m_byLineOnce = true; }
 
     ViewTransform transform(SphereGrid::Plane plane, QSizeF size) const;
 
@@ -112,6 +116,7 @@ private:
     std::optional<std::size_t> m_partner;
     std::vector<std::size_t> m_chosen; // ascending
     std::vector<bool> m_isChosen;
+    bool m_byLineOnce = false;
 };
 
 } // namespace talvane

@@ -18,9 +18,12 @@ int registerTemporary(const std::string& path);
 void unregisterTemporary(int slot);
 
 // Holds back the caught signals while files are put in place: once a file's commit has begun it
-// is completed. A signal that arrives meanwhile takes effect once this is destroyed, unless
-// take() has taken it first: a run that put every file in place takes it and ends as a success,
-// saying which signal came, so that its status tells the files changed.
+// is completed. Held for the whole program, whichever thread a signal comes to; holds may be
+// nested. A signal that arrives meanwhile takes effect once the outermost hold is destroyed,
+// unless take() has taken it first: a run that put every file in place takes it and ends as a
+// success, saying which signal came, so that its status tells the files changed. A fault of the
+// program's own (a crash) is not held: it ends the program at once, leaving what was kept
+// aside of a file for the next run to find.
 class SignalsHeld {
 public:
     SignalsHeld();

@@ -2,8 +2,11 @@
 
 #include "talvane/buffered_writer.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <vector>
 
 namespace talvane {
 
@@ -24,7 +27,8 @@ namespace talvane {
 // file take turns instead of losing each other's lines. While it is updated in place, its old
 // content (replacing) or old size (adding) is kept beside it; a run stopped without warning
 // leaves that behind, and the file is refused until the user has put it back or dropped it, so
-// that no run builds on a file that may be cut off.
+// that no run builds on a file that may be cut off. A signal that comes while it is overwritten
+// waits until the file is whole again (SignalsHeld), whoever calls.
 class OutputFile {
 public:
     enum class Mode { Replace, Append };
@@ -45,6 +49,21 @@ public:
     // adds to under the lock it adds under; -1 for a new file, a FIFO or a device.
     int lockedFile() const { return m_readable && m_way != Way::Straight ? m_target : -1; }
 
+    // What was written before the lines when adding to a file whose last line had no line end
+    // (so that they start on a line of their own): "\r\n", "\n" after a lone CR, else nothing.
+    const std::string& lineEndAdded() const { return m_lineEndAdded; }
+    // The warnings said on standard error so far (leftovers of an earlier run, attributes that
+    // could not be kept), for a window to show too.
+    const std::vector<std::string>& warnings() const { return m_warnings; }
+
+    // From now until commit() the file must stay as it is: commit() refuses, writing nothing, if
+    // its size, times or name have changed meanwhile, or bytes follow the end it had (another
+    // program wrote it without taking the lock), and changedMeanwhile() then says so; for a new
+    // file, if one has been made in its place. For a writer whose content was made from what
+    // it read of the file.
+    bool watchForChanges();
+    bool changedMeanwhile() const { return m_changedMeanwhile; }
+
     bool write(std::string_view text);
     // Writes out and syncs everything; until commit() nothing is in place (except in a FIFO or
     // device, which has no earlier state to keep).
@@ -64,6 +83,9 @@ private:
                        int attributesFrom = -1);
     bool refuseLeftoverBackup();
     bool commitInPlace();
+    bool overwriteInPlace();
+    bool unchangedSinceWatched();
+    void warn(std::string text);
     void dropStaging();
     bool fail(std::string_view what, int code);
 
@@ -88,6 +110,19 @@ private:
     std::string m_error;
     bool m_committed = false;
     bool m_saidWaiting = false;
+    std::string m_lineEndAdded;
+    std::vector<std::string> m_warnings;
+    // The file as watchForChanges() found it.
+    struct Watched {
+        bool existed = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+        timespec changed{};
+    };
+    std::optional<Watched> m_watched;
+    bool m_changedMeanwhile = false;
 };
 
 } // namespace talvane
