@@ -36,6 +36,9 @@ twice the radius not a number|Resources     Asteroid,5000,0,0,Sphere,belt.dist,2
 a NUL|Resources     Asteroid,5000,0,0,Sphere,be\x00lt.dist,20,1500,3000,0,0,0,?|error|the line holds a control character: a NUL at column
 a tab|Resources     Asteroid,5000,0,0,Sphere,belt.dist,20,\t1500,3000,0,0,0,?|error|the line holds a control character: a tab at column 53
 twice the radius wrong|Resources     Asteroid,5000,0,0,Sphere,belt.dist,20,1500,3001,0,0,0,?|warning|twice the radius is 3001, but the radius is 1500: twice the radius should be 3000
+a radius too large to double|Resources     Asteroid,5000,0,0,Sphere,belt.dist,20,1e308,3000,0,0,0,?|warning|twice the radius is 3000, but the radius is 1e+308, and twice that passes the largest number (1.7976931348623157e+308): the radius should be at most 8.988465674311579e+307
+a negative radius too large to double|Resources     Asteroid,5000,0,0,Sphere,belt.dist,20,-1e308,3000,0,0,0,?|warning|twice the radius is 3000, but the radius is -1e+308, and twice that passes the largest number (-1.7976931348623157e+308): the radius should be at least -8.988465674311579e+307
+the largest radius that doubles|Resources     Asteroid,5000,0,0,Sphere,belt.dist,20,8.988465674311579e307,3000,0,0,0,?|warning|twice the radius is 3000, but the radius is 8.988465674311579e+307: twice the radius should be 1.7976931348623157e+308
 a cube|Resources     Asteroid,5000,0,0,Cube,belt.dist,20,1500,3000,0,0,0,?|warning|the shape is "Cube", not "Sphere"
 no .dist|Resources     Asteroid,5000,0,0,Sphere,belt,20,1500,3000,0,0,0,?|warning|the distribution file "belt" does not end in ".dist"
 .dist twice|Resources     Asteroid,5000,0,0,Sphere,belt.dist.dist,20,1500,3000,0,0,0,?|warning|the distribution file "belt.dist.dist" ends in ".dist" twice
@@ -127,7 +130,7 @@ while IFS='|' read -r most count last note; do
     check "--max-overlaps $most: every pair a warning" grep -qF "0 errors, 11175 warnings" "$work/out"
 done <<'TABLE'
 0|11175|150: warning: this sphere overlaps the sphere of line 149|
-1|1|2: warning: this sphere overlaps the sphere of line 1|11174 more pairs of overlapping spheres are not listed; the first is; 150 spheres overlap at least one other; --max-overlaps 0 lists them all
+1|1|2: warning: this sphere overlaps the sphere of line 1|11174 more pairs of overlapping spheres are not listed; the first one is; 150 spheres overlap at least one other; --max-overlaps 0 lists them all
 7|7|5: warning: this sphere overlaps the sphere of line 1|11168 more pairs of overlapping spheres are not listed; the first 7 are; 150 spheres overlap at least one other; --max-overlaps 0 lists them all
 11174|11174|150: warning: this sphere overlaps the sphere of line 148|1 more pair of overlapping spheres is not listed; the first 11174 are; 150 spheres overlap at least one other; --max-overlaps 0 lists them all
 11175|11175|150: warning: this sphere overlaps the sphere of line 149|
