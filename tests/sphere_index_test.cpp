@@ -318,6 +318,47 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// Enough small spheres that their curve is sorted on several threads, close together (keys of
+// 64 bits) or also far off (keys of 128): every small sphere that a large one overlaps is found
+// from it, against a search of every pair.
+TEST(SphereIndex, LaysManySpheresAlongTheCurveAsFewOnes) {
+    for (const double farOff : {0.0, 1e10}) {
+        std::mt19937_64 random(9);
+        std::uniform_real_distribution<double> at(-20000, 20000);
+        std::vector<Sphere> small;
+        for (std::size_t i = 0; i < 150000; ++i) {
+            small.push_back({std::round(at(random)) + (i % 2 == 0 ? 0 : farOff),
+                             std::round(at(random)), std::round(at(random)), 1.0});
+        }
+        SphereIndex index(SphereIndex::Sorting::OnSettle);
+        for (std::size_t i = 0; i < small.size(); ++i) {
+            ASSERT_TRUE(index.insert(small[i], i));
+        }
+        std::vector<Sphere> large;
+        for (std::size_t i = 0; i < 200; ++i) {
+            large.push_back({std::round(at(random)) + (i % 2 == 0 ? 0 : farOff),
+                             std::round(at(random)), std::round(at(random)), 1500.0});
+            ASSERT_TRUE(index.insert(large.back(), small.size() + i));
+        }
+        index.settle();
+        index.orderForLargerQueries();
+        for (std::size_t i = 0; i < large.size(); ++i) {
+            std::vector<SphereIndex::Id> found;
+            index.forEachOverlapping(
+                large[i], [&](SphereIndex::Id id, const Sphere&) { found.push_back(id); },
+                SphereIndex::Among::SmallerClasses);
+            std::sort(found.begin(), found.end());
+            std::vector<SphereIndex::Id> expected;
+            for (std::size_t j = 0; j < small.size(); ++j) {
+                if (overlap(large[i], small[j], 0.0)) {
+                    expected.push_back(j);
+                }
+            }
+            ASSERT_EQ(found, expected) << "far off " << farOff << ", sphere " << i;
+        }
+    }
+}
+
 TEST(SphereIndex, RefusesWhatHasNoPlaceInAGrid) {
     SphereIndex index;
     EXPECT_FALSE(index.insert({NAN, 0, 0, 1}, 1));

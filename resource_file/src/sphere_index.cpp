@@ -157,65 +157,6 @@ template <class Job> void runOnParts(std::size_t parts, const Job& job) {
     job(0);
 }
 
-// Sorts distinct keys on every core: into as many runs as there are parts, split at keys drawn
-// from all over (a level's places are spread over space by the slots' hash), in place, then
-// each run on its own.
-void sortOnParts(CurveKey* keys, std::uint32_t count, std::size_t parts) {
-    if (parts == 1) {
-        std::sort(keys, keys + count);
-        return;
-    }
-    const auto bound = [&](std::size_t part) {
-        return static_cast<std::uint32_t>(std::uint64_t{count} * part / parts);
-    };
-    constexpr std::size_t drawnPerRun = 64;
-    std::vector<CurveKey> drawn;
-    for (std::size_t i = 0; i < parts * drawnPerRun; ++i) {
-        drawn.push_back(keys[std::uint64_t{count} * i / (parts * drawnPerRun)]);
-    }
-    std::sort(drawn.begin(), drawn.end());
-    std::vector<CurveKey> splits;
-    for (std::size_t run = 1; run < parts; ++run) {
-        splits.push_back(drawn[run * drawnPerRun]);
-    }
-    const auto runOf = [&](CurveKey key) {
-        return static_cast<std::size_t>(std::upper_bound(splits.begin(), splits.end(), key) -
-                                        splits.begin());
-    };
-    // Each key's run, found once: a byte, parts being at most the 16 cores used.
-    const auto runs = std::make_unique_for_overwrite<std::uint8_t[]>(count);
-    std::vector<std::vector<std::uint32_t>> counts(parts, std::vector<std::uint32_t>(parts));
-    runOnParts(parts, [&](std::size_t part) {
-        for (std::uint32_t i = bound(part); i < bound(part + 1); ++i) {
-            runs[i] = static_cast<std::uint8_t>(runOf(keys[i]));
-            ++counts[part][runs[i]];
-        }
-    });
-    std::vector<std::uint32_t> starts(parts + 1, 0);
-    for (std::size_t run = 0; run < parts; ++run) {
-        starts[run + 1] = starts[run];
-        for (const auto& part : counts) {
-            starts[run + 1] += part[run];
-        }
-    }
-    // In place, as sortLevel places the spheres: each swap puts a key into its run.
-    std::vector<std::uint32_t> fill(starts.begin(), starts.end() - 1);
-    for (std::size_t run = 0; run < parts; ++run) {
-        while (fill[run] < starts[run + 1]) {
-            const std::uint32_t at = fill[run];
-            const std::size_t home = runs[at];
-            if (home == run) {
-                ++fill[run];
-            } else {
-                std::swap(keys[at], keys[fill[home]]);
-                std::swap(runs[at], runs[fill[home]++]);
-            }
-        }
-    }
-    runOnParts(parts,
-               [&](std::size_t run) { std::sort(keys + starts[run], keys + starts[run + 1]); });
-}
-
 bool fitsFloat(double value) {
     return static_cast<double>(static_cast<float>(value)) == value;
 }
@@ -647,13 +588,88 @@ void SphereIndex::orderForLargerQueries() {
     }
 }
 
-// Each sphere's key with its place below it, so that the curve is one sort of plain numbers, on
-// every core.
+// The places in the order of their keys, on every core: split into runs at keys drawn from all
+// over (a level's places are spread over space by the slots' hash), each place put into its
+// run, then each run sorted on its own with its keys, its place below each so that the sort is
+// of plain numbers. Only the runs being sorted hold their keys, 16 bytes a sphere: eight times
+// more runs than threads keep that to about 2 bytes a sphere of the level.
 void SphereIndex::orderAlongCurve(Level& level) {
     const std::uint32_t count = level.count;
     const std::size_t parts = count < (1u << 16) ? 1 : usableCores();
     const auto bound = [&](std::size_t part) {
         return static_cast<std::uint32_t>(std::uint64_t{count} * part / parts);
+    };
+    findExtent(level, parts);
+    const auto keyOf = [&](std::uint32_t place) {
+        const CurvePoint at = level.curvePointOf(cellOf(sphereOf(level.at(place)), level.inverse));
+        return curveKey(at) << 32 | place;
+    };
+    const std::size_t runs = 8 * parts; // at most 128: a run's number fits a byte
+    constexpr std::size_t drawnPerRun = 64;
+    std::vector<CurveKey> drawn;
+    for (std::size_t i = 0; i < runs * drawnPerRun; ++i) {
+        drawn.push_back(
+            keyOf(static_cast<std::uint32_t>(std::uint64_t{count} * i / (runs * drawnPerRun))));
+    }
+    std::sort(drawn.begin(), drawn.end());
+    std::vector<CurveKey> splits;
+    for (std::size_t run = 1; run < runs; ++run) {
+        splits.push_back(drawn[run * drawnPerRun]);
+    }
+    const auto runOf = [&](std::uint32_t place) {
+        return static_cast<std::uint8_t>(
+            std::upper_bound(splits.begin(), splits.end(), keyOf(place)) - splits.begin());
+    };
+    auto runAt = std::make_unique_for_overwrite<std::uint8_t[]>(count);
+    std::vector<std::vector<std::uint32_t>> counts(parts, std::vector<std::uint32_t>(runs));
+    runOnParts(parts, [&](std::size_t part) {
+        for (std::uint32_t i = bound(part); i < bound(part + 1); ++i) {
+            runAt[i] = runOf(i);
+            ++counts[part][runAt[i]];
+        }
+    });
+    // Each part's places go after those of the parts before it, run by run.
+    std::vector<std::uint32_t> starts(runs + 1, 0);
+    for (std::size_t run = 0; run < runs; ++run) {
+        starts[run + 1] = starts[run];
+        for (auto& part : counts) {
+            const std::uint32_t here = part[run];
+            part[run] = starts[run + 1];
+            starts[run + 1] += here;
+        }
+    }
+    level.curve.resize(count);
+    runOnParts(parts, [&](std::size_t part) {
+        for (std::uint32_t i = bound(part); i < bound(part + 1); ++i) {
+            level.curve[counts[part][runAt[i]]++] = i;
+        }
+    });
+    runAt.reset();
+    level.curveMarks.resize((count + curveStep - 1) / curveStep);
+    std::atomic<std::size_t> nextRun{0};
+    runOnParts(parts, [&](std::size_t) {
+        std::vector<CurveKey> keys;
+        for (std::size_t run; (run = nextRun.fetch_add(1)) < runs;) {
+            keys.clear();
+            for (std::uint32_t i = starts[run]; i < starts[run + 1]; ++i) {
+                keys.push_back(keyOf(level.curve[i]));
+            }
+            std::sort(keys.begin(), keys.end());
+            for (std::uint32_t i = starts[run]; i < starts[run + 1]; ++i) {
+                const CurveKey key = keys[i - starts[run]];
+                level.curve[i] = static_cast<std::uint32_t>(key);
+                if (i % curveStep == 0) {
+                    level.curveMarks[i / curveStep] = key >> 32;
+                }
+            }
+        }
+    });
+}
+
+// The lowest and highest cell of a level's spheres, on every core.
+void SphereIndex::findExtent(Level& level, std::size_t parts) const {
+    const auto bound = [&](std::size_t part) {
+        return static_cast<std::uint32_t>(std::uint64_t{level.count} * part / parts);
     };
     const auto cellAt = [&](std::uint32_t i) {
         return cellOf(sphereOf(level.at(i)), level.inverse);
@@ -674,22 +690,6 @@ void SphereIndex::orderAlongCurve(Level& level) {
                      std::min(level.low.z, low.z)};
         level.high = {std::max(level.high.x, high.x), std::max(level.high.y, high.y),
                       std::max(level.high.z, high.z)};
-    }
-    // Not filled in first: each thread's first write maps its pages.
-    const auto keys = std::make_unique_for_overwrite<CurveKey[]>(count);
-    runOnParts(parts, [&](std::size_t part) {
-        for (std::uint32_t i = bound(part); i < bound(part + 1); ++i) {
-            keys[i] = curveKey(level.curvePointOf(cellAt(i))) << 32 | i;
-        }
-    });
-    sortOnParts(keys.get(), count, parts);
-    level.curve.resize(count);
-    level.curveMarks.resize((count + curveStep - 1) / curveStep);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        level.curve[i] = static_cast<std::uint32_t>(keys[i]);
-        if (i % curveStep == 0) {
-            level.curveMarks[i / curveStep] = keys[i] >> 32;
-        }
     }
 }
 

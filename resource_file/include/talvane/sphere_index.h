@@ -141,6 +141,7 @@ private:
     bool visitAlongCurve(const Level& level, const Sphere& query, double gap, const Id* before,
                          Hit& hit) const;
     void orderAlongCurve(Level& level);
+    void findExtent(Level& level, std::size_t parts) const;
 
     Sorting m_sorting;
     // The spheres whose values a float does not hold exactly; never moved.
