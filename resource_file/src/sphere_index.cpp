@@ -230,6 +230,10 @@ struct SphereIndex::Level {
     std::vector<std::uint32_t> next;
 
     std::uint32_t points = 0; // spheres of the point class, which join the smallest class
+    // At most the lowest id stored (it stays when that sphere goes): a search among the ids
+    // below one that is no higher passes the level over, as one from a large sphere among the
+    // small ones after it.
+    Id lowestId = std::numeric_limits<Id>::max();
 
     // When laid, the places of the spheres along the curve through their cells, which lie
     // within low and high; the key of every curveStep-th, so that a search finds where a cube
@@ -245,6 +249,7 @@ struct SphereIndex::Level {
             chunks.push_back(std::make_unique<Stored[]>(chunkSize));
         }
         at(count) = s;
+        lowestId = std::min(lowestId, s.id);
         dropCurve();
         return count++;
     }
@@ -870,6 +875,9 @@ bool SphereIndex::visit(const Sphere& query, double gap, const Id* before, Hit&&
     }
     for (const Level& level : m_levels) {
         const int k = level.radiusClass;
+        if (before != nullptr && level.lowestId >= *before) {
+            continue;
+        }
         if (among == Among::SmallerClasses) {
             if (k >= own) {
                 break;
