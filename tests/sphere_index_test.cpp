@@ -1,3 +1,4 @@
+#include "case_name.h"
 #include "talvane/sphere_index.h"
 
 #include <algorithm>
@@ -112,13 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Crowd{"points", SphereIndex::Sorting::OnSettle, 300, 0, 0, 0, false},
                     Crowd{"off the float grid", SphereIndex::Sorting::WhenDoubled, 20000, 100, 1500,
                           0, true}),
-    [](const testing::TestParamInfo<Crowd>& info) {
-        std::string name = info.param.name;
-        for (char& c : name) {
-            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        }
-        return name;
-    });
+    talvane::test::caseName<Crowd>);
 
 // Enough spheres that the sort goes by runs of slots and its runs on several threads: every
 // pair still found once from its later sphere, against a sweep along x.
@@ -310,13 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Sizes{"past what a double places", {0.75, 3000, 1e5}, 1e5, 1e17},
                     Sizes{"past the outermost cells", {0.75, 3000, 1e5}, 1e5, 1e19},
                     Sizes{"a giant over them all", {1, 10, 1e12}, 5000}),
-    [](const testing::TestParamInfo<Sizes>& info) {
-        std::string name = info.param.name;
-        for (char& c : name) {
-            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        }
-        return name;
-    });
+    talvane::test::caseName<Sizes>);
 
 // Enough small spheres that their curve is sorted on several threads, close together (keys of
 // 64 bits) or also far off (keys of 128): every small sphere that a large one overlaps is found

@@ -1,3 +1,4 @@
+#include "case_name.h"
 #include "pass_findings.h"
 #include "talvane/resource_check.h"
 #include "talvane/sphere_index.h"
@@ -192,13 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                   15,
                   false,
                   {{2, 1}}}),
-    [](const testing::TestParamInfo<PairsCase>& info) {
-        std::string name = info.param.name;
-        for (char& c : name) {
-            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        }
-        return name;
-    });
+    talvane::test::caseName<PairsCase>);
 
 // A map to search as check does, beside a search of every pair.
 struct Crowd {
@@ -340,13 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
         Crowd{"three sizes, the smallest first", 3000, 3000, 0, 0, false, 0, {2, 60, 1500}},
         Crowd{"three sizes, the largest first", 3000, 3000, 0, 0, false, 0, {1500, 60, 2}},
         Crowd{"small, large, small", 3000, 3000, 0, 0, false, 0, {5, 1500, 5}}),
-    [](const testing::TestParamInfo<Crowd>& info) {
-        std::string name = info.param.name;
-        for (char& c : name) {
-            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        }
-        return name;
-    });
+    talvane::test::caseName<Crowd>);
 
 // A speck overlapped by forty small spheres and one large one, which overlaps nothing else: the
 // speck's search among the larger spheres stops after the first few, all small, yet the large
