@@ -51,19 +51,16 @@ public:
 
     // Which stored spheres a search looks among, by their radius class against the query's:
     // a large sphere's search among much smaller ones costs a cell of theirs for every few
-    // units of its radius, so pairs of two classes are best found from the smaller sphere;
-    // the smaller classes are searched along their curve once orderForLargerQueries() has laid
-    // it (else cell by cell, as the others).
+    // units of its radius, unless those classes are laid along their curves
+    // (orderForLargerQueries), which SmallerClasses then searches.
     enum class Among { All, OwnClass, OwnClassAndLarger, LargerClasses, SmallerClasses };
 
     // Lays the spheres of each radius class below the largest along a curve through their
     // cells (Morton order: every cube of cells whose side is a power of two is a run of it), so
     // that a search from a larger sphere among them (Among::SmallerClasses) looks only into
-    // the cubes that come within its reach, however many cells of theirs it spans: its cost
-    // follows the spheres it comes near, not its size. For a settled index; 4 bytes a sphere of
-    // those classes, undone by any change to the index. A search among the smaller classes
-    // that stops at the first found or takes only earlier ids finds which larger spheres overlap
-    // a smaller one in the time that the spheres near it take, whatever order they came in.
+    // the cubes within its reach: it costs about the spheres it comes near, not a cell of theirs
+    // for every few units of its radius. For a settled index; 4 bytes a sphere of those
+    // classes, until the index changes.
     void orderForLargerQueries();
 
     // Calls found for each stored sphere that overlaps this one: the distance between the

@@ -62,7 +62,8 @@ struct OverlapSearch {
 // is whole all the same if it got to the end). Given listPair, the listed pairs go to it, in
 // that order, as they are found, rather than into .first: memory then stays bound by the crowd
 // around a sphere however many are listed, whatever order the sizes come in. Lays the smaller
-// radius classes along their curves (SphereIndex::orderForLargerQueries) first.
+// radius classes along their curves (SphereIndex::orderForLargerQueries) when it lists pairs or
+// its marks need them.
 OverlapSearch
 findOverlappingPairs(SphereIndex& index, std::size_t listed, std::uint64_t countBudget,
                      const std::function<void(SphereIndex::Id)>& overlapping = {},
