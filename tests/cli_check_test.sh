@@ -36,6 +36,9 @@ twice the radius not a number|Resources     Asteroid,5000,0,0,Sphere,belt.dist,2
 a NUL|Resources     Asteroid,5000,0,0,Sphere,be\x00lt.dist,20,1500,3000,0,0,0,?|error|the line holds a control character: a NUL at column
 a tab|Resources     Asteroid,5000,0,0,Sphere,belt.dist,20,\t1500,3000,0,0,0,?|error|the line holds a control character: a tab at column 53
 twice the radius wrong|Resources     Asteroid,5000,0,0,Sphere,belt.dist,20,1500,3001,0,0,0,?|warning|twice the radius is 3001, but the radius is 1500: twice the radius should be 3000
+a radius too large to double|Resources     Asteroid,5000,0,0,Sphere,belt.dist,20,1e308,3000,0,0,0,?|warning|twice the radius is 3000, but the radius is 1e+308, and twice that passes the largest number (1.7976931348623157e+308): the radius should be at most 8.988465674311579e+307
+a negative radius too large to double|Resources     Asteroid,5000,0,0,Sphere,belt.dist,20,-1e308,3000,0,0,0,?|warning|twice the radius is 3000, but the radius is -1e+308, and twice that passes the largest number (-1.7976931348623157e+308): the radius should be at least -8.988465674311579e+307
+the largest radius that doubles|Resources     Asteroid,5000,0,0,Sphere,belt.dist,20,8.988465674311579e307,3000,0,0,0,?|warning|twice the radius is 3000, but the radius is 8.988465674311579e+307: twice the radius should be 1.7976931348623157e+308
 a cube|Resources     Asteroid,5000,0,0,Cube,belt.dist,20,1500,3000,0,0,0,?|warning|the shape is "Cube", not "Sphere"
 no .dist|Resources     Asteroid,5000,0,0,Sphere,belt,20,1500,3000,0,0,0,?|warning|the distribution file "belt" does not end in ".dist"
 .dist twice|Resources     Asteroid,5000,0,0,Sphere,belt.dist.dist,20,1500,3000,0,0,0,?|warning|the distribution file "belt.dist.dist" ends in ".dist" twice
@@ -132,7 +135,7 @@ while IFS='|' read -r most count last note; do
     check "--max-overlaps $most: every pair a warning" grep -qF "0 errors, 11175 warnings" "$work/out"
 done <<'TABLE'
 0|11175|150: warning: this sphere overlaps the sphere of line 149|
-1|1|2: warning: this sphere overlaps the sphere of line 1|11174 more pairs of overlapping spheres are not listed; the first is; 150 spheres overlap at least one other; --max-overlaps 0 lists them all
+1|1|2: warning: this sphere overlaps the sphere of line 1|11174 more pairs of overlapping spheres are not listed; the first one is; 150 spheres overlap at least one other; --max-overlaps 0 lists them all
 7|7|5: warning: this sphere overlaps the sphere of line 1|11168 more pairs of overlapping spheres are not listed; the first 7 are; 150 spheres overlap at least one other; --max-overlaps 0 lists them all
 11174|11174|150: warning: this sphere overlaps the sphere of line 148|1 more pair of overlapping spheres is not listed; the first 11174 are; 150 spheres overlap at least one other; --max-overlaps 0 lists them all
 11175|11175|150: warning: this sphere overlaps the sphere of line 149|
@@ -140,12 +143,15 @@ done <<'TABLE'
 TABLE
 # --max-overlaps 0 on crowded maps, in bounded memory: each pair is printed as it is found
 # rather than all gathered first (some 70 bytes a pair, which ran a map of billions out of
-# memory). A ball of one size; and small spheres, then large ones over them, then small again,
-# whose pairs of two sizes are found from the earlier small sphere and wait for the large; of
-# those only as many wait as are left to list. Each row: the name, the maps' parts (outer
-# radius, radius, count, seed; ';' between parts), --max-overlaps, the pairs listed and the
-# warnings. The data limit allows for a thread stack of 1 MB on each of up to 16 cores; under
-# AddressSanitizer, whose shadow memory a ulimit would refuse, its own limit.
+# memory), and a sphere's pairs with the spheres before it are all found when it comes, so that
+# only those are held, whatever order the sizes come in (a search from the small sphere held
+# its pairs with the large ones after it until they came: 32 bytes each, millions with specks
+# first). A ball of one size; small spheres, then large ones over them, then small again; two
+# and three sizes in both orders. Each row: the name, the maps' parts (outer radius, radius,
+# count, seed; ';' between parts), --max-overlaps, the pairs listed and the warnings; the
+# overlaps are counted as they come rather than kept in a file. The data limit allows for a
+# thread stack of 1 MB on each of up to 16 cores; under AddressSanitizer, whose shadow memory a
+# ulimit would refuse, its own limit.
 asan=$(ldd "$cli" 2>/dev/null | grep -c libasan)
 bounded() {
     if [ "$asan" -gt 0 ]; then
@@ -154,29 +160,39 @@ bounded() {
         (ulimit -s 1024 && ulimit -d 80000 && "$@")
     fi
 }
-while IFS='|' read -r name parts most pairs warnings; do
-    : >"$work/all.res"
-    IFS=';' read -ra part <<<"$parts"
+balls() { # parts as in the table below, file
+    : >"$2"
+    IFS=';' read -ra part <<<"$1"
     for p in "${part[@]}"; do
         read -r outer radius count seed <<<"$p"
         "$cli" --shape ball --outer "$outer" --radius "$radius" --count "$count" --seed "$seed" \
-            --distribution b --per-sphere 1 >>"$work/all.res"
+            --distribution b --per-sphere 1 >>"$2"
     done
-    bounded "$cli" check --max-overlaps "$most" "$work/all.res" >"$work/out" 2>"$work/err"
-    check "pairs of $name: exit 0" test $? = 0
+}
+while IFS='|' read -r name parts most pairs warnings; do
+    balls "$parts" "$work/all.res"
+    bounded "$cli" check --max-overlaps "$most" "$work/all.res" 2>"$work/err" |
+        awk -v count="$work/count" '/: warning: this sphere overlaps/ { n++; next } { print }
+            END { print n + 0 >count }' >"$work/out"
+    check "pairs of $name: exit 0" test "${PIPESTATUS[0]}" = 0
     check "pairs of $name: nothing on standard error" test ! -s "$work/err"
-    check "pairs of $name: $pairs listed" \
-        test "$(grep -c ": warning: this sphere overlaps" "$work/out")" = "$pairs"
+    check "pairs of $name: $pairs listed" test "$(cat "$work/count")" = "$pairs"
     check "pairs of $name: $warnings warnings" grep -qF "0 errors, $warnings warnings" "$work/out"
 done <<'TABLE'
 a crowded ball|5000 1500 6000 5|0|2594065|2594065
 two sizes|3000 8 4000 5;3000 1500 1000 6;3000 8 4000 7|0|969699|969699
 specks, then large spheres over them|3000 1 30000 5;3000 1500 1000 6|100|100|at least 1482814
+specks, then large spheres over them, every pair|3000 1 20000 5;3000 1500 1000 6|0|2044520|2044520
+large spheres, then specks within them, every pair|3000 1500 1000 6;3000 1 20000 5|0|2044520|2044520
+three sizes, the smallest first|3000 1 12000 5;3000 60 3000 7;3000 1500 600 6|0|903694|903694
+three sizes, the largest first|3000 1500 600 6;3000 60 3000 7;3000 1 12000 5|0|903694|903694
 TABLE
-# Every pair of the last map would hold some 15 million of those waiting at once: more than the
-# limit, which is said, with the status of a file that cannot be checked, rather than aborting.
+# One sphere over 600,000 specks that come before it: its pairs with them, held at once, are more
+# than the limit, which is said, with the status of a file that cannot be checked, rather than
+# aborting.
 if [ "$asan" = 0 ]; then
-    bounded "$cli" check --max-overlaps 0 "$work/all.res" >"$work/out" 2>"$work/err"
+    balls "3000 1 600000 5;1 5000 1 6" "$work/all.res"
+    bounded "$cli" check --max-overlaps 0 "$work/all.res" >/dev/null 2>"$work/err"
     check "out of memory: exit 1" test $? = 1
     check "out of memory: said, with how many were listed" grep -qE \
         "^$work/all.res: out of memory after listing [0-9]+ pairs of overlapping spheres" "$work/err"

@@ -1,3 +1,4 @@
+#include "case_name.h"
 #include "talvane/sphere_index.h"
 
 #include <algorithm>
@@ -112,13 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Crowd{"points", SphereIndex::Sorting::OnSettle, 300, 0, 0, 0, false},
                     Crowd{"off the float grid", SphereIndex::Sorting::WhenDoubled, 20000, 100, 1500,
                           0, true}),
-    [](const testing::TestParamInfo<Crowd>& info) {
-        std::string name = info.param.name;
-        for (char& c : name) {
-            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        }
-        return name;
-    });
+    talvane::test::caseName<Crowd>);
 
 // Enough spheres that the sort goes by runs of slots and its runs on several threads: every
 // pair still found once from its later sphere, against a sweep along x.
@@ -218,6 +213,137 @@ TEST(SphereIndex, FindsPairsAcrossTheEdgesOfCellsAndRuns) {
                 expectedAny = b != a && overlap(spheres[a], spheres[b], 0.0);
             }
             ASSERT_EQ(anyOther[a], expectedAny) << lattice.name << ", sphere " << a;
+        }
+    }
+}
+
+// Spheres of several radius classes, each searched around among the smaller classes, laid along
+// their curves: every smaller sphere it overlaps found once, the earlier ones alone when asked,
+// and whether there is one, as a search of every pair finds them. Far off, the curve's cells
+// run past what it can tell apart, and past what a double places exactly.
+struct Sizes {
+    const char* name;
+    std::vector<double> radii; // each of a class of its own, the spheres in runs of each in turn
+    double spread;             // centres within +-spread
+    double offset = 0;         // of every centre
+    bool offGrid = false;      // centres a float does not hold exactly
+};
+
+class SmallerClassesAgree : public testing::TestWithParam<Sizes> {};
+
+TEST_P(SmallerClassesAgree, WithEveryPairSearched) {
+    const Sizes& sizes = GetParam();
+    constexpr std::size_t count = 2400;
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> at(-sizes.spread, sizes.spread);
+    std::vector<Sphere> spheres;
+    std::vector<std::size_t> classOf;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t size = i * sizes.radii.size() / count;
+        Sphere s{sizes.offset + std::round(at(random)), std::round(at(random)),
+                 std::round(at(random)), sizes.radii[size]};
+        if (sizes.offGrid) {
+            s.x += 0.1;
+            s.z = s.z * 1e9 + 0.3;
+        }
+        spheres.push_back(s);
+        classOf.push_back(static_cast<std::size_t>(
+            std::count_if(sizes.radii.begin(), sizes.radii.end(),
+                          [&](double radius) { return radius < sizes.radii[size]; })));
+    }
+    const auto search = [&](const SphereIndex& index, const char* how) {
+        for (std::size_t i = 0; i < count; ++i) {
+            std::multiset<SphereIndex::Id> before;
+            std::multiset<SphereIndex::Id> all;
+            index.forEachOverlappingBefore(
+                spheres[i], i, [&](SphereIndex::Id id, const Sphere&) { before.insert(id); },
+                SphereIndex::Among::SmallerClasses);
+            index.forEachOverlapping(
+                spheres[i], [&](SphereIndex::Id id, const Sphere&) { all.insert(id); },
+                SphereIndex::Among::SmallerClasses);
+            std::multiset<SphereIndex::Id> expectedBefore;
+            std::multiset<SphereIndex::Id> expectedAll;
+            for (std::size_t j = 0; j < count; ++j) {
+                if (classOf[j] < classOf[i] && overlap(spheres[i], spheres[j], 0.0)) {
+                    expectedAll.insert(j);
+                    if (j < i) {
+                        expectedBefore.insert(j);
+                    }
+                }
+            }
+            ASSERT_EQ(all, expectedAll) << how << ", sphere " << i;
+            ASSERT_EQ(before, expectedBefore) << how << ", sphere " << i;
+            ASSERT_EQ(index.overlapsAnother(spheres[i], i, SphereIndex::Among::SmallerClasses),
+                      !expectedAll.empty())
+                << how << ", sphere " << i;
+        }
+    };
+    SphereIndex index(SphereIndex::Sorting::OnSettle);
+    for (std::size_t i = 0; i + 100 < count; ++i) {
+        ASSERT_TRUE(index.insert(spheres[i], i));
+    }
+    index.settle();
+    index.orderForLargerQueries();
+    // Spheres added since are found all the same.
+    for (std::size_t i = count - 100; i < count; ++i) {
+        ASSERT_TRUE(index.insert(spheres[i], i));
+    }
+    search(index, "added to");
+    index.settle();
+    index.orderForLargerQueries();
+    search(index, "laid along the curves");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SmallerClassesAgree,
+    testing::Values(Sizes{"three sizes, the smallest first", {1, 40, 1500}, 3000},
+                    Sizes{"three sizes, the largest first", {1500, 40, 1}, 3000},
+                    Sizes{"points and many sizes", {0, 0.75, 3, 10, 100, 700, 3000}, 4000},
+                    Sizes{"off the float grid", {3, 100, 1500}, 3000, 0, true},
+                    // Cells of 2: 2e10 across is past the 2^32 the curve tells apart.
+                    Sizes{"past the curve's reach", {0.75, 3e9}, 1e10},
+                    Sizes{"past what a double places", {0.75, 3000, 1e5}, 1e5, 1e17},
+                    Sizes{"past the outermost cells", {0.75, 3000, 1e5}, 1e5, 1e19},
+                    Sizes{"a giant over them all", {1, 10, 1e12}, 5000}),
+    talvane::test::caseName<Sizes>);
+
+// Enough small spheres that their curve is sorted on several threads, close together (keys of
+// 64 bits) or also far off (keys of 128): every small sphere that a large one overlaps is found
+// from it, against a search of every pair.
+TEST(SphereIndex, LaysManySpheresAlongTheCurveAsFewOnes) {
+    for (const double farOff : {0.0, 1e10}) {
+        std::mt19937_64 random(9);
+        std::uniform_real_distribution<double> at(-20000, 20000);
+        std::vector<Sphere> small;
+        for (std::size_t i = 0; i < 150000; ++i) {
+            small.push_back({std::round(at(random)) + (i % 2 == 0 ? 0 : farOff),
+                             std::round(at(random)), std::round(at(random)), 1.0});
+        }
+        SphereIndex index(SphereIndex::Sorting::OnSettle);
+        for (std::size_t i = 0; i < small.size(); ++i) {
+            ASSERT_TRUE(index.insert(small[i], i));
+        }
+        std::vector<Sphere> large;
+        for (std::size_t i = 0; i < 200; ++i) {
+            large.push_back({std::round(at(random)) + (i % 2 == 0 ? 0 : farOff),
+                             std::round(at(random)), std::round(at(random)), 1500.0});
+            ASSERT_TRUE(index.insert(large.back(), small.size() + i));
+        }
+        index.settle();
+        index.orderForLargerQueries();
+        for (std::size_t i = 0; i < large.size(); ++i) {
+            std::vector<SphereIndex::Id> found;
+            index.forEachOverlapping(
+                large[i], [&](SphereIndex::Id id, const Sphere&) { found.push_back(id); },
+                SphereIndex::Among::SmallerClasses);
+            std::sort(found.begin(), found.end());
+            std::vector<SphereIndex::Id> expected;
+            for (std::size_t j = 0; j < small.size(); ++j) {
+                if (overlap(large[i], small[j], 0.0)) {
+                    expected.push_back(j);
+                }
+            }
+            ASSERT_EQ(found, expected) << "far off " << farOff << ", sphere " << i;
         }
     }
 }

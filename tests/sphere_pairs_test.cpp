@@ -1,3 +1,4 @@
+#include "case_name.h"
 #include "pass_findings.h"
 #include "talvane/resource_check.h"
 #include "talvane/sphere_index.h"
@@ -192,13 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                   15,
                   false,
                   {{2, 1}}}),
-    [](const testing::TestParamInfo<PairsCase>& info) {
-        std::string name = info.param.name;
-        for (char& c : name) {
-            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        }
-        return name;
-    });
+    talvane::test::caseName<PairsCase>);
 
 // A map to search as check does, beside a search of every pair.
 struct Crowd {
@@ -209,6 +204,7 @@ struct Crowd {
     std::size_t copyEach; // every this many-th line is a copy of an earlier one (0: none)
     bool twoSizes;        // every third sphere that large, the rest a hundredth of it
     double clump = 0;     // every other centre within +-clump of the origin, all radii the largest
+    std::vector<double> runs = {}; // when given, the radii of runs of the lines in turn instead
 };
 
 struct Expected {
@@ -217,6 +213,12 @@ struct Expected {
     std::vector<talvane::RepeatedSphere> repeats;
 };
 
+using LineSpheres = std::vector<std::pair<SphereIndex::Id, Sphere>>; // by line
+
+// The lines searched as check does, with each number of pairs listed, beside a search of every
+// pair: the same repeats, marks, count and first pairs in order.
+void agreesWithEveryPair(const LineSpheres& lines);
+
 class SearchAgrees : public testing::TestWithParam<Crowd> {};
 
 TEST_P(SearchAgrees, WithEveryPairSearched) {
@@ -224,7 +226,7 @@ TEST_P(SearchAgrees, WithEveryPairSearched) {
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> at(-crowd.spread, crowd.spread);
     std::uniform_real_distribution<double> size(0, crowd.radius);
-    std::vector<std::pair<SphereIndex::Id, Sphere>> lines;
+    LineSpheres lines;
     for (std::size_t place = 0; place < crowd.spheres; ++place) {
         if (crowd.copyEach > 0 && place % crowd.copyEach == crowd.copyEach - 1) {
             // A copy of an earlier line, or of its sphere under other words.
@@ -233,7 +235,9 @@ TEST_P(SearchAgrees, WithEveryPairSearched) {
                                earlier.second);
             continue;
         }
-        const double radius = crowd.clump > 0   ? crowd.radius
+        const double radius = !crowd.runs.empty()
+                                  ? crowd.runs[place * crowd.runs.size() / crowd.spheres]
+                              : crowd.clump > 0 ? crowd.radius
                               : !crowd.twoSizes ? std::round(size(random))
                               : place % 3 == 0  ? crowd.radius
                                                 : crowd.radius / 100;
@@ -242,6 +246,10 @@ TEST_P(SearchAgrees, WithEveryPairSearched) {
                            Sphere{std::round(at(random) * scale), std::round(at(random) * scale),
                                   std::round(at(random) * scale), radius});
     }
+    agreesWithEveryPair(lines);
+}
+
+void agreesWithEveryPair(const LineSpheres& lines) {
     Expected expected;
     std::vector<bool> repeated(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -305,28 +313,43 @@ TEST_P(SearchAgrees, WithEveryPairSearched) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Crowds, SearchAgrees,
-                         testing::Values(Crowd{"sparse", 2000, 1e6, 1000, 0, false},
-                                         Crowd{"crowded", 1500, 2000, 1500, 0, false},
-                                         Crowd{"crowded with copies", 1500, 2000, 1500, 5, false},
-                                         Crowd{"tight with copies", 3000, 200, 3, 3, false},
-                                         Crowd{"two sizes", 3000, 30000, 1500, 0, true},
-                                         Crowd{"two sizes with copies", 3000, 30000, 1500, 4, true},
-                                         // A crowd in a cell or two among sparse spheres: those
-                                         // of the crowd search on their own, the rest by pairs.
-                                         Crowd{"a crowd among sparse spheres", 3000, 6000, 400, 0,
-                                               false, 300},
-                                         Crowd{"a crowd with copies among sparse spheres", 3000,
-                                               6000, 400, 7, false, 300},
-                                         // Radii past 2^1000: their cells cannot hold them.
-                                         Crowd{"radii past any bound", 400, 1e6, 1e302, 0, false}),
-                         [](const testing::TestParamInfo<Crowd>& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name) {
-                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Crowds, SearchAgrees,
+    testing::Values(
+        Crowd{"sparse", 2000, 1e6, 1000, 0, false}, Crowd{"crowded", 1500, 2000, 1500, 0, false},
+        Crowd{"crowded with copies", 1500, 2000, 1500, 5, false},
+        Crowd{"tight with copies", 3000, 200, 3, 3, false},
+        Crowd{"two sizes", 3000, 30000, 1500, 0, true},
+        Crowd{"two sizes with copies", 3000, 30000, 1500, 4, true},
+        // A crowd in a cell or two among sparse spheres: those
+        // of the crowd search on their own, the rest by pairs.
+        Crowd{"a crowd among sparse spheres", 3000, 6000, 400, 0, false, 300},
+        Crowd{"a crowd with copies among sparse spheres", 3000, 6000, 400, 7, false, 300},
+        // Radii past 2^1000: their cells cannot hold them.
+        Crowd{"radii past any bound", 400, 1e6, 1e302, 0, false},
+        // Sizes in runs, each order: a pair of two sizes is
+        // found at its later sphere, small or large.
+        Crowd{"small, then large", 3000, 3000, 0, 0, false, 0, {8, 1500}},
+        Crowd{"large, then small", 3000, 3000, 0, 0, false, 0, {1500, 8}},
+        Crowd{"small, then large, with copies", 3000, 3000, 0, 5, false, 0, {8, 1500}},
+        Crowd{"three sizes, the smallest first", 3000, 3000, 0, 0, false, 0, {2, 60, 1500}},
+        Crowd{"three sizes, the largest first", 3000, 3000, 0, 0, false, 0, {1500, 60, 2}},
+        Crowd{"small, large, small", 3000, 3000, 0, 0, false, 0, {5, 1500, 5}}),
+    talvane::test::caseName<Crowd>);
+
+// A speck overlapped by forty small spheres and one large one, which overlaps nothing else: the
+// speck's search among the larger spheres stops after the first few, all small, yet the large
+// one is marked, and its pair listed, all the same.
+TEST(SearchAgrees, PastTheFirstFewThatASphereMeets) {
+    LineSpheres lines;
+    lines.emplace_back(talvane::lineSphereId(0, 0), Sphere{0, 0, 0, 1});
+    lines.emplace_back(talvane::lineSphereId(1, 1), Sphere{1000.5, 0, 0, 1000});
+    for (int i = 0; i < 40; ++i) {
+        lines.emplace_back(talvane::lineSphereId(2 + i, 2 + i),
+                           Sphere{-10.5, -1.5 + (i % 7) * 0.5, -1.5 + (i / 7) * 0.5, 10});
+    }
+    agreesWithEveryPair(lines);
+}
 
 // An index searched before it is settled, its last spheres still linked rather than sorted into
 // their cells: each sphere that overlaps another is marked all the same, each pair counted.

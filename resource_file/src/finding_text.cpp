@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace talvane {
 
@@ -72,6 +73,20 @@ std::string describeRate(std::string_view flag, std::string_view rate) {
     }
     return "the regeneration flag is 2048 (regeneration on), but the regeneration rate is \"?\" "
            "(none); a line without a rate has the flag 0";
+}
+
+// A radius past half the largest number has no twice that a line can hold: the radius is what
+// to change, within the largest that doubles.
+std::string describeTwiceRadius(double radius, double twice) {
+    const std::string text =
+        "twice the radius is " + numberText(twice) + ", but the radius is " + numberText(radius);
+    if (std::isfinite(radius + radius)) {
+        return text + ": twice the radius should be " + numberText(radius + radius);
+    }
+    const double largest = std::numeric_limits<double>::max();
+    return text + ", and twice that passes the largest number (" +
+           numberText(std::copysign(largest, radius)) + "): the radius should be " +
+           (radius > 0 ? "at most " : "at least ") + numberText(std::copysign(largest / 2, radius));
 }
 
 } // namespace
@@ -198,9 +213,7 @@ std::string describeFinding(const Finding& finding) {
                        "lose whole units";
             },
             [](const TwiceRadiusMismatch& f) {
-                return "twice the radius is " + numberText(f.twiceRadius) + ", but the radius is " +
-                       numberText(f.radius) + ": twice the radius should be " +
-                       numberText(f.radius + f.radius);
+                return describeTwiceRadius(f.radius, f.twiceRadius);
             },
             [](const ShapeNotSphere& f) {
                 return "the shape is " + quoted(f.shape) + ", not \"Sphere\"";

@@ -72,7 +72,7 @@ std::string unlistedOverlapsNote(const CheckSummary& s, std::size_t listed) {
     note += unlisted == 1 && s.overlapsCounted ? "is" : "are";
     note += " not listed";
     if (listed == 1) {
-        note += "; the first is";
+        note += "; the first one is";
     } else if (listed > 1) {
         note += "; the first " + std::to_string(listed) + " are";
     }

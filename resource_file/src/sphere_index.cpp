@@ -3,6 +3,7 @@
 #include "cores.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -90,6 +91,72 @@ std::size_t slotsFor(std::size_t count) {
     return std::max(fewestSlots, std::bit_ceil(std::max<std::size_t>(count / 2, 1)));
 }
 
+// The curve through a level's cells: each cell's offset from the level's lowest, 32 bits an
+// axis (cells further off share the last offset), its bits interleaved X, Y, Z from the lowest,
+// so that every cube of 2^d cells a side whose corner is a multiple of 2^d is one run of it.
+__extension__ using CurveKey = unsigned __int128;
+constexpr unsigned curveBits = 32;
+constexpr std::int64_t curveTop = (std::int64_t{1} << curveBits) - 1;
+constexpr std::uint32_t curveStep = 16;
+
+struct CurvePoint {
+    std::uint32_t x;
+    std::uint32_t y;
+    std::uint32_t z;
+};
+
+// The low 21 bits of v, each moved to every third bit.
+constexpr std::uint64_t spreadThirds(std::uint64_t v) {
+    v &= 0x1F'FFFFu;
+    v = (v | v << 32) & 0x1F'0000'0000'FFFFull;
+    v = (v | v << 16) & 0x1F'0000'FF00'00FFull;
+    v = (v | v << 8) & 0x100F'00F0'0F00'F00Full;
+    v = (v | v << 4) & 0x10C3'0C30'C30C'30C3ull;
+    v = (v | v << 2) & 0x1249'2492'4924'9249ull;
+    return v;
+}
+
+constexpr CurveKey spreadThirds32(std::uint32_t v) {
+    return CurveKey{spreadThirds(v)} | CurveKey{spreadThirds(v >> 21)} << 63;
+}
+
+constexpr CurveKey curveKey(const CurvePoint& p) {
+    return spreadThirds32(p.x) | spreadThirds32(p.y) << 1 | spreadThirds32(p.z) << 2;
+}
+static_assert(curveKey({1, 0, 0}) == 1 && curveKey({0, 0, 1}) == 4 &&
+              curveKey({0x8000'0000u, 0, 0}) == CurveKey{1} << 93);
+
+// The first of [from, to) of a curve whose key is not below key, the answer being in there:
+// between the marks around it (the keys of every curveStep-th), the spheres' own keys.
+template <class KeyAt>
+std::uint32_t firstOnCurve(const std::vector<std::uint32_t>& curve,
+                           const std::vector<CurveKey>& marks, CurveKey key, std::uint32_t from,
+                           std::uint32_t to, const KeyAt& keyAt) {
+    if (to - from > 4 * curveStep) {
+        const auto mark = static_cast<std::uint64_t>(
+            std::lower_bound(marks.begin() + from / curveStep,
+                             marks.begin() + (std::uint64_t{to} + curveStep - 1) / curveStep, key) -
+            marks.begin());
+        if (mark > 0) {
+            from = static_cast<std::uint32_t>(
+                std::max<std::uint64_t>(from, (mark - 1) * curveStep + 1));
+        }
+        to = static_cast<std::uint32_t>(std::min<std::uint64_t>(to, mark * curveStep));
+    }
+    const auto below = [&](std::uint32_t place) { return keyAt(place) < key; };
+    return static_cast<std::uint32_t>(
+        std::partition_point(curve.begin() + from, curve.begin() + to, below) - curve.begin());
+}
+
+// Runs job(0) ... job(parts - 1), each on a thread of its own but the first.
+template <class Job> void runOnParts(std::size_t parts, const Job& job) {
+    std::vector<std::jthread> threads;
+    for (std::size_t part = 1; part < parts; ++part) {
+        threads.emplace_back([&job, part] { job(part); });
+    }
+    job(0);
+}
+
 bool fitsFloat(double value) {
     return static_cast<double>(static_cast<float>(value)) == value;
 }
@@ -163,6 +230,18 @@ struct SphereIndex::Level {
     std::vector<std::uint32_t> next;
 
     std::uint32_t points = 0; // spheres of the point class, which join the smallest class
+    // At most the lowest id stored (it stays when that sphere goes): a search among the ids
+    // below one that is no higher passes the level over, as one from a large sphere among the
+    // small ones after it.
+    Id lowestId = std::numeric_limits<Id>::max();
+
+    // When laid, the places of the spheres along the curve through their cells, which lie
+    // within low and high; the key of every curveStep-th, so that a search finds where a cube
+    // begins mostly without reading the spheres.
+    std::vector<std::uint32_t> curve;
+    std::vector<CurveKey> curveMarks;
+    Cell low{};
+    Cell high{};
 
     Stored& at(std::uint32_t i) const { return chunks[i >> chunkBits][i & (chunkSize - 1)]; }
     std::uint32_t append(const Stored& s) {
@@ -170,11 +249,48 @@ struct SphereIndex::Level {
             chunks.push_back(std::make_unique<Stored[]>(chunkSize));
         }
         at(count) = s;
+        lowestId = std::min(lowestId, s.id);
+        dropCurve();
         return count++;
     }
     void keepFirst(std::uint32_t kept) {
         count = kept;
         chunks.resize((std::size_t{kept} + chunkSize - 1) / chunkSize);
+        dropCurve();
+    }
+    void dropCurve() {
+        if (!curve.empty()) {
+            std::vector<std::uint32_t>().swap(curve);
+            std::vector<CurveKey>().swap(curveMarks);
+        }
+    }
+    // A cell's place on the curve: its offset from low, the far ones sharing the last place.
+    CurvePoint curvePointOf(const Cell& c) const {
+        const auto along = [](std::int64_t cell, std::int64_t from) {
+            return static_cast<std::uint32_t>(std::clamp<std::int64_t>(cell - from, 0, curveTop));
+        };
+        return {along(c.x, low.x), along(c.y, low.y), along(c.z, low.z)};
+    }
+    // The square of the distance from a point to the cube of the curve of side 2^depth cells
+    // whose corner is at: the cells far off (those that share the last place, and those a double
+    // cannot place exactly) reach without bound, so that no cube is passed over wrongly.
+    double distanceSquaredToCube(const Sphere& point, unsigned depth, const CurvePoint& at) const {
+        const double cellSize = 1.0 / inverse; // a power of two: exact
+        constexpr std::int64_t exactCells = std::int64_t{1} << 52;
+        constexpr double far = std::numeric_limits<double>::infinity();
+        const auto apart = [&](double centre, std::uint32_t from, std::int64_t lowest,
+                               std::int64_t highest) {
+            const std::int64_t first = lowest + from;
+            const std::int64_t lastFrom = std::int64_t{from} + (std::int64_t{1} << depth) - 1;
+            const std::int64_t last = lastFrom >= curveTop ? highest : lowest + lastFrom;
+            const double lower = first > -exactCells ? double(first) * cellSize : -far;
+            const double upper = last + 1 < exactCells ? double(last + 1) * cellSize : far;
+            return centre < lower ? lower - centre : centre > upper ? centre - upper : 0.0;
+        };
+        const double dx = apart(point.x, at.x, low.x, high.x);
+        const double dy = apart(point.y, at.y, low.y, high.y);
+        const double dz = apart(point.z, at.z, low.z, high.z);
+        return dx * dx + dy * dy + dz * dz;
     }
 };
 
@@ -274,6 +390,7 @@ bool SphereIndex::insert(const Sphere& sphere, Id id) {
 // places at a time (one by slot swaps across the whole array, a cache miss each); the runs are
 // then sorted by slot and by id on threads of their own, being apart in memory.
 void SphereIndex::sortLevel(Level& level) {
+    level.dropCurve();
     std::vector<std::uint32_t>().swap(level.heads);
     std::vector<std::uint32_t>().swap(level.next);
     std::vector<std::uint32_t>().swap(level.offsets);
@@ -283,14 +400,7 @@ void SphereIndex::sortLevel(Level& level) {
         return slotOf(cellOf(sphereOf(level.at(i)), level.inverse), mask);
     };
     const std::size_t parts = level.count < (1u << 16) ? 1 : usableCores();
-    // Runs job(0) ... job(parts - 1), each on a thread of its own but the first.
-    const auto onParts = [parts](const auto& job) {
-        std::vector<std::jthread> threads;
-        for (std::size_t part = 1; part < parts; ++part) {
-            threads.emplace_back([&job, part] { job(part); });
-        }
-        job(0);
-    };
+    const auto onParts = [parts](const auto& job) { runOnParts(parts, job); };
     std::vector<std::uint32_t> offsets(slots + 1, 0);
     if (parts == 1) {
         for (std::uint32_t i = 0; i < level.count; ++i) {
@@ -473,6 +583,199 @@ void SphereIndex::settle() {
     }
 }
 
+void SphereIndex::orderForLargerQueries() {
+    for (std::size_t k = 0; k + 1 < m_levels.size(); ++k) {
+        Level& level = m_levels[k];
+        if (level.curve.empty() && level.count > 0 && level.sorted == level.count &&
+            level.heads.empty()) {
+            orderAlongCurve(level);
+        }
+    }
+}
+
+// The places in the order of their keys, on every core: split into runs at keys drawn from all
+// over (a level's places are spread over space by the slots' hash), each place put into its
+// run, then each run sorted on its own with its keys, its place below each so that the sort is
+// of plain numbers. Only the runs being sorted hold their keys, 16 bytes a sphere: eight times
+// more runs than threads keep that to about 2 bytes a sphere of the level.
+void SphereIndex::orderAlongCurve(Level& level) {
+    const std::uint32_t count = level.count;
+    const std::size_t parts = count < (1u << 16) ? 1 : usableCores();
+    const auto bound = [&](std::size_t part) {
+        return static_cast<std::uint32_t>(std::uint64_t{count} * part / parts);
+    };
+    findExtent(level, parts);
+    const auto keyOf = [&](std::uint32_t place) {
+        const CurvePoint at = level.curvePointOf(cellOf(sphereOf(level.at(place)), level.inverse));
+        return curveKey(at) << 32 | place;
+    };
+    const std::size_t runs = 8 * parts; // at most 128: a run's number fits a byte
+    constexpr std::size_t drawnPerRun = 64;
+    std::vector<CurveKey> drawn;
+    for (std::size_t i = 0; i < runs * drawnPerRun; ++i) {
+        drawn.push_back(
+            keyOf(static_cast<std::uint32_t>(std::uint64_t{count} * i / (runs * drawnPerRun))));
+    }
+    std::sort(drawn.begin(), drawn.end());
+    std::vector<CurveKey> splits;
+    for (std::size_t run = 1; run < runs; ++run) {
+        splits.push_back(drawn[run * drawnPerRun]);
+    }
+    const auto runOf = [&](std::uint32_t place) {
+        return static_cast<std::uint8_t>(
+            std::upper_bound(splits.begin(), splits.end(), keyOf(place)) - splits.begin());
+    };
+    auto runAt = std::make_unique_for_overwrite<std::uint8_t[]>(count);
+    std::vector<std::vector<std::uint32_t>> counts(parts, std::vector<std::uint32_t>(runs));
+    runOnParts(parts, [&](std::size_t part) {
+        for (std::uint32_t i = bound(part); i < bound(part + 1); ++i) {
+            runAt[i] = runOf(i);
+            ++counts[part][runAt[i]];
+        }
+    });
+    // Each part's places go after those of the parts before it, run by run.
+    std::vector<std::uint32_t> starts(runs + 1, 0);
+    for (std::size_t run = 0; run < runs; ++run) {
+        starts[run + 1] = starts[run];
+        for (auto& part : counts) {
+            const std::uint32_t here = part[run];
+            part[run] = starts[run + 1];
+            starts[run + 1] += here;
+        }
+    }
+    level.curve.resize(count);
+    runOnParts(parts, [&](std::size_t part) {
+        for (std::uint32_t i = bound(part); i < bound(part + 1); ++i) {
+            level.curve[counts[part][runAt[i]]++] = i;
+        }
+    });
+    runAt.reset();
+    level.curveMarks.resize((count + curveStep - 1) / curveStep);
+    std::atomic<std::size_t> nextRun{0};
+    runOnParts(parts, [&](std::size_t) {
+        std::vector<CurveKey> keys;
+        for (std::size_t run; (run = nextRun.fetch_add(1)) < runs;) {
+            keys.clear();
+            for (std::uint32_t i = starts[run]; i < starts[run + 1]; ++i) {
+                keys.push_back(keyOf(level.curve[i]));
+            }
+            std::sort(keys.begin(), keys.end());
+            for (std::uint32_t i = starts[run]; i < starts[run + 1]; ++i) {
+                const CurveKey key = keys[i - starts[run]];
+                level.curve[i] = static_cast<std::uint32_t>(key);
+                if (i % curveStep == 0) {
+                    level.curveMarks[i / curveStep] = key >> 32;
+                }
+            }
+        }
+    });
+}
+
+// The lowest and highest cell of a level's spheres, on every core.
+void SphereIndex::findExtent(Level& level, std::size_t parts) const {
+    const auto bound = [&](std::size_t part) {
+        return static_cast<std::uint32_t>(std::uint64_t{level.count} * part / parts);
+    };
+    const auto cellAt = [&](std::uint32_t i) {
+        return cellOf(sphereOf(level.at(i)), level.inverse);
+    };
+    std::vector<std::pair<Cell, Cell>> extents(parts, {cellAt(0), cellAt(0)});
+    runOnParts(parts, [&](std::size_t part) {
+        auto& [low, high] = extents[part];
+        for (std::uint32_t i = bound(part); i < bound(part + 1); ++i) {
+            const Cell c = cellAt(i);
+            low = {std::min(low.x, c.x), std::min(low.y, c.y), std::min(low.z, c.z)};
+            high = {std::max(high.x, c.x), std::max(high.y, c.y), std::max(high.z, c.z)};
+        }
+    });
+    level.low = extents[0].first;
+    level.high = extents[0].second;
+    for (const auto& [low, high] : extents) {
+        level.low = {std::min(level.low.x, low.x), std::min(level.low.y, low.y),
+                     std::min(level.low.z, low.z)};
+        level.high = {std::max(level.high.x, high.x), std::max(level.high.y, high.y),
+                      std::max(level.high.z, high.z)};
+    }
+}
+
+// As visitLevel, for a level laid along its curve: from the cubes of cells, each a run of the
+// curve, that hold the query's reach, into those of their eighths that come within it, down to
+// a few spheres or one cell.
+template <class Hit>
+bool SphereIndex::visitAlongCurve(const Level& level, const Sphere& query, double gap,
+                                  const Id* before, Hit& hit) const {
+    const double reach = query.radius + level.maxRadius + gap;
+    if (!(reach > 0)) {
+        return false;
+    }
+    const auto onCurve = [&](CurveKey key, std::uint32_t from, std::uint32_t to) {
+        return firstOnCurve(level.curve, level.curveMarks, key, from, to, [&](std::uint32_t place) {
+            return curveKey(level.curvePointOf(cellOf(sphereOf(level.at(place)), level.inverse)));
+        });
+    };
+    // A cube may hold a centre within reach if it is no further: with a margin for the
+    // distance's rounding.
+    const double reachSquared = reach * reach * (1 + 0x1p-20);
+    const auto scan = [&](std::uint32_t from, std::uint32_t to) {
+        for (std::uint32_t i = from; i < to; ++i) {
+            const Stored& s = level.at(level.curve[i]);
+            if (before != nullptr && s.id >= *before) {
+                continue;
+            }
+            const Sphere other = sphereOf(s);
+            if (closerThan(query, other, gap) && hit(s.id, other)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // Below this many spheres a cube is tested sphere by sphere.
+    constexpr std::uint32_t fewOnCurve = 16;
+    const auto descend = [&](const auto& self, std::uint32_t from, std::uint32_t to, unsigned depth,
+                             const CurvePoint& at) -> bool {
+        if (from == to || !(level.distanceSquaredToCube(query, depth, at) <= reachSquared)) {
+            return false;
+        }
+        if (depth == 0 || to - from <= fewOnCurve) {
+            return scan(from, to);
+        }
+        // The eighths follow each other on the curve.
+        const unsigned bit = depth - 1;
+        const auto eighth = [&](unsigned which) {
+            return CurvePoint{at.x | (which & 1u) << bit, at.y | (which >> 1 & 1u) << bit,
+                              at.z | (which >> 2 & 1u) << bit};
+        };
+        std::uint32_t begin = from;
+        for (unsigned which = 0; which < 8; ++which) {
+            const std::uint32_t end =
+                which == 7 ? to : onCurve(curveKey(eighth(which + 1)), begin, to);
+            if (self(self, begin, end, bit, eighth(which))) {
+                return true;
+            }
+            begin = end;
+        }
+        return false;
+    };
+    // From the smallest cube that holds the reach's box on the curve.
+    const double inverse = level.inverse;
+    const CurvePoint lo =
+        level.curvePointOf({cellOf(query.x - reach, inverse), cellOf(query.y - reach, inverse),
+                            cellOf(query.z - reach, inverse)});
+    const CurvePoint hi =
+        level.curvePointOf({cellOf(query.x + reach, inverse), cellOf(query.y + reach, inverse),
+                            cellOf(query.z + reach, inverse)});
+    const auto depth =
+        static_cast<unsigned>(std::bit_width(std::max({lo.x ^ hi.x, lo.y ^ hi.y, lo.z ^ hi.z})));
+    if (depth >= curveBits) {
+        return descend(descend, 0, level.count, curveBits, CurvePoint{0, 0, 0});
+    }
+    const CurvePoint at{lo.x >> depth << depth, lo.y >> depth << depth, lo.z >> depth << depth};
+    const CurveKey first = curveKey(at);
+    const std::uint32_t from = onCurve(first, 0, level.count);
+    const std::uint32_t to = onCurve(first + (CurveKey{1} << (3 * depth)), from, level.count);
+    return descend(descend, from, to, depth, at);
+}
+
 // Calls hit(id, sphere) for each stored sphere closer than gap to the query, once each, until
 // it returns true; returns whether one did.
 template <class Hit>
@@ -572,6 +875,19 @@ bool SphereIndex::visit(const Sphere& query, double gap, const Id* before, Hit&&
     }
     for (const Level& level : m_levels) {
         const int k = level.radiusClass;
+        if (before != nullptr && level.lowestId >= *before) {
+            continue;
+        }
+        if (among == Among::SmallerClasses) {
+            if (k >= own) {
+                break;
+            }
+            if (level.curve.empty() ? visitLevel(level, query, gap, before, hit)
+                                    : visitAlongCurve(level, query, gap, before, hit)) {
+                return true;
+            }
+            continue;
+        }
         const bool searched = among == Among::All || (among == Among::OwnClass && k == own) ||
                               (among == Among::OwnClassAndLarger && k >= own) ||
                               (among == Among::LargerClasses && k > own);
@@ -604,6 +920,12 @@ void SphereIndex::forEachOverlappingBefore(const Sphere& sphere, Id before,
             return false;
         },
         among);
+}
+
+bool SphereIndex::findOverlapping(const Sphere& sphere,
+                                  const std::function<bool(Id, const Sphere&)>& found,
+                                  Among among) const {
+    return visit(sphere, 0.0, nullptr, found, among);
 }
 
 bool SphereIndex::overlapsAnother(const Sphere& sphere, Id self, Among among) const {

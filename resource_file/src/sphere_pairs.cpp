@@ -211,12 +211,10 @@ bool countPairs(const SphereIndex& index, std::span<Overlapping> spheres, std::u
 }
 
 // The pairs in the order of their later and then their earlier id, each handed on as soon as
-// it is known, until the number asked for: every pair whose later sphere comes up to a sphere's
-// id is found once the spheres up to it are searched, from its later sphere within one class,
-// from its smaller sphere across two. So only a sphere's own earlier partners are held at a
-// time, and the pairs of two classes whose later sphere is the larger, until it comes (no more
-// of them than are left to list, and a quarter): memory bound by the crowd around a sphere,
-// not by the pairs listed.
+// it is known, until the number asked for: a sphere's pairs with the spheres before it are
+// found when it comes, within its class and among the larger ones cell by cell, among the
+// smaller ones along their curve. So only a sphere's own earlier partners are held at a time:
+// memory bound by the crowd around a sphere, whatever order the sizes come in.
 class PairLister {
 public:
     PairLister(std::size_t listed, const std::function<void(const OverlappingPair&)>& take)
@@ -230,38 +228,21 @@ public:
                 return;
             }
             m_here.clear();
+            const auto take = [&](Id other, const Sphere& sphere) {
+                m_here.emplace_back(other, sphere);
+            };
+            // Its pairs within its class and with larger spheres are among those counted.
             if (s.pairs != 0) {
-                index.forEachOverlappingBefore(
-                    s.sphere, s.id,
-                    [&](Id other, const Sphere& sphere) { m_here.emplace_back(other, sphere); },
-                    Among::OwnClass);
-                index.forEachOverlapping(
-                    s.sphere,
-                    [&](Id other, const Sphere& sphere) {
-                        if (other < s.id) {
-                            m_here.emplace_back(other, sphere);
-                        } else {
-                            wait(pairOf(other, sphere, s.id, s.sphere));
-                        }
-                    },
-                    Among::LargerClasses);
+                index.forEachOverlappingBefore(s.sphere, s.id, take, Among::OwnClass);
+                index.forEachOverlappingBefore(s.sphere, s.id, take, Among::LargerClasses);
             }
+            index.forEachOverlappingBefore(s.sphere, s.id, take, Among::SmallerClasses);
             std::sort(m_here.begin(), m_here.end(),
                       [](const Member& a, const Member& b) { return a.first < b.first; });
-            // Merged with those found before from smaller spheres, which wait in a min-heap.
-            auto here = m_here.begin();
-            while (!done()) {
-                const bool waiting = !m_waiting.empty() && m_waiting.front().later == s.id;
-                if (here != m_here.end() && (!waiting || here->first < m_waiting.front().earlier)) {
-                    hand(pairOf(s.id, s.sphere, here->first, here->second));
-                    ++here;
-                } else if (waiting) {
-                    std::pop_heap(m_waiting.begin(), m_waiting.end(), later);
-                    hand(m_waiting.back());
-                    m_waiting.pop_back();
-                } else {
-                    break;
-                }
+            for (auto here = m_here.begin(); here != m_here.end() && !done(); ++here) {
+                m_take(pairOf(s.id, s.sphere, here->first, here->second));
+                ++m_handed;
+                --m_left;
             }
         }
     }
@@ -272,45 +253,26 @@ private:
     static OverlappingPair pairOf(Id later, const Sphere& a, Id earlier, const Sphere& b) {
         return {later, earlier, std::hypot(a.x - b.x, a.y - b.y, a.z - b.z), a.radius + b.radius};
     }
-    // The heap's order: the first pair on top.
-    static bool later(const OverlappingPair& a, const OverlappingPair& b) { return b < a; }
-
-    // Only the first of those left to list can be listed: past a quarter more, the rest go.
-    void wait(const OverlappingPair& pair) {
-        m_waiting.push_back(pair);
-        std::push_heap(m_waiting.begin(), m_waiting.end(), later);
-        const std::size_t slack = std::max<std::size_t>(m_left / 4, 4096);
-        if (m_waiting.size() > m_left && m_waiting.size() - m_left > slack) {
-            std::nth_element(m_waiting.begin(), m_waiting.begin() + m_left, m_waiting.end());
-            m_waiting.resize(m_left);
-            std::make_heap(m_waiting.begin(), m_waiting.end(), later);
-        }
-    }
-
-    void hand(const OverlappingPair& pair) {
-        m_take(pair);
-        ++m_handed;
-        --m_left;
-    }
 
     std::size_t m_left;
     const std::function<void(const OverlappingPair&)>& m_take;
     std::uint64_t m_handed = 0;
     std::vector<Member> m_here;
-    std::vector<OverlappingPair> m_waiting;
 };
 
 } // namespace
 
-OverlapSearch findOverlappingPairs(const SphereIndex& index, std::size_t listed,
+OverlapSearch findOverlappingPairs(SphereIndex& index, std::size_t listed,
                                    std::uint64_t countBudget,
                                    const std::function<void(Id)>& overlapping,
                                    const std::function<void(const OverlappingPair&)>& listPair) {
     // Only a sphere that overlaps another can be in a pair: those are marked first, by place.
     // Within a class, pairs in cells of few are tested once each and crowds searched until the
-    // first met (forEachOverlappingInClassIn); a sphere not yet marked looks among the larger
-    // classes, stopping at the first met; those overlapped only by smaller ones are marked from
-    // the smaller.
+    // first met (forEachOverlappingInClassIn). Across two classes each sphere looks among the
+    // larger ones and marks those it meets, both ends of each pair, until it has met a few:
+    // marking every one would cost every pair of two sizes, which in a crowd is most of them.
+    // If a search stopped short, the spheres still unmarked look along the curves of the
+    // smaller classes, each until the first it meets.
     const std::size_t parts = partsFor(index.size());
     std::vector<std::uint64_t> largest(parts, 0);
     onParts(parts, [&](std::size_t part) {
@@ -333,19 +295,39 @@ OverlapSearch findOverlappingPairs(const SphereIndex& index, std::size_t listed,
                 bitOf(id)) != 0;
     };
     onParts(parts, [&](std::size_t part) { index.forEachOverlappingInClassIn(part, parts, mark); });
+    constexpr std::size_t fewLarger = 32;
+    std::atomic<bool> stoppedShort{false};
     onParts(parts, [&](std::size_t part) {
         index.forEachStoredIn(part, parts, [&](Id id, const Sphere& sphere) {
-            if (!markedNow(id) && index.overlapsAnother(sphere, id, Among::LargerClasses)) {
+            std::size_t met = 0;
+            const bool stopped = index.findOverlapping(
+                sphere,
+                [&](Id other, const Sphere&) {
+                    mark(other);
+                    return ++met == fewLarger;
+                },
+                Among::LargerClasses);
+            if (met > 0) {
                 mark(id);
+            }
+            if (stopped) {
+                stoppedShort.store(true, std::memory_order_relaxed);
             }
         });
     });
-    onParts(parts, [&](std::size_t part) {
-        index.forEachStoredIn(part, parts, [&](Id, const Sphere& sphere) {
-            index.forEachOverlapping(
-                sphere, [&](Id other, const Sphere&) { mark(other); }, Among::LargerClasses);
+    // The pairs with earlier, smaller spheres are listed from the larger sphere, along the curves.
+    if (listed > 0 || stoppedShort) {
+        index.orderForLargerQueries();
+    }
+    if (stoppedShort) {
+        onParts(parts, [&](std::size_t part) {
+            index.forEachStoredIn(part, parts, [&](Id id, const Sphere& sphere) {
+                if (!markedNow(id) && index.overlapsAnother(sphere, id, Among::SmallerClasses)) {
+                    mark(id);
+                }
+            });
         });
-    });
+    }
     std::vector<std::vector<Id>> found(parts);
     onParts(parts, [&](std::size_t part) {
         index.forEachStoredIn(part, parts, [&](Id id, const Sphere&) {

@@ -47,8 +47,8 @@ struct CheckLimits {
 // not checked for overlaps again. Overlaps are found among the lines that read, each pair once,
 // at the later line. Memory grows by about 32 bytes for each line that reads, and for a
 // moment by about twice that for each sphere in a crowded cell or repeated line. The pairs are
-// written as they are found: listing every one holds only those of two sizes whose later,
-// larger sphere is yet to come, 32 bytes each.
+// written as they are found: listing every one holds only the partners of one sphere at a time,
+// 40 bytes each, whatever order the sizes of the spheres come in.
 CheckSummary checkResourceFile(std::istream& in, std::string_view fileName, std::ostream& out,
                                const CheckLimits& limits = {}, std::string_view listAll = {});
 

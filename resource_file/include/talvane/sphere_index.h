@@ -51,8 +51,17 @@ public:
 
     // Which stored spheres a search looks among, by their radius class against the query's:
     // a large sphere's search among much smaller ones costs a cell of theirs for every few
-    // units of its radius, so pairs of two classes are best found from the smaller sphere.
-    enum class Among { All, OwnClass, OwnClassAndLarger, LargerClasses };
+    // units of its radius, unless those classes are laid along their curves
+    // (orderForLargerQueries), which SmallerClasses then searches.
+    enum class Among { All, OwnClass, OwnClassAndLarger, LargerClasses, SmallerClasses };
+
+    // Lays the spheres of each radius class below the largest along a curve through their
+    // cells (Morton order: every cube of cells whose side is a power of two is a run of it), so
+    // that a search from a larger sphere among them (Among::SmallerClasses) looks only into
+    // the cubes within its reach: it costs about the spheres it comes near, not a cell of theirs
+    // for every few units of its radius. For a settled index; 4 bytes a sphere of those
+    // classes, until the index changes.
+    void orderForLargerQueries();
 
     // Calls found for each stored sphere that overlaps this one: the distance between the
     // centres is less than the sum of the radii. Each once, in no particular order.
@@ -64,6 +73,10 @@ public:
     void forEachOverlappingBefore(const Sphere& sphere, Id before,
                                   const std::function<void(Id, const Sphere&)>& found,
                                   Among among = Among::All) const;
+
+    // The same until found returns true; whether it did.
+    bool findOverlapping(const Sphere& sphere, const std::function<bool(Id, const Sphere&)>& found,
+                         Among among = Among::All) const;
 
     // Whether a stored sphere other than the one of this id overlaps this sphere; the search
     // stops at the first found, so it costs little however crowded the space around.
@@ -121,6 +134,11 @@ private:
     template <class Hit>
     bool visitLevel(const Level& level, const Sphere& query, double gap, const Id* before,
                     Hit& hit) const;
+    template <class Hit>
+    bool visitAlongCurve(const Level& level, const Sphere& query, double gap, const Id* before,
+                         Hit& hit) const;
+    void orderAlongCurve(Level& level);
+    void findExtent(Level& level, std::size_t parts) const;
 
     Sorting m_sorting;
     // The spheres whose values a float does not hold exactly; never moved.

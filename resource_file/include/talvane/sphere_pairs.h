@@ -61,10 +61,11 @@ struct OverlapSearch {
 // as far as the first `listed`, and counted only until the count passes countBudget (the count
 // is whole all the same if it got to the end). Given listPair, the listed pairs go to it, in
 // that order, as they are found, rather than into .first: memory then stays bound by the crowd
-// around a sphere, and the pairs of two radius classes whose later sphere is the larger, 32
-// bytes each until it comes, however many are listed.
+// around a sphere however many are listed, whatever order the sizes come in. Lays the smaller
+// radius classes along their curves (SphereIndex::orderForLargerQueries) when it lists pairs or
+// its marks need them.
 OverlapSearch
-findOverlappingPairs(const SphereIndex& index, std::size_t listed, std::uint64_t countBudget,
+findOverlappingPairs(SphereIndex& index, std::size_t listed, std::uint64_t countBudget,
                      const std::function<void(SphereIndex::Id)>& overlapping = {},
                      const std::function<void(const OverlappingPair&)>& listPair = {});
 
