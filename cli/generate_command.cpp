@@ -1,7 +1,6 @@
 #include "generate_command.h"
 
 #include "generated_lines.h"
-#include "map_picture.h"
 #include "map_reading.h"
 #include "talvane/buffered_writer.h"
 #include "talvane/interrupt_cleanup.h"
@@ -12,6 +11,7 @@
 #include "talvane/resource_format.h"
 #include "talvane/shape.h"
 #include "talvane/sphere_index.h"
+#include "talvane/svg_picture.h"
 #include "talvane/wording.h"
 
 #include <algorithm>
@@ -47,7 +47,7 @@ public:
     Output(BufferedWriter& out, Opener open) : m_stdout(out), m_open(std::move(open)) {}
 
     OutputFile* file = nullptr;
-    MapPicture* preview = nullptr;
+    SvgPicture* preview = nullptr;
     double radius = 0;
     MapLayer layer = MapLayer::Asteroid;
 
@@ -249,7 +249,7 @@ private:
     std::optional<GapKeeper> m_gap;
     std::optional<OutputFile> m_file;
     std::optional<OutputFile> m_picture;
-    std::optional<MapPicture> m_preview;
+    std::optional<SvgPicture> m_preview;
     bool m_linesOpened = false;
     BufferedWriter m_stdout{STDOUT_FILENO};
     Output m_sink{m_stdout, [this] { openOutputs(); }};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "map_picture.h"
+#include "talvane/map_model.h"
 
 #include <functional>
 #include <string>

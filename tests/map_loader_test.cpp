@@ -1,9 +1,9 @@
 #include "pass_findings.h"
+#include "talvane/chosen_spheres.h"
 #include "talvane/finding_text.h"
 #include "talvane/map_data.h"
 #include "talvane/map_loader.h"
 #include "talvane/resource_check.h"
-#include "talvane/selection.h"
 #include "talvane/sphere_grid.h"
 
 #include <algorithm>

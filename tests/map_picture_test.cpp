@@ -1,4 +1,4 @@
-#include "map_picture.h"
+#include "talvane/svg_picture.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@ namespace {
 
 using talvane::MapBounds;
 using talvane::MapLayer;
-using talvane::cli::MapPicture;
+using talvane::SvgPicture;
 
 struct NumberCase {
     double value;
@@ -45,7 +45,7 @@ TEST_P(FarPictureTest, IsDrawnWithFiniteNumbers) {
     MapBounds frame;
     frame.include(far, 0, 0, 10);
     frame.include(0, 0, 0, 10);
-    MapPicture picture(frame);
+    SvgPicture picture(frame);
     picture.add({far, 0, 0, 10, MapLayer::Asteroid});
     picture.add({0, 0, 0, 10, MapLayer::DustCloud});
     const std::string svg = picture.render("far");

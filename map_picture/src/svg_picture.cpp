@@ -1,4 +1,4 @@
-#include "map_picture.h"
+#include "talvane/svg_picture.h"
 
 #include "talvane/map_layout.h"
 #include "talvane/numbers.h"
@@ -10,7 +10,7 @@
 #include <limits>
 #include <numeric>
 
-namespace talvane::cli {
+namespace talvane {
 
 namespace {
 
@@ -26,8 +26,8 @@ constexpr double height = top + panel + 100;
 constexpr double minRadius = 1;
 constexpr double markedRadius = 2;
 
-const LookStyle& styleOf(std::size_t layer) {
-    return talvane::styleOf(lookOf(static_cast<MapLayer>(layer)));
+const LookStyle& layerStyle(std::size_t layer) {
+    return styleOf(lookOf(static_cast<MapLayer>(layer)));
 }
 
 std::string num(double v) {
@@ -94,7 +94,7 @@ std::string tickLabel(double value, double step) {
 
 // Where a view puts its two axes: frame units (game units divided by unit) to pixels, the frame
 // centred in the panel.
-struct Projection {
+struct SvgProjection {
     double left, hMin, hMax, vMin, vMax, hScale, vScale, unit;
 
     double px(double h) const {
@@ -111,7 +111,7 @@ namespace {
 constexpr const char* viewClasses[] = {"top", "side"};
 constexpr const char* viewClips[] = {"topClip", "sideClip"};
 
-void drawPanel(std::string& svg, const Projection& p, const ViewNames& names, const char* clip) {
+void drawPanel(std::string& svg, const SvgProjection& p, const ViewNames& names, const char* clip) {
     svg += "<clipPath id=\"" + std::string(clip) + "\"><rect x=\"" + num(p.left) + "\" y=\"" +
            num(top) + "\" width=\"" + num(panel) + "\" height=\"" + num(panel) +
            "\"/></clipPath>\n";
@@ -122,14 +122,14 @@ void drawPanel(std::string& svg, const Projection& p, const ViewNames& names, co
            "\" text-anchor=\"middle\" font-weight=\"bold\">" + names.name + "</text>\n";
 }
 
-void drawAxisNames(std::string& svg, const Projection& p, const ViewNames& names) {
+void drawAxisNames(std::string& svg, const SvgProjection& p, const ViewNames& names) {
     svg += "<text x=\"" + num(p.left + panel / 2) + "\" y=\"" + num(top + panel + 36) +
            "\" text-anchor=\"middle\">" + names.across + "</text>\n";
     svg += "<text x=\"" + num(p.left - 70) + "\" y=\"" + num(top + panel / 2) +
            "\" text-anchor=\"middle\">" + names.up + "</text>\n";
 }
 
-void drawFrame(std::string& svg, const Projection& p, const ViewNames& names, const char* clip) {
+void drawFrame(std::string& svg, const SvgProjection& p, const ViewNames& names, const char* clip) {
     drawPanel(svg, p, names, clip);
     svg += "<g class=\"ticks\" stroke=\"#2a3f66\">\n";
     const double hStep = tickStep(p.hMax - p.hMin);
@@ -184,7 +184,7 @@ void drawFrame(std::string& svg, const Projection& p, const ViewNames& names, co
     drawAxisNames(svg, p, names);
 }
 
-bool drawCentre(std::string& svg, const Projection& p) {
+bool drawCentre(std::string& svg, const SvgProjection& p) {
     if (p.hMin > 0 || p.hMax < 0 || p.vMin > 0 || p.vMax < 0) {
         return false;
     }
@@ -214,12 +214,12 @@ std::pair<double, double> padded(double low, double high) {
 
 } // namespace
 
-int MapPicture::Axis::cellOf(double v) const {
+int SvgPicture::Axis::cellOf(double v) const {
     const double index = std::floor((v - origin) / cell) - first;
     return static_cast<int>(std::clamp(index, 0.0, static_cast<double>(cells - 1)));
 }
 
-MapPicture::MapPicture(const MapBounds& frame) : m_frame(frame) {
+SvgPicture::SvgPicture(const MapBounds& frame) : m_frame(frame) {
     if (m_frame.empty) {
         m_frame.include(0, 0, 0, 1);
     }
@@ -260,11 +260,11 @@ MapPicture::MapPicture(const MapBounds& frame) : m_frame(frame) {
     }
 }
 
-std::size_t MapPicture::total() const {
+std::size_t SvgPicture::total() const {
     return std::accumulate(m_counts.begin(), m_counts.end(), std::size_t{0});
 }
 
-void MapPicture::add(const MapSphere& sphere) {
+void SvgPicture::add(const MapSphere& sphere) {
     if (!std::isfinite(sphere.x) || !std::isfinite(sphere.y) || !std::isfinite(sphere.z)) {
         return;
     }
@@ -279,7 +279,7 @@ void MapPicture::add(const MapSphere& sphere) {
     }
 }
 
-void MapPicture::switchToCells() {
+void SvgPicture::switchToCells() {
     for (auto& views : m_grids) {
         views[0] = Grid{&m_axes[0], &m_axes[1], {}};
         views[1] = Grid{&m_axes[0], &m_axes[2], {}};
@@ -294,7 +294,7 @@ void MapPicture::switchToCells() {
     std::vector<MapSphere>().swap(m_spheres);
 }
 
-void MapPicture::addToCells(const MapSphere& s) {
+void SvgPicture::addToCells(const MapSphere& s) {
     auto& views = m_grids[static_cast<std::size_t>(s.layer)];
     const double up[2] = {s.y, s.z};
     for (std::size_t v = 0; v < 2; ++v) {
@@ -340,7 +340,7 @@ std::string notesOf(bool cells, double ratio) {
 
 } // namespace
 
-void MapPicture::drawCells(std::string& svg, const Projection& p, std::size_t view,
+void SvgPicture::drawCells(std::string& svg, const SvgProjection& p, std::size_t view,
                            std::size_t layer) const {
     const Grid& g = m_grids[layer][view];
     const std::uint32_t most = *std::max_element(g.counts.begin(), g.counts.end());
@@ -363,7 +363,7 @@ void MapPicture::drawCells(std::string& svg, const Projection& p, std::size_t vi
     }
 }
 
-void MapPicture::drawCircles(std::string& svg, const Projection& p, std::size_t view,
+void SvgPicture::drawCircles(std::string& svg, const SvgProjection& p, std::size_t view,
                              std::size_t layer) const {
     // Over a map already there, a new sphere too small to tell from the old ones is marked:
     // larger than the old, and ringed.
@@ -390,7 +390,7 @@ void MapPicture::drawCircles(std::string& svg, const Projection& p, std::size_t 
     }
 }
 
-void MapPicture::drawOutline(std::string& svg, const Projection& p, std::size_t view) const {
+void SvgPicture::drawOutline(std::string& svg, const SvgProjection& p, std::size_t view) const {
     const auto& paths = view == 0 ? m_outline.top : m_outline.side;
     if (paths.empty()) {
         return;
@@ -414,12 +414,12 @@ void MapPicture::drawOutline(std::string& svg, const Projection& p, std::size_t 
     svg += "</g>\n";
 }
 
-bool MapPicture::drawView(std::string& svg, const Projection& p, std::size_t view) const {
-    for (std::size_t layer = 0; layer < layerCount; ++layer) {
+bool SvgPicture::drawView(std::string& svg, const SvgProjection& p, std::size_t view) const {
+    for (std::size_t layer = 0; layer < mapLayerCount; ++layer) {
         if (m_counts[layer] == 0) {
             continue;
         }
-        const LookStyle& style = styleOf(layer);
+        const LookStyle& style = layerStyle(layer);
         svg += std::string("<g class=\"") + viewClasses[view] + " " + style.name +
                (m_cells ? " cells" : "") + "\" fill=\"" + style.colour.hex() +
                "\" clip-path=\"url(#" + viewClips[view] + ")\"" +
@@ -435,18 +435,18 @@ bool MapPicture::drawView(std::string& svg, const Projection& p, std::size_t vie
     return drawCentre(svg, p);
 }
 
-void MapPicture::drawLegend(std::string& svg, bool centreShown) const {
+void SvgPicture::drawLegend(std::string& svg, bool centreShown) const {
     double x = left;
     const double legendY = top + panel + 70;
     svg += "<g class=\"legend\">\n";
-    for (std::size_t layer = 0; layer < layerCount; ++layer) {
+    for (std::size_t layer = 0; layer < mapLayerCount; ++layer) {
         if (m_counts[layer] == 0) {
             continue;
         }
         const std::string text =
-            groupedDigits(static_cast<double>(m_counts[layer])) + " " + styleOf(layer).counted;
+            groupedDigits(static_cast<double>(m_counts[layer])) + " " + layerStyle(layer).counted;
         svg += "<rect x=\"" + num(x) + "\" y=\"" + num(legendY - 10) +
-               "\" width=\"12\" height=\"12\" fill=\"" + styleOf(layer).colour.hex() +
+               "\" width=\"12\" height=\"12\" fill=\"" + layerStyle(layer).colour.hex() +
                "\" stroke=\"#333\"/><text x=\"" + num(x + 18) + "\" y=\"" + num(legendY) + "\">" +
                text + "</text>\n";
         x += 40 + 7.0 * static_cast<double>(text.size());
@@ -461,14 +461,14 @@ void MapPicture::drawLegend(std::string& svg, bool centreShown) const {
     svg += "</g>\n";
 }
 
-std::string MapPicture::render(std::string_view title) const {
+std::string SvgPicture::render(std::string_view title) const {
     const Axis& ax = m_axes[0];
     const Axis& ay = m_axes[1];
     const Axis& az = m_axes[2];
     const double scale = panel / std::max(ax.max - ax.min, ay.max - ay.min);
-    const Projection topView{left, ax.min, ax.max, ay.min, ay.max, scale, scale, m_unit};
+    const SvgProjection topView{left, ax.min, ax.max, ay.min, ay.max, scale, scale, m_unit};
     const double zScale = panel / (az.max - az.min);
-    const Projection sideView{sideLeft, ax.min, ax.max, az.min, az.max, scale, zScale, m_unit};
+    const SvgProjection sideView{sideLeft, ax.min, ax.max, az.min, az.max, scale, zScale, m_unit};
 
     std::string svg = svgHead(title);
     if (const std::string notes = notesOf(m_cells, zScale / scale); !notes.empty()) {
@@ -484,4 +484,4 @@ std::string MapPicture::render(std::string_view title) const {
     return svg;
 }
 
-} // namespace talvane::cli
+} // namespace talvane
