@@ -1,8 +1,8 @@
-#include "generate_command.h"
+#include "talvane/cli/generate_command.h"
 
-#include "generated_lines.h"
-#include "map_reading.h"
 #include "talvane/buffered_writer.h"
+#include "talvane/cli/generated_lines.h"
+#include "talvane/cli/map_reading.h"
 #include "talvane/interrupt_cleanup.h"
 #include "talvane/numbers.h"
 #include "talvane/output_file.h"

@@ -1,8 +1,8 @@
-#include "map_command.h"
+#include "talvane/cli/map_command.h"
 
-#include "map_reading.h"
-#include "options.h"
 #include "talvane/buffered_writer.h"
+#include "talvane/cli/map_reading.h"
+#include "talvane/cli/options.h"
 #include "talvane/interrupt_cleanup.h"
 #include "talvane/output_file.h"
 #include "talvane/resource_pass.h"

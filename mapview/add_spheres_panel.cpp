@@ -1,7 +1,7 @@
 #include "talvane/add_spheres_panel.h"
 
-#include "generated_lines.h"
-#include "options.h"
+#include "talvane/cli/generated_lines.h"
+#include "talvane/cli/options.h"
 #include "talvane/counted_words.h"
 #include "talvane/local_path.h"
 #include "talvane/map_renderer.h"

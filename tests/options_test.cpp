@@ -1,4 +1,4 @@
-#include "options.h"
+#include "talvane/cli/options.h"
 
 #include <filesystem>
 #include <fstream>

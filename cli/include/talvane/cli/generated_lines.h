@@ -5,7 +5,7 @@
 // command line streams its lines through these; the map window's panel takes them whole, so
 // that both make the same bytes of the same choices and seed.
 
-#include "options.h"
+#include "talvane/cli/options.h"
 #include "talvane/map_model.h"
 #include "talvane/shape.h"
 #include "talvane/sphere_index.h"

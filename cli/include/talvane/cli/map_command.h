@@ -1,6 +1,6 @@
 #pragma once
 
-#include "options.h"
+#include "talvane/cli/options.h"
 
 namespace talvane::cli {
 
