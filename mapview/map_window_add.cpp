@@ -146,7 +146,7 @@ void MapWindow::newMap() {
 std::variant<MapWindow::Addition, QString> MapWindow::appendAddition(const std::string& bytes) {
     // A pipe or a device is read once, as it comes: what it gave cannot be added to.
     const std::optional<FileVersion> expected = m_editor->version();
-    if (!m_readState.regular() || !expected) {
+    if (!isRegular(m_readState) || !expected) {
         return tr("%1 is not a regular file: the spheres can be added only to a file that the "
                   "window can read again.")
             .arg(shownPath(m_path));

@@ -1,5 +1,6 @@
 // The safe writer on its own: what each kind of target is left holding, what is refused and
 // why, and what a signal or a kill at a known moment of the commit leaves.
+#include "talvane/file_stamp.h"
 #include "talvane/interrupt_cleanup.h"
 #include "talvane/output_file.h"
 
@@ -845,6 +846,76 @@ INSTANTIATE_TEST_SUITE_P(Ways, KilledUpdates,
                                            KilledCase{"AddingThroughAnotherName", Mode::Append,
                                                       "twice.res", "may end in part"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What is done to map.res after it was stamped, through which of its names (itself, a hard
+// link, a symbolic link) it is looked at again, and whether the stamps are then equal and of the
+// same file.
+struct StampCase {
+    const char* name;
+    void (*change)(const fs::path& dir);
+    const char* lookedAt;
+    bool equal;
+    bool sameFile;
+};
+
+void setModified(const fs::path& path, long nanoseconds) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {1'700'000'000, nanoseconds}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+const StampCase stampCases[] = {
+    {"Untouched", [](const fs::path&) {}, "map.res", true, true},
+    {"ThroughAHardLink", [](const fs::path&) {}, "link.res", true, true},
+    {"ThroughASymbolicLink", [](const fs::path&) {}, "symbolic.res", true, true},
+    {"WrittenAtAnotherNanosecond", [](const fs::path& d) { setModified(d / "map.res", 2); },
+     "map.res", false, true},
+    {"Lengthened", [](const fs::path& d) { std::ofstream(d / "map.res", std::ios::app) << "x"; },
+     "map.res", false, true},
+    {"ReplacedByRenaming",
+     [](const fs::path& d) {
+         writeFile(d / "new.res", "Resources\r\n");
+         fs::rename(d / "new.res", d / "map.res");
+     },
+     "map.res", false, false},
+};
+
+class FileStamps : public SafeFileTest, public ::testing::WithParamInterface<StampCase> {};
+
+TEST_P(FileStamps, TellTheSameFileAndItsChanges) {
+    const StampCase& c = GetParam();
+    writeFile(dir / "map.res", "Resources\r\n");
+    fs::create_hard_link(dir / "map.res", dir / "link.res");
+    fs::create_symlink(dir / "map.res", dir / "symbolic.res");
+    setModified(dir / "map.res", 1);
+    const std::optional<FileStamp> before = FileStamp::ofPath(dir / "map.res");
+    ASSERT_TRUE(before);
+    EXPECT_TRUE(before->regular());
+    c.change(dir);
+    const std::optional<FileStamp> after = FileStamp::ofPath(dir / c.lookedAt);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(*after == *before, c.equal);
+    EXPECT_EQ(after->sameFile(*before), c.sameFile);
+    // An open descriptor gives the stamp its name gives.
+    const int fd = ::open((dir / c.lookedAt).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(FileStamp::ofDescriptor(fd), after);
+    ::close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, FileStamps, ::testing::ValuesIn(stampCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SafeFileTest, AStampIsOfWhatIsThere) {
+    EXPECT_FALSE(FileStamp::ofPath(dir / "missing.res"));
+    EXPECT_FALSE(FileStamp::ofDescriptor(-1));
+    EXPECT_FALSE(isRegular(FileStamp::ofPath(dir / "missing.res")));
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    for (const char* name : {"pipe", "."}) {
+        const std::optional<FileStamp> stamp = FileStamp::ofPath(dir / name);
+        ASSERT_TRUE(stamp) << name;
+        EXPECT_FALSE(isRegular(stamp)) << name;
+    }
+}
 
 } // namespace
 } // namespace talvane

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace talvane {
@@ -74,15 +73,9 @@ private:
 
 } // namespace
 
-std::optional<MapLines::Identity> MapLines::identityOf(int fd) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        return std::nullopt;
-    }
-    return Identity{
-        static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-        static_cast<std::uint64_t>(info.st_size),
-        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+std::optional<FileStamp> MapLines::identityOf(int fd) {
+    std::optional<FileStamp> stamp = FileStamp::ofDescriptor(fd);
+    return isRegular(stamp) ? stamp : std::nullopt;
 }
 
 std::optional<MapLine> MapLines::read(std::uint64_t line) const {

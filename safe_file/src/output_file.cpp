@@ -1,6 +1,7 @@
 #include "talvane/output_file.h"
 
 #include "path_parts.h"
+#include "talvane/file_stamp.h"
 #include "talvane/interrupt_cleanup.h"
 
 #include <algorithm>
@@ -219,11 +220,11 @@ void copyAttributes(int from, int to, const std::string& name,
 constexpr const char* leftoverOwner = "user.talvane.leftover-of";
 
 std::string identityOf(int fd) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
+    const std::optional<FileStamp> stamp = FileStamp::ofDescriptor(fd);
+    if (!stamp) {
         return {};
     }
-    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+    return std::to_string(stamp->device) + ":" + std::to_string(stamp->inode);
 }
 
 // Whether a leftover is still some running program's: a run still writing holds a lock on its
@@ -398,11 +399,10 @@ bool OutputFile::watchForChanges() {
     }
     Watched watched;
     if (m_target >= 0) {
-        struct stat info {};
-        if (::fstat(m_target, &info) != 0) {
+        watched.stamp = FileStamp::ofDescriptor(m_target);
+        if (!watched.stamp) {
             return fail("cannot be read", errno);
         }
-        watched = {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
     }
     m_watched = watched;
     return true;
@@ -413,24 +413,21 @@ bool OutputFile::unchangedSinceWatched() {
         return true;
     }
     const Watched& w = *m_watched;
-    const auto same = [](const timespec& a, const timespec& b) {
-        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-    };
     bool unchanged = false;
-    struct stat named {};
-    if (!w.existed) {
+    if (!w.stamp) {
         // Nothing was there to read: nothing may have been put there since.
+        struct stat named {};
         unchanged = ::lstat(m_real.c_str(), &named) != 0 && errno == ENOENT;
     } else {
-        struct stat info {};
         char past = 0;
         // Its size, times and name as they were, and nothing past the end that was read: a
         // writer that does not take the lock appends without changing the time it had at once.
-        unchanged = ::fstat(m_target, &info) == 0 && info.st_size == w.size &&
-                    same(info.st_mtim, w.modified) && same(info.st_ctim, w.changed) &&
-                    ::stat(m_real.c_str(), &named) == 0 && named.st_dev == w.device &&
-                    named.st_ino == w.inode &&
-                    (!m_readable || ::pread(m_target, &past, 1, w.size) == 0);
+        const auto stillNamed = [&] {
+            const std::optional<FileStamp> named = FileStamp::ofPath(m_real);
+            return named && named->sameFile(*w.stamp);
+        };
+        unchanged = FileStamp::ofDescriptor(m_target) == w.stamp && stillNamed() &&
+                    (!m_readable || ::pread(m_target, &past, 1, w.stamp->size) == 0);
     }
     if (!unchanged) {
         m_changedMeanwhile = true;

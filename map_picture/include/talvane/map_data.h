@@ -8,6 +8,7 @@
 // its faults: no line's text is kept, findings are counts on their lines and their words are
 // made when shown, from the line read back.
 
+#include "talvane/file_stamp.h"
 #include "talvane/line_reader.h"
 #include "talvane/map_model.h"
 #include "talvane/resource_check.h"
@@ -71,18 +72,10 @@ struct MapLine {
 // 1 GiB (past that, its lines are not shown again).
 class MapLines {
 public:
-    struct Identity {
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        std::uint64_t size = 0;
-        std::int64_t modifiedNs = 0;
-        bool operator==(const Identity&) const = default;
-    };
-
     std::string path;
-    std::optional<Identity> identity; // of a regular file
-    std::string kept;                 // the bytes of anything else
-    bool keptWhole = true;            // false when there were too many to keep
+    std::optional<FileStamp> identity; // of a regular file
+    std::string kept;                  // the bytes of anything else
+    bool keptWhole = true;             // false when there were too many to keep
     std::vector<std::pair<std::uint64_t, std::uint64_t>> starts;   // line, offset; by line
     std::vector<std::pair<std::uint64_t, std::uint64_t>> overlong; // line, length; by line
     // The hash and size of the whole content read, of a regular file: an edit is made only to
@@ -94,7 +87,7 @@ public:
     // or cannot be read.
     std::optional<MapLine> read(std::uint64_t line) const;
     // The identity of an open regular file; none for anything else.
-    static std::optional<Identity> identityOf(int fd);
+    static std::optional<FileStamp> identityOf(int fd);
     // The whole length of a line longer than the reader keeps.
     std::optional<std::uint64_t> overlongLength(std::uint64_t line) const;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "talvane/buffered_writer.h"
+#include "talvane/file_stamp.h"
 
 #include <optional>
 #include <string>
@@ -114,12 +115,7 @@ private:
     std::vector<std::string> m_warnings;
     // The file as watchForChanges() found it.
     struct Watched {
-        bool existed = false;
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        timespec modified{};
-        timespec changed{};
+        std::optional<FileStamp> stamp; // none when there was no file
     };
     std::optional<Watched> m_watched;
     bool m_changedMeanwhile = false;
