@@ -667,8 +667,8 @@ bool MapWindow::exportPicture(const QString& path, QString* error) {
     // Never waiting on another program's lock, which would freeze the window.
     OutputFile file(localPath(path), OutputFile::Mode::Replace, OutputFile::WhenLocked::Refuse);
     const QByteArray& bytes = picture.buffer();
-    if (!file.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))) ||
-        !file.finish() || !file.commit()) {
+    if (!file.writeWhole(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
         *error = tr("The picture was not exported: %1").arg(QString::fromLocal8Bit(file.error()));
         return false;
     }

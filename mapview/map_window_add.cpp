@@ -173,7 +173,7 @@ std::variant<MapWindow::Addition, QString> MapWindow::appendAddition(const std::
     if (before != *expected) {
         return changed;
     }
-    if (!file.write(bytes) || !file.finish() || !file.commit()) {
+    if (!file.writeWhole(bytes)) {
         return file.changedMeanwhile() ? changed : QString::fromLocal8Bit(file.error());
     }
     // A line end written first, after a last line without one, is part of the change: undone,
@@ -210,7 +210,7 @@ bool MapWindow::writeNewMap(const std::string& text, std::size_t count) {
                         .arg(shownPath(path)));
         return false;
     }
-    if (!file.write(text) || !file.finish() || !file.commit()) {
+    if (!file.writeWhole(text)) {
         showProblem(QString::fromLocal8Bit(file.error()));
         return false;
     }

@@ -107,7 +107,7 @@ int leftovers(const fs::path& folder) {
 // Writes `text` as one run would; the first error, empty if none.
 std::string writeWhole(const fs::path& name, Mode mode, const std::string& text) {
     OutputFile file(name.string(), mode);
-    file.write(text) && file.finish() && file.commit();
+    file.writeWhole(text);
     return file.error();
 }
 

@@ -772,6 +772,10 @@ void OutputFile::undo() {
     m_committed = false;
 }
 
+bool OutputFile::writeWhole(std::string_view content) {
+    return write(content) && finish() && commit();
+}
+
 bool OutputFile::commitInPlace() {
     if (!unchangedSinceWatched()) {
         return false;

@@ -73,6 +73,9 @@ public:
     // is destroyed, so that undo() can put it back if another file of the run fails.
     bool commit(bool undoable = false);
     void undo();
+    // The whole content at once: written, finished and committed, so that the file holds all of
+    // it or is left as it was.
+    bool writeWhole(std::string_view content);
 
 private:
     enum class Way { Straight, Rename, InPlace };
