@@ -252,7 +252,7 @@ void drawAdditionPreview(QPainter& painter, const AdditionPreview& preview, Sphe
     QRectF box(0, 0, metrics.horizontalAdvance(legend) + 26, metrics.height() + 6);
     box.moveBottomRight(QPointF(t.size.width() - 8, t.size.height() - metrics.height() - 12));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 170));
+    painter.setBrush(mapColours::textShade);
     painter.drawRoundedRect(box, 3, 3);
     painter.setBrush(previewColour);
     painter.drawRect(QRectF(box.left() + 6, box.center().y() - 4, 8, 8));

@@ -92,7 +92,7 @@ void drawGrid(QPainter& painter, SphereGrid::Plane plane, const ViewTransform& t
     const auto label = [&](QPointF at, const QString& text) {
         const QRectF box(at.x() - 2, at.y() - metrics.ascent() - 1,
                          metrics.horizontalAdvance(text) + 4, metrics.height() + 2);
-        painter.fillRect(box, QColor(0x05, 0x0a, 0x1a, 190));
+        painter.fillRect(box, mapColours::labelGround);
         painter.setPen(mapColours::label);
         painter.drawText(at, text);
     };
@@ -536,7 +536,7 @@ void drawOverlay(QPainter& painter, const MapData* map, SphereGrid::Plane plane,
     const QFontMetrics metrics = painter.fontMetrics();
     const QRectF box(4, 4, metrics.horizontalAdvance(caption) + 12, metrics.height() + 6);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 170));
+    painter.setBrush(mapColours::textShade);
     painter.drawRoundedRect(box, 3, 3);
     painter.setPen(mapColours::label);
     painter.drawText(box, Qt::AlignCenter, caption);
@@ -583,7 +583,7 @@ void drawOverlay(QPainter& painter, const MapData* map, SphereGrid::Plane plane,
                         y + rowHeight);
     }
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 170));
+    painter.setBrush(mapColours::textShade);
     painter.drawRoundedRect(legend, 3, 3);
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const auto& [colour, text] = keys[i];
