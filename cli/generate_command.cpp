@@ -255,13 +255,8 @@ private:
     Output m_sink{m_stdout, [this] { openOutputs(); }};
 };
 
-GenerateRun::GenerateRun(const GenerateOptions& options) : o(options) {
-    if (o.seed) {
-        m_random = std::make_unique<SeededRandomSource>(*o.seed);
-    } else {
-        m_random = std::make_unique<ClockRandomSource>();
-    }
-}
+GenerateRun::GenerateRun(const GenerateOptions& options)
+    : o(options), m_random(randomSourceOf(options.seed)) {}
 
 int GenerateRun::run() {
     warnAboutOddText(o.values);

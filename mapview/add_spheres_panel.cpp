@@ -115,12 +115,7 @@ makeAdditionPreview(const std::vector<std::string>& words, const std::vector<Map
             return preview;
         }
     }
-    std::unique_ptr<RandomSource> random;
-    if (options->seed) {
-        random = std::make_unique<SeededRandomSource>(*options->seed);
-    } else {
-        random = std::make_unique<ClockRandomSource>();
-    }
+    const std::unique_ptr<RandomSource> random = randomSourceOf(options->seed);
     auto made = cli::generateLines(*options, map, *random);
     if (auto* refusal = std::get_if<std::string>(&made)) {
         preview->refusal = std::move(*refusal);
