@@ -509,29 +509,51 @@ OutputFile::Opened OutputFile::openExisting(const std::string& real) {
         return Opened::Failed;
     }
     m_real = real;
-    const int straightFlags = m_mode == Mode::Append ? O_APPEND : O_TRUNC;
     if (!S_ISREG(target.st_mode)) {
-        m_way = Way::Straight;
-        // A writer that must not wait for a lock does not wait for a pipe's reader either.
-        const int waits = m_whenLocked == WhenLocked::Refuse ? O_NONBLOCK : 0;
-        m_target = ::open(real.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | straightFlags | waits);
-        if (m_target < 0 && errno == ENXIO && S_ISFIFO(target.st_mode)) {
-            fail("is not a regular file but a pipe that no program reads", 0);
-            return Opened::Failed;
-        }
-        if (m_target < 0) {
-            fail("cannot be written", errno);
-            return Opened::Failed;
-        }
-        m_writer.attach(m_target);
-        return Opened::Ready;
+        return openStraight(real, target.st_mode);
     }
+    if (!openRegular(real, target.st_mode) || !lockTarget()) {
+        return Opened::Failed;
+    }
+    // Another run may have renamed a new file over the path while this one waited.
+    struct stat locked {};
+    struct stat now {};
+    if (::fstat(m_target, &locked) != 0 || ::stat(real.c_str(), &now) != 0 ||
+        locked.st_dev != now.st_dev || locked.st_ino != now.st_ino) {
+        closeQuietly(m_target);
+        return Opened::LostRace;
+    }
+    m_originalSize = locked.st_size;
+    m_replacesAFile = true;
+    if (!prepareWay(real, locked) || (m_mode == Mode::Append && !startAppend())) {
+        return Opened::Failed;
+    }
+    return ok() ? Opened::Ready : Opened::Failed;
+}
 
+OutputFile::Opened OutputFile::openStraight(const std::string& real, unsigned type) {
+    m_way = Way::Straight;
+    const int straightFlags = m_mode == Mode::Append ? O_APPEND : O_TRUNC;
+    // A writer that must not wait for a lock does not wait for a pipe's reader either.
+    const int waits = m_whenLocked == WhenLocked::Refuse ? O_NONBLOCK : 0;
+    m_target = ::open(real.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | straightFlags | waits);
+    if (m_target < 0 && errno == ENXIO && S_ISFIFO(type)) {
+        fail("is not a regular file but a pipe that no program reads", 0);
+        return Opened::Failed;
+    }
+    if (m_target < 0) {
+        fail("cannot be written", errno);
+        return Opened::Failed;
+    }
+    m_writer.attach(m_target);
+    return Opened::Ready;
+}
+
+bool OutputFile::openRegular(const std::string& real, unsigned mode) {
     // Opening for writing tells a read-only file the way a shell's >> does; a file that grants
     // writing to no one is refused to root too, since marking it so is how a user protects it.
-    if ((target.st_mode & 0222) == 0) {
-        fail("is read-only, so the lines cannot be written to it", EACCES);
-        return Opened::Failed;
+    if ((mode & 0222) == 0) {
+        return fail("is read-only, so the lines cannot be written to it", EACCES);
     }
     m_target = ::open(real.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     m_readable = m_target >= 0;
@@ -553,50 +575,44 @@ OutputFile::Opened OutputFile::openExisting(const std::string& real) {
     }
     if (m_target < 0) {
         const int code = errno;
-        fail(isReadOnly(code) ? "is read-only, so the lines cannot be written to it"
-                              : "cannot be opened",
-             code);
-        return Opened::Failed;
+        return fail(isReadOnly(code) ? "is read-only, so the lines cannot be written to it"
+                                     : "cannot be opened",
+                    code);
     }
     if (m_appendOnly && m_mode == Mode::Replace) {
-        fail("is append-only (chattr +a), so it can only be added to, not replaced", 0);
-        return Opened::Failed;
+        return fail("is append-only (chattr +a), so it can only be added to, not replaced", 0);
     }
-    if (::flock(m_target, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK && m_whenLocked == WhenLocked::Refuse) {
-            fail("is being written by another program (it holds it locked); try again once "
-                 "that program has finished",
-                 0);
-            return Opened::Failed;
-        }
-        if (!m_saidWaiting) {
-            std::fprintf(stderr, "%s: waiting for another program to finish with it\n",
-                         m_name.c_str());
-            m_saidWaiting = true;
-        }
-        while (::flock(m_target, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                fail("cannot be locked", errno);
-                return Opened::Failed;
-            }
+    return true;
+}
+
+bool OutputFile::lockTarget() {
+    if (::flock(m_target, LOCK_EX | LOCK_NB) == 0) {
+        return true;
+    }
+    if (errno == EWOULDBLOCK && m_whenLocked == WhenLocked::Refuse) {
+        return fail("is being written by another program (it holds it locked); try again once "
+                    "that program has finished",
+                    0);
+    }
+    if (!m_saidWaiting) {
+        std::fprintf(stderr, "%s: waiting for another program to finish with it\n", m_name.c_str());
+        m_saidWaiting = true;
+    }
+    while (::flock(m_target, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            return fail("cannot be locked", errno);
         }
     }
-    // Another run may have renamed a new file over the path while this one waited.
-    struct stat locked {};
-    struct stat now {};
-    if (::fstat(m_target, &locked) != 0 || ::stat(real.c_str(), &now) != 0 ||
-        locked.st_dev != now.st_dev || locked.st_ino != now.st_ino) {
-        closeQuietly(m_target);
-        return Opened::LostRace;
-    }
-    m_originalSize = locked.st_size;
-    m_replacesAFile = true;
+    return true;
+}
+
+bool OutputFile::prepareWay(const std::string& real, const struct stat& locked) {
     // An append-only file cannot be renamed over: its new lines are added to it in place.
     m_way = locked.st_nlink > 1 || m_appendOnly ? Way::InPlace : Way::Rename;
     if (m_way == Way::Rename) {
         if (!createStaging(real, true, locked.st_mode & 07777, static_cast<long>(locked.st_uid),
                            static_cast<long>(locked.st_gid), m_target)) {
-            return Opened::Failed;
+            return false;
         }
         // A file of another user's that this one may write but not give back to them is
         // updated in place, so that it stays theirs and they do not lose access to it.
@@ -609,36 +625,31 @@ OutputFile::Opened OutputFile::openExisting(const std::string& real) {
     }
     // Appending copies the old lines; updating in place keeps them aside to put back.
     if ((m_mode == Mode::Append || m_way == Way::InPlace) && !m_readable) {
-        fail("cannot be read", EACCES);
-        return Opened::Failed;
+        return fail("cannot be read", EACCES);
     }
-    if (m_way == Way::InPlace && !createStaging(real, false, 0600, -1, -1)) {
-        return Opened::Failed;
-    }
+    return m_way != Way::InPlace || createStaging(real, false, 0600, -1, -1);
+}
 
-    if (m_mode == Mode::Append) {
-        char last = '\n';
-        long long copied = 0;
-        if (m_way == Way::Rename) {
-            const CopyFailure failure = copyContent(m_target, m_stagingFd, 0, &copied, &last);
-            if (failure != CopyFailure::None) {
-                fail(failure == CopyFailure::Reading ? "cannot be read" : "cannot be written",
-                     errno);
-                return Opened::Failed;
-            }
-            ::lseek(m_stagingFd, copied, SEEK_SET); // the lines follow the copy
-        } else if (m_originalSize > 0 && ::pread(m_target, &last, 1, m_originalSize - 1) != 1) {
-            fail("cannot be read", errno);
-            return Opened::Failed;
+bool OutputFile::startAppend() {
+    char last = '\n';
+    long long copied = 0;
+    if (m_way == Way::Rename) {
+        const CopyFailure failure = copyContent(m_target, m_stagingFd, 0, &copied, &last);
+        if (failure != CopyFailure::None) {
+            return fail(failure == CopyFailure::Reading ? "cannot be read" : "cannot be written",
+                        errno);
         }
-        if (last == '\r') {
-            m_lineEndAdded = "\n"; // the last line ended with a lone CR
-        } else if (last != '\n') {
-            m_lineEndAdded = "\r\n"; // the new lines start on a line of their own
-        }
-        write(m_lineEndAdded);
+        ::lseek(m_stagingFd, copied, SEEK_SET); // the lines follow the copy
+    } else if (m_originalSize > 0 && ::pread(m_target, &last, 1, m_originalSize - 1) != 1) {
+        return fail("cannot be read", errno);
     }
-    return ok() ? Opened::Ready : Opened::Failed;
+    if (last == '\r') {
+        m_lineEndAdded = "\n"; // the last line ended with a lone CR
+    } else if (last != '\n') {
+        m_lineEndAdded = "\r\n"; // the new lines start on a line of their own
+    }
+    write(m_lineEndAdded);
+    return true;
 }
 
 bool OutputFile::createStaging(const std::string& real, bool asTarget, unsigned mode, long uid,

@@ -83,6 +83,16 @@ private:
 
     Opened open();
     Opened openExisting(const std::string& real);
+    // The cases of an existing file: a FIFO or a device written straight into (`type` the
+    // S_IFMT bits of its mode); a regular file opened, for appending only where it is
+    // append-only (chattr +a), then locked, waiting for the lock or refusing as asked; its way
+    // chosen (renamed over or updated in place) with the staged copy that way needs; and on
+    // adding, the old lines copied and a line end written first if the last line had none.
+    Opened openStraight(const std::string& real, unsigned type);
+    bool openRegular(const std::string& real, unsigned mode);
+    bool lockTarget();
+    bool prepareWay(const std::string& real, const struct stat& locked);
+    bool startAppend();
     bool createStaging(const std::string& real, bool asTarget, unsigned mode, long uid, long gid,
                        int attributesFrom = -1);
     bool refuseLeftoverBackup();
