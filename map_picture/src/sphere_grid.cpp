@@ -76,9 +76,39 @@ SphereGrid SphereGrid::withLooksOf(const std::vector<MapSphere>& spheres) const 
     return grid;
 }
 
-void SphereGrid::build(const std::vector<MapSphere>& spheres, Plane plane, Keeping keeping) {
-    *this = SphereGrid();
-    const auto bOf = [plane](const MapSphere& s) { return plane == Plane::XY ? s.y : s.z; };
+namespace {
+
+double bOf(const MapSphere& s, SphereGrid::Plane plane) {
+    return plane == SphereGrid::Plane::XY ? s.y : s.z;
+}
+
+// In the cell of a sphere: it is kept aside, as a giant.
+constexpr std::uint32_t giant = 1u << 31;
+
+// Each sphere's copy put in its place: the giants by cell from largeStart (used up), the others
+// by cell from the cells' starts, each in the order of their lines.
+template <class Kept, class KeptAt>
+void placeByCell(std::size_t count, const std::vector<std::uint32_t>& cellOf,
+                 std::vector<std::uint32_t>& largeStart, const std::vector<std::uint32_t>& start,
+                 std::vector<Kept>& giants, std::vector<Kept>& points, const KeptAt& keptAt) {
+    giants.resize(largeStart.back());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (cellOf[i] & giant) {
+            giants[largeStart[cellOf[i] & ~giant]++] = keptAt(i);
+        }
+    }
+    points.resize(start.back());
+    std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!(cellOf[i] & giant)) {
+            points[next[cellOf[i]]++] = keptAt(i);
+        }
+    }
+}
+
+} // namespace
+
+double SphereGrid::layCells(const std::vector<MapSphere>& spheres, Plane plane) {
     double maxA = -std::numeric_limits<double>::infinity();
     double maxB = maxA;
     m_minA = std::numeric_limits<double>::infinity();
@@ -86,8 +116,8 @@ void SphereGrid::build(const std::vector<MapSphere>& spheres, Plane plane, Keepi
     for (const MapSphere& s : spheres) {
         m_minA = std::min(m_minA, s.x);
         maxA = std::max(maxA, s.x);
-        m_minB = std::min(m_minB, bOf(s));
-        maxB = std::max(maxB, bOf(s));
+        m_minB = std::min(m_minB, bOf(s, plane));
+        maxB = std::max(maxB, bOf(s, plane));
     }
     if (spheres.empty()) {
         m_minA = m_minB = 0.0;
@@ -118,32 +148,17 @@ void SphereGrid::build(const std::vector<MapSphere>& spheres, Plane plane, Keepi
     if (m_countB > 1) {
         large = std::min(large, m_cellB);
     }
+    return large;
+}
 
-    m_spheres = spheres.data();
-    m_plane = plane;
-    const auto pointAt = [&](std::size_t i) {
-        const MapSphere& s = spheres[i];
-        Point point;
-        point.a = static_cast<float>(s.x);
-        point.b = static_cast<float>(bOf(s));
-        point.radius = static_cast<float>(std::max(0.0, s.radius));
-        point.index = static_cast<std::uint32_t>(i);
-        point.look = static_cast<std::uint32_t>(lookOf(s));
-        return point;
-    };
-    const auto entryAt = [&](std::size_t i) {
-        Entry entry;
-        entry.index = static_cast<std::uint32_t>(i);
-        entry.look = static_cast<std::uint32_t>(lookOf(spheres[i]));
-        return entry;
-    };
-    std::vector<std::uint32_t> cellOf(spheres.size());
+std::vector<std::uint32_t> SphereGrid::countCells(const std::vector<MapSphere>& spheres,
+                                                  Plane plane, double large,
+                                                  std::vector<std::uint32_t>& cellOf) {
     m_start.assign(m_countA * m_countB + 1, 0);
     std::vector<std::uint32_t> largeStart(m_start.size(), 0);
-    constexpr std::uint32_t giant = 1u << 31; // in cellOf: the sphere is kept aside
     for (std::size_t i = 0; i < spheres.size(); ++i) {
         const MapSphere& s = spheres[i];
-        const std::size_t cell = static_cast<std::size_t>(cellB(bOf(s))) * m_countA +
+        const std::size_t cell = static_cast<std::size_t>(cellB(bOf(s, plane))) * m_countA +
                                  static_cast<std::size_t>(cellA(s.x));
         cellOf[i] = static_cast<std::uint32_t>(cell);
         if (!(s.radius <= large)) {
@@ -158,8 +173,6 @@ void SphereGrid::build(const std::vector<MapSphere>& spheres, Plane plane, Keepi
     for (std::size_t c = 1; c < largeStart.size(); ++c) {
         largeStart[c] += largeStart[c - 1];
     }
-    auto shared = std::make_shared<Points>();
-    shared->compact = keeping == Keeping::Compact;
     m_largeStart.resize(m_countB + 1);
     for (std::size_t j = 0; j <= m_countB; ++j) {
         m_largeStart[j] = largeStart[j * m_countA];
@@ -167,25 +180,40 @@ void SphereGrid::build(const std::vector<MapSphere>& spheres, Plane plane, Keepi
     for (std::size_t c = 1; c < m_start.size(); ++c) {
         m_start[c] += m_start[c - 1];
     }
-    const auto place = [&](auto& giants, auto& points, const auto& keptAt) {
-        giants.resize(largeStart.back());
-        for (std::size_t i = 0; i < spheres.size(); ++i) {
-            if (cellOf[i] & giant) {
-                giants[largeStart[cellOf[i] & ~giant]++] = keptAt(i);
-            }
-        }
-        points.resize(m_start.back());
-        std::vector<std::uint32_t> next(m_start.begin(), m_start.end() - 1);
-        for (std::size_t i = 0; i < spheres.size(); ++i) {
-            if (!(cellOf[i] & giant)) {
-                points[next[cellOf[i]]++] = keptAt(i);
-            }
-        }
+    return largeStart;
+}
+
+void SphereGrid::build(const std::vector<MapSphere>& spheres, Plane plane, Keeping keeping) {
+    *this = SphereGrid();
+    const double large = layCells(spheres, plane);
+    m_spheres = spheres.data();
+    m_plane = plane;
+    const auto pointAt = [&](std::size_t i) {
+        const MapSphere& s = spheres[i];
+        Point point;
+        point.a = static_cast<float>(s.x);
+        point.b = static_cast<float>(bOf(s, plane));
+        point.radius = static_cast<float>(std::max(0.0, s.radius));
+        point.index = static_cast<std::uint32_t>(i);
+        point.look = static_cast<std::uint32_t>(lookOf(s));
+        return point;
     };
+    const auto entryAt = [&](std::size_t i) {
+        Entry entry;
+        entry.index = static_cast<std::uint32_t>(i);
+        entry.look = static_cast<std::uint32_t>(lookOf(spheres[i]));
+        return entry;
+    };
+    std::vector<std::uint32_t> cellOf(spheres.size());
+    std::vector<std::uint32_t> largeStart = countCells(spheres, plane, large, cellOf);
+    auto shared = std::make_shared<Points>();
+    shared->compact = keeping == Keeping::Compact;
     if (shared->compact) {
-        place(shared->compactLarge, shared->compactCells, entryAt);
+        placeByCell(spheres.size(), cellOf, largeStart, m_start, shared->compactLarge,
+                    shared->compactCells, entryAt);
     } else {
-        place(shared->large, shared->cells, pointAt);
+        placeByCell(spheres.size(), cellOf, largeStart, m_start, shared->large, shared->cells,
+                    pointAt);
     }
     m_shared = std::move(shared);
 }

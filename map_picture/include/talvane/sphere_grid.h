@@ -198,6 +198,13 @@ private:
         const int to = part + 1 >= parts ? rows : std::max(from, rowAt(part + 1));
         return {from, to, first, last};
     }
+    // The steps of build: the cells laid over the spheres' extent, a few spheres each and
+    // as square as the extent allows, giving the radius past which a sphere is kept aside; then
+    // each sphere's cell (giants marked) and the cells' starts, and the giants' by cell (given)
+    // and by row.
+    double layCells(const std::vector<MapSphere>& spheres, Plane plane);
+    std::vector<std::uint32_t> countCells(const std::vector<MapSphere>& spheres, Plane plane,
+                                          double large, std::vector<std::uint32_t>& cellOf);
     int cellA(double a) const { return clampCell((a - m_minA) / m_cellA, m_countA); }
     int cellB(double b) const { return clampCell((b - m_minB) / m_cellB, m_countB); }
     static int clampCell(double at, std::size_t count) {
