@@ -1,10 +1,10 @@
 // Edit ▸ Add Spheres…: what the panel adds is what the command line writes for the same choices
 // and seed, byte for byte, and what it refuses it refuses in the command line's words.
+#include "map_window_fixture.h"
 #include "talvane/add_spheres_panel.h"
 #include "talvane/map_editor.h"
 #include "talvane/map_view.h"
 #include "talvane/map_window.h"
-#include "test_settings.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -53,25 +53,13 @@ const QByteArray fixture =
     "Resources     Asteroid,-6000,-6000,-300,Sphere,belt.dist,20,2500,5000,0,0,0,?\r\n";
 constexpr int fixtureLines = 7;
 
+using testing::readFile;
+using testing::writeFile;
+
 } // namespace
 
-class AddSpheresTest : public QObject {
+class AddSpheresTest : public QObject, public testing::MapWindowFixture {
     Q_OBJECT
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<MapWindow> m_window;
-
-    QString path(const QString& name) const { return m_dir.filePath(name); }
-
-    static void writeFile(const QString& file, const QByteArray& bytes) {
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(f.write(bytes), bytes.size());
-    }
-    static QByteArray readFile(const QString& file) {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
-    }
 
     // The real command line: its exit status and standard error.
     static std::pair<int, QString> runCli(const QStringList& arguments) {
@@ -84,12 +72,7 @@ class AddSpheresTest : public QObject {
     }
 
     [[nodiscard]] bool openShown(const QString& file) {
-        m_window = std::make_unique<MapWindow>();
-        m_window->resize(1200, 800);
-        m_window->show();
-        QSignalSpy shown(m_window.get(), &MapWindow::mapShown);
-        m_window->openFile(file);
-        return shown.wait(10000);
+        return MapWindowFixture::openShown(file, {1200, 800});
     }
     AddSpheresPanel& panel() const { return *m_window->addSpheresPanel(); }
     QAction* action(const char* name) const {
@@ -114,7 +97,7 @@ class AddSpheresTest : public QObject {
         const QString made = path(name);
         QFile::remove(made);
         if (old) {
-            writeFile(made, *old);
+            QVERIFY(writeFile(made, *old));
         }
         m_window->setNewFileAsker([made] { return made; });
         QString problem;
@@ -137,10 +120,7 @@ class AddSpheresTest : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(m_dir.isValid());
-        talvane::testing::keepSettingsIn(m_dir);
-    }
+    void initTestCase() { QVERIFY(setUpFolder()); }
     void cleanup() { m_window.reset(); }
 
     void addsTheCommandLinesBytes_data() {
@@ -177,8 +157,8 @@ private slots:
         QFETCH(QString, options);
         const QString map = path(QStringLiteral("map.res"));
         const QString copy = path(QStringLiteral("copy.res"));
-        writeFile(map, fixture);
-        writeFile(copy, fixture);
+        QVERIFY(writeFile(map, fixture));
+        QVERIFY(writeFile(copy, fixture));
         const QStringList args = options.split(QLatin1Char(' '));
         const auto [status, error] = runCli(args + QStringList{QStringLiteral("--append"), copy});
         QCOMPARE(error, QString());
@@ -211,7 +191,7 @@ private slots:
     // The gap keeps clear of the map shown: without the map the lines would differ.
     void theGapHonoursTheMap() {
         const QString map = path(QStringLiteral("gap.res"));
-        writeFile(map, fixture);
+        QVERIFY(writeFile(map, fixture));
         QVERIFY(openShown(map));
         QString problem;
         QVERIFY(panel().setCommand(
@@ -222,7 +202,7 @@ private slots:
         QVERIFY(preview->refusal.empty());
         QCOMPARE(preview->overlapCount, std::size_t{0});
         const QString empty = path(QStringLiteral("empty.res"));
-        writeFile(empty, QByteArray());
+        QVERIFY(writeFile(empty, QByteArray()));
         QStringList alone = choices();
         const auto [status, error] = runCli(alone << QStringLiteral("--append") << empty);
         QCOMPARE(status, 0);
@@ -255,7 +235,7 @@ private slots:
     void refusalsInTheCommandLinesWords() {
         QFETCH(QString, options);
         const QString map = path(QStringLiteral("refused.res"));
-        writeFile(map, fixture);
+        QVERIFY(writeFile(map, fixture));
         const QStringList args = options.split(QLatin1Char(' '));
         auto [status, error] = runCli(args + QStringList{QStringLiteral("--append"), map});
         QCOMPARE(status, 2);
@@ -279,7 +259,7 @@ private slots:
     // fills the panel with the same choices, quotes and all.
     void copyAndPasteRoundTrip() {
         const QString map = path(QStringLiteral("it's a map.res"));
-        writeFile(map, fixture);
+        QVERIFY(writeFile(map, fixture));
         QVERIFY(openShown(map));
         auto* distribution = panel().findChild<QLineEdit*>(QStringLiteral("distribution"));
         distribution->setText(QStringLiteral("my 'belt' \"two\""));
@@ -320,7 +300,7 @@ private slots:
         const QString before = QDir::currentPath();
         const auto back = qScopeGuard([before] { QDir::setCurrent(before); });
         QVERIFY(QDir::setCurrent(m_dir.path()));
-        writeFile(QStringLiteral("relative.res"), fixture);
+        QVERIFY(writeFile(QStringLiteral("relative.res"), fixture));
         QVERIFY(openShown(QStringLiteral("relative.res")));
         QVERIFY(QDir::setCurrent(before));
         const QByteArray added = QByteArray::fromStdString(panel().previewNow()->text);
@@ -403,7 +383,7 @@ private slots:
 
     void unknownAndRefusedOptionsNamed() {
         const QString map = path(QStringLiteral("named.res"));
-        writeFile(map, fixture);
+        QVERIFY(writeFile(map, fixture));
         QVERIFY(openShown(map));
         QString problem;
         QVERIFY(!panel().setCommand(QStringLiteral("talvane-resgen-cli --band far --frobnicate "
@@ -436,7 +416,7 @@ private slots:
     void aHugeAdditionIsRefusedNotHeld() {
         QFETCH(QString, options);
         const QString map = path(QStringLiteral("huge.res"));
-        writeFile(map, fixture);
+        QVERIFY(writeFile(map, fixture));
         QVERIFY(openShown(map));
         QString problem;
         QVERIFY2(panel().setCommand(options, &problem), qPrintable(problem));
@@ -488,14 +468,14 @@ private slots:
     // The file changed since the window read it: nothing is added, what the other wrote stays.
     void anOutsideChangeIsNeverOverwritten() {
         const QString map = path(QStringLiteral("outside.res"));
-        writeFile(map, fixture);
+        QVERIFY(writeFile(map, fixture));
         QVERIFY(openShown(map));
         QString problem;
         QVERIFY(panel().setCommand(QStringLiteral("--band far --count 5 --per-sphere 2 --radius "
                                                   "10 --distribution b --seed 1"),
                                    &problem));
         const QByteArray changed = fixture + "; written by someone else\r\n";
-        writeFile(map, changed);
+        QVERIFY(writeFile(map, changed));
         QSignalSpy problems(m_window.get(), &MapWindow::problemShown);
         QSignalSpy shown(m_window.get(), &MapWindow::mapShown);
         QVERIFY(!m_window->addToMap());
@@ -511,7 +491,7 @@ private slots:
     // the writer's test hook): nothing is added, and its line stays.
     void aLineAppendedWhileAddingIsKept() {
         const QString map = path(QStringLiteral("appended.res"));
-        writeFile(map, fixture);
+        QVERIFY(writeFile(map, fixture));
         QVERIFY(openShown(map));
         QString problem;
         QVERIFY(panel().setCommand(QStringLiteral("--band far --count 5 --per-sphere 2 --radius "
@@ -605,7 +585,7 @@ private slots:
     // room from the fields, which stay whole in sight.
     void aLongMessageKeepsTheFieldsInSight() {
         const QString map = path(QStringLiteral("long.res"));
-        writeFile(map, fixture);
+        QVERIFY(writeFile(map, fixture));
         QVERIFY(openShown(map));
         m_window->resize(1200, 600);
         action("addSpheres")->trigger();
@@ -625,7 +605,7 @@ private slots:
     // to write would wait for a reader and freeze the window.
     void aPipeIsNotWaitedOn() {
         const QString map = path(QStringLiteral("piped.res"));
-        writeFile(map, fixture);
+        QVERIFY(writeFile(map, fixture));
         QVERIFY(openShown(map));
         QString problem;
         QVERIFY(panel().setCommand(QStringLiteral("--band far --count 5 --per-sphere 2 --radius "
@@ -664,7 +644,7 @@ private slots:
     void anAdditionAfterALastLineWithoutItsEndIsUndone() {
         QFETCH(QByteArray, content);
         const QString map = path(QStringLiteral("unended.res"));
-        writeFile(map, content);
+        QVERIFY(writeFile(map, content));
         QVERIFY(openShown(map));
         QString problem;
         QVERIFY(panel().setCommand(QStringLiteral("--band far --count 5 --per-sphere 2 --radius "
@@ -702,7 +682,7 @@ private slots:
     // centre: X and Y in the top view, Z in the side view.
     void previewMarksOverlapsAndClicksPickTheCentre() {
         const QString map = path(QStringLiteral("preview.res"));
-        writeFile(map, fixture);
+        QVERIFY(writeFile(map, fixture));
         QVERIFY(openShown(map));
         action("addSpheres")->trigger();
         QVERIFY(m_window->addSpheresDock()->isVisible());
@@ -732,7 +712,7 @@ private slots:
     // drag does not move the camera.
     void sizesAreDraggedOnTheViews() {
         const QString map = path(QStringLiteral("drag.res"));
-        writeFile(map, fixture);
+        QVERIFY(writeFile(map, fixture));
         QVERIFY(openShown(map));
         action("addSpheres")->trigger();
         QString problem;
@@ -775,7 +755,7 @@ private slots:
     // and the addition is made from the keyboard.
     void theKeyboardAlonePlacesABelt() {
         const QString map = path(QStringLiteral("keys.res"));
-        writeFile(map, fixture);
+        QVERIFY(writeFile(map, fixture));
         QVERIFY(openShown(map));
         MapWindow& window = *m_window;
         QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);

@@ -1,3 +1,4 @@
+#include "map_window_fixture.h"
 #include "talvane/content_hash.h"
 #include "talvane/file_change.h"
 #include "talvane/findings_view.h"
@@ -6,7 +7,6 @@
 #include "talvane/map_view.h"
 #include "talvane/map_window.h"
 #include "talvane/view_state.h"
-#include "test_settings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,16 +42,8 @@ const QByteArray l6 =
     "Resources     DustCloud,20000,-5000,100,Sphere,dust.dist,5,800,1600,0,0,0,?\n";
 const QByteArray fixture = l1 + l2 + l3 + l4 + l5 + l6 + l4;
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testing::readFile;
+using testing::writeFile;
 
 QAction* actionIn(QMenu* menu, const QString& text) {
     for (QAction* action : menu->actions()) {
@@ -73,37 +65,16 @@ QMenu* menuOf(QMainWindow& window, const QString& title) {
 
 } // namespace
 
-class MapEditingTest : public QObject {
+class MapEditingTest : public QObject, public testing::MapWindowFixture {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<MapWindow> m_window;
     QString m_file;
 
     // A fresh window on a fresh copy of the fixture, the whole map shown.
     [[nodiscard]] bool openShown(const QByteArray& content = fixture) {
-        m_file = m_dir.filePath(QStringLiteral("map.res"));
+        m_file = path(QStringLiteral("map.res"));
         QFile::remove(m_file);
-        if (!writeFile(m_file, content)) {
-            return false;
-        }
-        m_window = std::make_unique<MapWindow>();
-        m_window->resize(1000, 700);
-        m_window->show();
-        QSignalSpy shown(m_window.get(), &MapWindow::mapShown);
-        m_window->openFile(m_file);
-        return shown.wait(10000);
-    }
-
-    // Does something that writes the file and waits until the map is shown again.
-    template <typename Act> [[nodiscard]] bool shownAfter(Act act) {
-        QSignalSpy shown(m_window.get(), &MapWindow::mapShown);
-        act();
-        const bool ok = shown.wait(10000);
-        if (!ok) {
-            qWarning("not shown again; the status bar says: %s", qPrintable(status()));
-        }
-        return ok;
+        return writeFile(m_file, content) && MapWindowFixture::openShown(m_file);
     }
 
     void key(int key, Qt::KeyboardModifiers modifiers = {}) {
@@ -131,13 +102,8 @@ class MapEditingTest : public QObject {
         return view->transform().toScreen(s.x, top ? s.y : s.z).toPoint();
     }
 
-    QString status() const { return m_window->statusBar()->currentMessage(); }
-
 private slots:
-    void initTestCase() {
-        QVERIFY(m_dir.isValid());
-        talvane::testing::keepSettingsIn(m_dir);
-    }
+    void initTestCase() { QVERIFY(setUpFolder()); }
 
     void cleanup() { m_window.reset(); }
 

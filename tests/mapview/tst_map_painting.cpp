@@ -1,6 +1,7 @@
 // The map window's painting where maps are hostile: coordinates far beyond where doubles hold
 // whole units, up to the largest double, and crowds of spheres. Every view paints; axis labels
 // say the number they stand at.
+#include "map_window_fixture.h"
 #include "talvane/map_data.h"
 #include "talvane/map_renderer.h"
 #include "talvane/map_view.h"
@@ -14,7 +15,6 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -33,11 +33,7 @@ QByteArray line(const QString& x, const QString& y, const QString& z) {
         .toUtf8();
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
+using testing::writeFile;
 
 // A view painted: something besides the background colour shows.
 bool painted(const QImage& image) {
@@ -138,14 +134,7 @@ private:
     // The window shown, with a map of this text read whole.
     [[nodiscard]] bool shows(MapWindow& window, const QByteArray& text) {
         const QString file = m_dir.filePath(QStringLiteral("far.res"));
-        if (!writeFile(file, text)) {
-            return false;
-        }
-        window.resize(900, 600);
-        window.show();
-        QSignalSpy shown(&window, &MapWindow::mapShown);
-        window.openFile(file);
-        return shown.wait(10000);
+        return writeFile(file, text) && testing::openShown(window, file, {900, 600});
     }
 
 private slots:
@@ -287,11 +276,7 @@ private slots:
         QVERIFY(writeFile(file, "Resources     Asteroid,0,0,0,Sphere,b.dist,20,1000000000,"
                                 "2000000000,0,0,0,?\r\n"));
         MapWindow window;
-        window.resize(900, 600);
-        window.show();
-        QSignalSpy shown(&window, &MapWindow::mapShown);
-        window.openFile(file);
-        QVERIFY(shown.wait(10000));
+        QVERIFY(testing::openShown(window, file, {900, 600}));
         ViewState& state = window.viewState();
         state.centreOn(1e9, 0, 0);
         state.zoom(1 / state.scale());
@@ -310,11 +295,7 @@ private slots:
         QVERIFY(writeFile(
             file, line(QStringLiteral("1e300"), QStringLiteral("-2e300"), QStringLiteral("0"))));
         MapWindow window;
-        window.resize(900, 600);
-        window.show();
-        QSignalSpy shown(&window, &MapWindow::mapShown);
-        window.openFile(file);
-        QVERIFY(shown.wait(10000));
+        QVERIFY(testing::openShown(window, file, {900, 600}));
         MapView* top = window.topView();
         const QPoint middle = top->rect().center();
         QTest::mouseMove(top, middle);

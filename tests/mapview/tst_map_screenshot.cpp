@@ -1,11 +1,11 @@
 // Under a real X server (Xvfb): the map window as the screen shows it, both views drawn.
+#include "map_window_fixture.h"
 #include "talvane/map_view.h"
 #include "talvane/map_window.h"
 
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
-#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -58,9 +58,7 @@ private slots:
         window.resize(1100, 700);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QSignalSpy shown(&window, &MapWindow::mapShown);
-        window.openFile(file);
-        QVERIFY(shown.wait(10000));
+        QVERIFY(testing::openShown(window, file, {1100, 700}));
         QTest::qWait(300); // the X server has the frame
 
         const QImage screen = window.screen()->grabWindow(0).toImage();

@@ -1,3 +1,4 @@
+#include "map_window_fixture.h"
 #include "talvane/findings_accessible.h"
 #include "talvane/findings_model.h"
 #include "talvane/findings_view.h"
@@ -8,7 +9,6 @@
 #include "talvane/resource_check.h"
 #include "talvane/version.h"
 #include "talvane/view_state.h"
-#include "test_settings.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -96,16 +96,8 @@ QString fixtureLine(std::uint64_t n) {
         .remove(QLatin1Char('\r'));
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testing::readFile;
+using testing::writeFile;
 
 bool makeFifo(const QString& path) {
     QFile::remove(path);
@@ -152,15 +144,10 @@ private:
 
 } // namespace
 
-class MapWindowTest : public QObject {
+class MapWindowTest : public QObject, public testing::MapWindowFixture {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<MapWindow> m_window;
-
-    QString path(const QString& name) const { return m_dir.filePath(name); }
-
     QString fixtureFile() {
         const QString file = path(QStringLiteral("belt.res"));
         QFile::remove(file); // a test may have left a pipe in its place
@@ -168,25 +155,8 @@ private:
         return file;
     }
 
-    // Opens a file in a fresh window (m_window) and waits for the whole map. Says whether the
-    // map came, for the test to verify: a QVERIFY in here would end only this function, and the
-    // test would go on with a window that shows nothing.
-    [[nodiscard]] bool openShown(const QString& file) {
-        m_window = std::make_unique<MapWindow>();
-        m_window->resize(1000, 700);
-        m_window->show();
-        QSignalSpy shown(m_window.get(), &MapWindow::mapShown);
-        m_window->openFile(file);
-        return shown.wait(10000);
-    }
-
-    QString statusText() const { return m_window->statusBar()->currentMessage(); }
-
 private slots:
-    void initTestCase() {
-        QVERIFY(m_dir.isValid());
-        talvane::testing::keepSettingsIn(m_dir);
-    }
+    void initTestCase() { QVERIFY(setUpFolder()); }
 
     void cleanup() { m_window.reset(); }
 
@@ -596,9 +566,8 @@ private slots:
         QCOMPARE(after.centreA, before.centreA);
         QCOMPARE(after.centreB, before.centreB);
         QCOMPARE(after.scaleA, before.scaleA);
-        QVERIFY2(statusText().contains(QStringLiteral("read again")), qPrintable(statusText()));
-        QVERIFY2(statusText().contains(QStringLiteral("8 spheres (1 more)")),
-                 qPrintable(statusText()));
+        QVERIFY2(status().contains(QStringLiteral("read again")), qPrintable(status()));
+        QVERIFY2(status().contains(QStringLiteral("8 spheres (1 more)")), qPrintable(status()));
 
         // Replaced by renaming another file onto it, as safe writers do: still watched.
         const QString next = path(QStringLiteral("next.res"));
@@ -1125,10 +1094,10 @@ private slots:
         auto* box = window.findChild<QMessageBox*>(QStringLiteral("problem"));
         QVERIFY(box && box->isVisible());
         QCOMPARE(box->text(), message);
-        QVERIFY2(!statusText().contains(QStringLiteral("Exported")), qPrintable(statusText()));
+        QVERIFY2(!status().contains(QStringLiteral("Exported")), qPrintable(status()));
 
         window.exportPictureTo(path(QStringLiteral("shown.svg")));
-        QCOMPARE(statusText(), QStringLiteral("Exported the picture to ") + path("shown.svg"));
+        QCOMPARE(status(), QStringLiteral("Exported the picture to ") + path("shown.svg"));
     }
 
     // A named pipe that no program writes into is waited on without holding the window: Quit
@@ -1139,9 +1108,9 @@ private slots:
         m_window = std::make_unique<MapWindow>();
         m_window->show();
         m_window->openFile(fifo);
-        QTRY_VERIFY2(statusText().contains(QStringLiteral("Waiting for a program to write into "
-                                                          "no-writer.res")),
-                     qPrintable(statusText()));
+        QTRY_VERIFY2(status().contains(QStringLiteral("Waiting for a program to write into "
+                                                      "no-writer.res")),
+                     qPrintable(status()));
         QVERIFY(m_window->isLoading());
         m_window->findChild<QAction*>(QStringLiteral("quit"))->trigger();
         QVERIFY(!m_window->isVisible());
@@ -1158,7 +1127,7 @@ private slots:
         QVERIFY(QFile::remove(file));
         QVERIFY(makeFifo(file));
         QTRY_VERIFY_WITH_TIMEOUT(
-            statusText().contains(QStringLiteral("Waiting for a program to write into belt.res")),
+            status().contains(QStringLiteral("Waiting for a program to write into belt.res")),
             10000);
         QSignalSpy shown(&window, &MapWindow::mapShown);
         QFile writer(file);
@@ -1181,8 +1150,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!problems.isEmpty() && problems.last().first().toString().endsWith(
                                                             QStringLiteral("(Is a directory)")),
                                  10000);
-        QVERIFY2(statusText().contains(QStringLiteral("could not be read again")),
-                 qPrintable(statusText()));
+        QVERIFY2(status().contains(QStringLiteral("could not be read again")),
+                 qPrintable(status()));
 
         QSignalSpy shown(&window, &MapWindow::mapShown);
         QVERIFY(QDir().rmdir(file));
