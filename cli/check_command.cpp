@@ -1,6 +1,6 @@
-#include "check_command.h"
+#include "talvane/cli/check_command.h"
 
-#include "options.h"
+#include "talvane/cli/options.h"
 #include "talvane/descriptor_reader.h"
 #include "talvane/resource_check.h"
 #include "talvane/resource_pass.h"

@@ -1,9 +1,8 @@
-#include "generate_command.h"
+#include "talvane/cli/generate_command.h"
 
-#include "generated_lines.h"
-#include "map_picture.h"
-#include "map_reading.h"
 #include "talvane/buffered_writer.h"
+#include "talvane/cli/generated_lines.h"
+#include "talvane/cli/map_reading.h"
 #include "talvane/interrupt_cleanup.h"
 #include "talvane/numbers.h"
 #include "talvane/output_file.h"
@@ -12,6 +11,7 @@
 #include "talvane/resource_format.h"
 #include "talvane/shape.h"
 #include "talvane/sphere_index.h"
+#include "talvane/svg_picture.h"
 #include "talvane/wording.h"
 
 #include <algorithm>
@@ -47,7 +47,7 @@ public:
     Output(BufferedWriter& out, Opener open) : m_stdout(out), m_open(std::move(open)) {}
 
     OutputFile* file = nullptr;
-    MapPicture* preview = nullptr;
+    SvgPicture* preview = nullptr;
     double radius = 0;
     MapLayer layer = MapLayer::Asteroid;
 
@@ -249,19 +249,14 @@ private:
     std::optional<GapKeeper> m_gap;
     std::optional<OutputFile> m_file;
     std::optional<OutputFile> m_picture;
-    std::optional<MapPicture> m_preview;
+    std::optional<SvgPicture> m_preview;
     bool m_linesOpened = false;
     BufferedWriter m_stdout{STDOUT_FILENO};
     Output m_sink{m_stdout, [this] { openOutputs(); }};
 };
 
-GenerateRun::GenerateRun(const GenerateOptions& options) : o(options) {
-    if (o.seed) {
-        m_random = std::make_unique<SeededRandomSource>(*o.seed);
-    } else {
-        m_random = std::make_unique<ClockRandomSource>();
-    }
-}
+GenerateRun::GenerateRun(const GenerateOptions& options)
+    : o(options), m_random(randomSourceOf(options.seed)) {}
 
 int GenerateRun::run() {
     warnAboutOddText(o.values);

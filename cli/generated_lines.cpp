@@ -1,4 +1,4 @@
-#include "generated_lines.h"
+#include "talvane/cli/generated_lines.h"
 
 #include "talvane/random_source.h"
 #include "talvane/refusal_text.h"

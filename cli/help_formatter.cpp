@@ -1,4 +1,4 @@
-#include "help_formatter.h"
+#include "talvane/cli/help_formatter.h"
 
 namespace talvane::cli {
 

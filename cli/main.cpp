@@ -1,9 +1,9 @@
 // talvane-resgen-cli: the window's lines from the command line, streamed as they are made, and
 // the checking and drawing of whole resource files.
-#include "check_command.h"
-#include "generate_command.h"
-#include "map_command.h"
-#include "options.h"
+#include "talvane/cli/check_command.h"
+#include "talvane/cli/generate_command.h"
+#include "talvane/cli/map_command.h"
+#include "talvane/cli/options.h"
 #include "talvane/std_descriptors.h"
 
 int main(int argc, char* argv[]) {

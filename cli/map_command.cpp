@@ -1,11 +1,12 @@
-#include "map_command.h"
+#include "talvane/cli/map_command.h"
 
-#include "map_reading.h"
-#include "options.h"
 #include "talvane/buffered_writer.h"
+#include "talvane/cli/map_reading.h"
+#include "talvane/cli/options.h"
 #include "talvane/interrupt_cleanup.h"
 #include "talvane/output_file.h"
 #include "talvane/resource_pass.h"
+#include "talvane/svg_picture.h"
 #include "talvane/wording.h"
 
 #include <cerrno>
@@ -43,7 +44,7 @@ private:
     bool m_whole = true;
 };
 
-std::string titleOf(const std::string& file, const MapPicture& picture) {
+std::string titleOf(const std::string& file, const SvgPicture& picture) {
     std::string title = (isStandardStream(file) ? std::string(standardInputName)
                                                 : std::filesystem::path(file).filename().string()) +
                         ": ";
@@ -58,7 +59,7 @@ std::string titleOf(const std::string& file, const MapPicture& picture) {
 
 // Writes the drawn picture where the options say: onto standard output, or safely in place of
 // the file there. The exit status.
-int writePicture(const MapOptions& o, const MapPicture& picture) {
+int writePicture(const MapOptions& o, const SvgPicture& picture) {
     if (isStandardStream(o.svg)) {
         BufferedWriter out(STDOUT_FILENO);
         if (!out.write(picture.render(titleOf(o.file, picture))) || !out.flush()) {
@@ -126,7 +127,7 @@ int runMap(const MapOptions& o) {
     for (std::size_t i = 0; i < 3; ++i) {
         frame.latticeStep[i] = lattice[i].step();
     }
-    MapPicture picture(frame);
+    SvgPicture picture(frame);
     if (readsOnce) {
         for (const MapSphere& s : kept) {
             picture.add(s);

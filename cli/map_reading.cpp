@@ -1,6 +1,6 @@
-#include "map_reading.h"
+#include "talvane/cli/map_reading.h"
 
-#include "options.h"
+#include "talvane/cli/options.h"
 #include "talvane/descriptor_reader.h"
 #include "talvane/resource_pass.h"
 

@@ -1,6 +1,6 @@
-#include "options.h"
+#include "talvane/cli/options.h"
 
-#include "help_formatter.h"
+#include "talvane/cli/help_formatter.h"
 #include "talvane/file_identity.h"
 #include "talvane/numbers.h"
 #include "talvane/version.h"

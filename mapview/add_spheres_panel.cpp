@@ -1,7 +1,7 @@
 #include "talvane/add_spheres_panel.h"
 
-#include "generated_lines.h"
-#include "options.h"
+#include "talvane/cli/generated_lines.h"
+#include "talvane/cli/options.h"
 #include "talvane/counted_words.h"
 #include "talvane/local_path.h"
 #include "talvane/map_renderer.h"
@@ -115,12 +115,7 @@ makeAdditionPreview(const std::vector<std::string>& words, const std::vector<Map
             return preview;
         }
     }
-    std::unique_ptr<RandomSource> random;
-    if (options->seed) {
-        random = std::make_unique<SeededRandomSource>(*options->seed);
-    } else {
-        random = std::make_unique<ClockRandomSource>();
-    }
+    const std::unique_ptr<RandomSource> random = randomSourceOf(options->seed);
     auto made = cli::generateLines(*options, map, *random);
     if (auto* refusal = std::get_if<std::string>(&made)) {
         preview->refusal = std::move(*refusal);
@@ -252,7 +247,7 @@ void drawAdditionPreview(QPainter& painter, const AdditionPreview& preview, Sphe
     QRectF box(0, 0, metrics.horizontalAdvance(legend) + 26, metrics.height() + 6);
     box.moveBottomRight(QPointF(t.size.width() - 8, t.size.height() - metrics.height() - 12));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 170));
+    painter.setBrush(mapColours::textShade);
     painter.drawRoundedRect(box, 3, 3);
     painter.setBrush(previewColour);
     painter.drawRect(QRectF(box.left() + 6, box.center().y() - 4, 8, 8));

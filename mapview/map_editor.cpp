@@ -1,10 +1,10 @@
 #include "talvane/map_editor.h"
 
+#include "talvane/chosen_spheres.h"
 #include "talvane/counted_words.h"
 #include "talvane/local_path.h"
 #include "talvane/map_view.h"
 #include "talvane/map_window.h"
-#include "talvane/selection.h"
 #include "talvane/view_state.h"
 
 #include <QAction>

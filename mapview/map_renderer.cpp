@@ -92,7 +92,7 @@ void drawGrid(QPainter& painter, SphereGrid::Plane plane, const ViewTransform& t
     const auto label = [&](QPointF at, const QString& text) {
         const QRectF box(at.x() - 2, at.y() - metrics.ascent() - 1,
                          metrics.horizontalAdvance(text) + 4, metrics.height() + 2);
-        painter.fillRect(box, QColor(0x05, 0x0a, 0x1a, 190));
+        painter.fillRect(box, mapColours::labelGround);
         painter.setPen(mapColours::label);
         painter.drawText(at, text);
     };
@@ -184,131 +184,119 @@ void drawHugeCircle(QPainter& painter, const Circle& c, const QRectF& view) {
     painter.drawPolygon(arc);
 }
 
-void drawSpheres(QPainter& painter, const MapData& map, SphereGrid::Plane plane,
-                 const ViewTransform& t) {
-    const int w = static_cast<int>(t.size.width());
-    const int h = static_cast<int>(t.size.height());
-    if (w <= 0 || h <= 0) {
-        return;
-    }
-    const SphereGrid& grid = plane == SphereGrid::Plane::XY ? map.top : map.side;
-    const bool top = plane == SphereGrid::Plane::XY;
-    std::vector<std::uint16_t> counts(static_cast<std::size_t>(w) * h * classCount, 0);
-    // A counted sphere is a dot of two by two pixels, so that none is less than two across: it
-    // is counted at the top left of the four nearest its centre.
-    const auto counted = [&](double x, double y, std::uint32_t look) -> std::uint16_t& {
-        // Truncated, not floored: they differ below zero only, which is clamped to it anyway.
-        const int px = std::clamp(static_cast<int>(x - 0.5), 0, w - 1);
-        const int py = std::clamp(static_cast<int>(y - 0.5), 0, h - 1);
-        return counts[(static_cast<std::size_t>(py) * w + px) * classCount + look];
+// Every circle is counted as density as it is met, in the order of the grid, which keeps the
+// counts' memory in order; the largest, as many as may be drawn, are kept in a heap (smallest on
+// top), and those drawn are taken off the counts again. Of equals, the first in the file is the
+// larger, so that which are drawn does not depend on the order met.
+constexpr auto larger = [](const Circle& l, const Circle& r) {
+    const double lr = std::max(l.rx, l.ry), rr = std::max(r.rx, r.ry);
+    return lr > rr || (lr == rr && l.order < r.order);
+};
+
+// The spheres of a view as the search meets them: per pixel and class, how many are counted
+// as dots there, and the largest circles.
+struct SeenSpheres {
+    int w = 0;
+    int h = 0;
+    std::vector<std::uint16_t> counts; // row by row, classCount a pixel
+    std::vector<Circle> circles;
+    std::size_t candidates = 0; // spheres large enough to be circles, counted or not
+};
+
+// What one part of the search finds: density in rows [firstRow, lastRow] of the picture (the
+// centres it meets lie there), and its largest circles.
+struct SearchPart {
+    std::uint16_t* counts = nullptr;
+    std::vector<std::uint16_t> own;
+    int firstRow = 0;
+    int lastRow = 0;
+    std::vector<Circle> circles;
+    std::size_t candidates = 0;
+};
+
+// Part `part` of `parts` of the search of a view of w by h pixels.
+void searchPart(const MapData& map, const SphereGrid& grid, bool top, const ViewTransform& t, int w,
+                int h, std::size_t part, std::size_t parts, SearchPart& out) {
+    // What the loop reads and writes, here on this thread's own stack: beside what another
+    // thread writes, it would be fetched again after every write.
+    const ViewTransform view = t;
+    const int width = w, height = h;
+    const double midX = t.size.width() / 2, midY = t.size.height() / 2;
+    const double limitA = floatExact / t.scaleA, limitB = floatExact / t.scaleB;
+    const double limitR = floatExact / std::max(t.scaleA, t.scaleB);
+    const bool xy = top;
+    std::uint16_t* const into = out.counts;
+    const int firstRow = out.firstRow, lastRow = out.lastRow;
+    std::size_t candidates = 0;
+    std::vector<Circle> circles;
+    circles.reserve(maxCircles);
+    const auto count = [&](double x, double y, std::uint32_t look) {
+        const int px = std::clamp(static_cast<int>(x), 0, width - 1);
+        const int py = std::clamp(static_cast<int>(y), firstRow, lastRow);
+        std::uint16_t& n =
+            into[(static_cast<std::size_t>(py - firstRow) * width + px) * classCount + look];
+        n = n == UINT16_MAX ? n : n + 1;
     };
-    const auto onScreen = [&](const Circle& c) {
-        return c.x >= 0 && c.x < w && c.y >= 0 && c.y < h;
+    // Out of the loop over every sphere, which stays small enough to be inlined.
+    const auto keep = [&](const Circle& circle) __attribute__((noinline)) {
+        ++candidates;
+        if (circle.x >= 0 && circle.x < width && circle.y >= 0 && circle.y < height) {
+            count(circle.x, circle.y, circle.look);
+        }
+        if (circles.size() < maxCircles) {
+            circles.push_back(circle);
+            std::push_heap(circles.begin(), circles.end(), larger);
+        } else if (larger(circle, circles.front())) {
+            std::pop_heap(circles.begin(), circles.end(), larger);
+            circles.back() = circle;
+            std::push_heap(circles.begin(), circles.end(), larger);
+        }
     };
-    // Every circle is counted as density as it is met, in the order of the grid, which keeps
-    // the counts' memory in order; the largest, as many as may be drawn, are kept in a heap
-    // (smallest on top), and those drawn are taken off the counts again. Of equals, the first
-    // in the file is the larger, so that which are drawn does not depend on the order met.
-    const auto larger = [](const Circle& l, const Circle& r) {
-        const double lr = std::max(l.rx, l.ry), rr = std::max(r.rx, r.ry);
-        return lr > rr || (lr == rr && l.order < r.order);
+    const auto each = [&](const SphereGrid::Point& p) __attribute__((always_inline)) {
+        double a = p.a, b = p.b, r = p.radius;
+        // A float holds about seven digits: where that is not a fraction of a pixel (far out,
+        // or zoomed deep), the map's own values place the sphere.
+        if (!(std::fabs(a) < limitA && std::fabs(b) < limitB && r < limitR)) {
+            const MapSphere& s = map.spheres[p.index];
+            a = s.x;
+            b = xy ? s.y : s.z;
+            r = std::max(0.0, s.radius);
+        }
+        const double rx = r * view.scaleA, ry = r * view.scaleB;
+        double x = midX + (a - view.centreA) * view.scaleA;
+        double y = midY - (b - view.centreB) * view.scaleB;
+        if (!std::isfinite(x + y)) [[unlikely]] {
+            // A difference past the largest double, or a NaN, which is left out below.
+            x = midX + ViewTransform::pixelsFrom(a, view.centreA, view.scaleA);
+            y = midY - ViewTransform::pixelsFrom(b, view.centreB, view.scaleB);
+        }
+        // Written so that a NaN is left out too.
+        if (!(x + rx >= 0 && x - rx < width && y + ry >= 0 && y - ry < height)) {
+            return;
+        }
+        if (rx < pixelRadius && ry < pixelRadius) {
+            count(x, y, p.look);
+        } else {
+            keep({x, y, rx, ry, p.look, p.index});
+        }
     };
-    // What one part of the search finds: density in rows [firstRow, lastRow] of the picture
-    // (the centres it meets lie there), and its largest circles.
-    struct Part {
-        std::uint16_t* counts = nullptr;
-        std::vector<std::uint16_t> own;
-        int firstRow = 0;
-        int lastRow = 0;
-        std::vector<Circle> circles;
-        std::size_t candidates = 0;
-    };
-    const double halfW = t.size.width() / 2, halfH = t.size.height() / 2;
-    const double exactA = floatExact / t.scaleA, exactB = floatExact / t.scaleB;
-    const double exactR = floatExact / std::max(t.scaleA, t.scaleB);
-    const double a0 = t.aAt(0), b0 = t.bAt(h), a1 = t.aAt(w), b1 = t.bAt(0);
-    const auto search = [&](std::size_t part, std::size_t parts, Part& out) {
-        // What the loop reads and writes, here on this thread's own stack: beside what another
-        // thread writes, it would be fetched again after every write.
-        const ViewTransform view = t;
-        const int width = w, height = h;
-        const double midX = halfW, midY = halfH;
-        const double limitA = exactA, limitB = exactB, limitR = exactR;
-        const bool xy = top;
-        std::uint16_t* const into = out.counts;
-        const int firstRow = out.firstRow, lastRow = out.lastRow;
-        std::size_t candidates = 0;
-        std::vector<Circle> circles;
-        circles.reserve(maxCircles);
-        const auto count = [&](double x, double y, std::uint32_t look) {
-            const int px = std::clamp(static_cast<int>(x), 0, width - 1);
-            const int py = std::clamp(static_cast<int>(y), firstRow, lastRow);
-            std::uint16_t& n =
-                into[(static_cast<std::size_t>(py - firstRow) * width + px) * classCount + look];
-            n = n == UINT16_MAX ? n : n + 1;
-        };
-        // Out of the loop over every sphere, which stays small enough to be inlined.
-        const auto keep = [&](const Circle& circle) __attribute__((noinline)) {
-            ++candidates;
-            if (circle.x >= 0 && circle.x < width && circle.y >= 0 && circle.y < height) {
-                count(circle.x, circle.y, circle.look);
-            }
-            if (circles.size() < maxCircles) {
-                circles.push_back(circle);
-                std::push_heap(circles.begin(), circles.end(), larger);
-            } else if (larger(circle, circles.front())) {
-                std::pop_heap(circles.begin(), circles.end(), larger);
-                circles.back() = circle;
-                std::push_heap(circles.begin(), circles.end(), larger);
-            }
-        };
-        const auto each = [&](const SphereGrid::Point& p) __attribute__((always_inline)) {
-            double a = p.a, b = p.b, r = p.radius;
-            // A float holds about seven digits: where that is not a fraction of a pixel (far
-            // out, or zoomed deep), the map's own values place the sphere.
-            if (!(std::fabs(a) < limitA && std::fabs(b) < limitB && r < limitR)) {
-                const MapSphere& s = map.spheres[p.index];
-                a = s.x;
-                b = xy ? s.y : s.z;
-                r = std::max(0.0, s.radius);
-            }
-            const double rx = r * view.scaleA, ry = r * view.scaleB;
-            double x = midX + (a - view.centreA) * view.scaleA;
-            double y = midY - (b - view.centreB) * view.scaleB;
-            if (!std::isfinite(x + y)) [[unlikely]] {
-                // A difference past the largest double, or a NaN, which is left out below.
-                x = midX + ViewTransform::pixelsFrom(a, view.centreA, view.scaleA);
-                y = midY - ViewTransform::pixelsFrom(b, view.centreB, view.scaleB);
-            }
-            // Written so that a NaN is left out too.
-            if (!(x + rx >= 0 && x - rx < width && y + ry >= 0 && y - ry < height)) {
-                return;
-            }
-            if (rx < pixelRadius && ry < pixelRadius) {
-                count(x, y, p.look);
-            } else {
-                keep({x, y, rx, ry, p.look, p.index});
-            }
-        };
-        grid.forEachNear(a0, b0, a1, b1, part, parts, each);
-        out.candidates = candidates;
-        out.circles = std::move(circles);
-    };
-    // A crowded map is searched on several cores, in bands of rows: the part of the first
-    // counts into the picture's counts, the others into their own rows, added after.
-    const std::size_t parts =
-        map.spheres.size() < minSharedSearch
-            ? 1
-            : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, maxSearchParts);
-    std::vector<Part> found(parts);
-    found[0].counts = counts.data();
-    found[0].lastRow = h - 1;
+    grid.forEachNear(t.aAt(0), t.bAt(h), t.aAt(w), t.bAt(0), part, parts, each);
+    out.candidates = candidates;
+    out.circles = std::move(circles);
+}
+
+// The parts of a search after the first, each counting into rows of its own: the rows the
+// centres it gives may lie in.
+void prepareParts(const SphereGrid& grid, const ViewTransform& t, int w, int h,
+                  std::vector<SearchPart>& found) {
+    const std::size_t parts = found.size();
+    const double halfH = t.size.height() / 2;
     for (std::size_t p = 1; p < parts; ++p) {
-        const auto [lowest, highest] = grid.centresOf(b0, b1, p, parts);
+        const auto [lowest, highest] = grid.centresOf(t.bAt(h), t.bAt(0), p, parts);
         // A row more each side for the rounding of floats and of rows.
         const double upper = halfH - (highest - t.centreB) * t.scaleB;
         const double lower = halfH - (lowest - t.centreB) * t.scaleB;
-        Part& part = found[p];
+        SearchPart& part = found[p];
         part.firstRow =
             std::isfinite(upper) ? static_cast<int>(std::clamp(upper - 2, 0.0, h - 1.0)) : 0;
         part.lastRow =
@@ -318,41 +306,70 @@ void drawSpheres(QPainter& painter, const MapData& map, SphereGrid::Plane plane,
                         0);
         part.counts = part.own.data();
     }
+}
+
+// The search pass: every sphere near the view met once, a crowded map on several cores in bands
+// of rows. The part of the first counts into the picture's counts, the others into their own
+// rows, added after.
+SeenSpheres searchSpheres(const MapData& map, SphereGrid::Plane plane, const ViewTransform& t,
+                          int w, int h) {
+    const SphereGrid& grid = plane == SphereGrid::Plane::XY ? map.top : map.side;
+    const bool top = plane == SphereGrid::Plane::XY;
+    SeenSpheres seen{
+        w, h, std::vector<std::uint16_t>(static_cast<std::size_t>(w) * h * classCount, 0), {}, 0};
+    const std::size_t parts =
+        map.spheres.size() < minSharedSearch
+            ? 1
+            : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, maxSearchParts);
+    std::vector<SearchPart> found(parts);
+    found[0].counts = seen.counts.data();
+    found[0].lastRow = h - 1;
+    prepareParts(grid, t, w, h, found);
+    const auto search = [&](std::size_t part, SearchPart& out) {
+        searchPart(map, grid, top, t, w, h, part, parts, out);
+    };
     {
         std::vector<std::thread> threads;
         for (std::size_t p = 1; p < parts; ++p) {
             try {
-                threads.emplace_back(search, p, parts, std::ref(found[p]));
+                threads.emplace_back(search, p, std::ref(found[p]));
             } catch (const std::system_error&) {
-                search(p, parts, found[p]); // no thread to be had: here, then
+                search(p, found[p]); // no thread to be had: here, then
             }
         }
-        search(0, parts, found[0]);
+        search(0, found[0]);
         for (std::thread& thread : threads) {
             thread.join();
         }
     }
-    std::vector<Circle> circles = std::move(found[0].circles);
-    std::size_t candidates = found[0].candidates;
+    seen.circles = std::move(found[0].circles);
+    seen.candidates = found[0].candidates;
     for (std::size_t p = 1; p < parts; ++p) {
-        const Part& part = found[p];
+        const SearchPart& part = found[p];
         std::uint16_t* into =
-            counts.data() + static_cast<std::size_t>(part.firstRow) * w * classCount;
+            seen.counts.data() + static_cast<std::size_t>(part.firstRow) * w * classCount;
         for (std::size_t i = 0; i < part.own.size(); ++i) {
             into[i] = static_cast<std::uint16_t>(
                 std::min<unsigned>(UINT16_MAX, unsigned{into[i]} + part.own[i]));
         }
-        circles.insert(circles.end(), part.circles.begin(), part.circles.end());
-        candidates += part.candidates;
+        seen.circles.insert(seen.circles.end(), part.circles.begin(), part.circles.end());
+        seen.candidates += part.candidates;
     }
-    if (circles.size() > maxCircles) {
-        std::nth_element(circles.begin(), circles.begin() + maxCircles, circles.end(), larger);
-        circles.resize(maxCircles);
+    if (seen.circles.size() > maxCircles) {
+        std::nth_element(seen.circles.begin(), seen.circles.begin() + maxCircles,
+                         seen.circles.end(), larger);
+        seen.circles.resize(maxCircles);
     }
+    return seen;
+}
 
-    // The largest on screen are drawn, as they hide the most and are seen first, as many as the
-    // budget allows, smoothed if all of them can be; the rest are counted as density, as if
-    // they were small.
+// The budget's pass: the largest on screen are drawn, as they hide the most and are seen first,
+// as many as the budget allows, smoothed if all of them can be; the rest are counted as density,
+// as if they were small. Leaves the circles to draw, largest first, those drawn taken off the
+// counts; true if they are to be smoothed.
+bool chooseCircles(SeenSpheres& seen) {
+    const int w = seen.w, h = seen.h;
+    std::vector<Circle>& circles = seen.circles;
     std::sort(circles.begin(), circles.end(), larger);
     const double viewArea = static_cast<double>(w) * h;
     const auto affordable = [&](bool smooth) {
@@ -369,19 +386,30 @@ void drawSpheres(QPainter& painter, const MapData& map, SphereGrid::Plane plane,
         return n;
     };
     std::size_t drawn = affordable(true);
-    const bool smooth = drawn == candidates;
+    const bool smooth = drawn == seen.candidates;
     if (!smooth) {
         drawn = affordable(false);
     }
     circles.resize(drawn);
+    // A counted sphere is a dot of two by two pixels, so that none is less than two across: it
+    // is counted at the top left of the four nearest its centre.
     for (const Circle& c : circles) {
-        std::uint16_t& n = counted(c.x, c.y, c.look);
-        if (onScreen(c) && n > 0) {
+        // Truncated, not floored: they differ below zero only, which is clamped to it anyway.
+        const int px = std::clamp(static_cast<int>(c.x - 0.5), 0, w - 1);
+        const int py = std::clamp(static_cast<int>(c.y - 0.5), 0, h - 1);
+        std::uint16_t& n =
+            seen.counts[(static_cast<std::size_t>(py) * w + px) * classCount + c.look];
+        const bool onScreen = c.x >= 0 && c.x < w && c.y >= 0 && c.y < h;
+        if (onScreen && n > 0) {
             --n;
         }
     }
+    return smooth;
+}
+
+// The circles' pass, overlaps last, on top of what they overlap.
+void drawCircles(QPainter& painter, std::vector<Circle>& circles, bool smooth, int w, int h) {
     painter.setRenderHint(QPainter::Antialiasing, smooth);
-    // Overlaps last, on top of what they overlap.
     std::stable_partition(circles.begin(), circles.end(), [](const Circle& c) {
         return static_cast<Class>(c.look) != OverlapClass;
     });
@@ -404,9 +432,14 @@ void drawSpheres(QPainter& painter, const MapData& map, SphereGrid::Plane plane,
         painter.drawEllipse(QPointF(circle.x, circle.y), std::max(circle.rx, 1.0),
                             std::max(circle.ry, 1.0));
     }
-    // Pixels over the circles, so that small spheres inside large ones still show: the colour
-    // of the class most of them are, brighter the more there are; overlaps win, as they are what
-    // a map maker looks for.
+}
+
+// The density's pass: pixels over the circles, so that small spheres inside large ones still
+// show, in the colour of the class most of them are, brighter the more there are; overlaps win,
+// as they are what a map maker looks for.
+void drawDensity(QPainter& painter, const SeenSpheres& seen) {
+    const int w = seen.w, h = seen.h;
+    const std::vector<std::uint16_t>& counts = seen.counts;
     // Brightness reaches its full at eight spheres a pixel: one colour a class and count, made
     // once, rather than a logarithm a pixel.
     constexpr int fullAt = 8;
@@ -457,6 +490,21 @@ void drawSpheres(QPainter& painter, const MapData& map, SphereGrid::Plane plane,
     painter.drawImage(QPointF(0, 0), pixels);
 }
 
+// Every sphere to scale, in four passes: the search, the circles the budget allows, the circles
+// drawn and the density over them.
+void drawSpheres(QPainter& painter, const MapData& map, SphereGrid::Plane plane,
+                 const ViewTransform& t) {
+    const int w = static_cast<int>(t.size.width());
+    const int h = static_cast<int>(t.size.height());
+    if (w <= 0 || h <= 0) {
+        return;
+    }
+    SeenSpheres seen = searchSpheres(map, plane, t, w, h);
+    const bool smooth = chooseCircles(seen);
+    drawCircles(painter, seen.circles, smooth, w, h);
+    drawDensity(painter, seen);
+}
+
 void drawCentre(QPainter& painter, const ViewTransform& t) {
     const QPointF at = t.toScreen(0, 0);
     // Far off the view, the painter's arithmetic would overflow: nothing of it shows there.
@@ -469,6 +517,65 @@ void drawCentre(QPainter& painter, const ViewTransform& t) {
     painter.drawLine(at + QPointF(-8, 0), at + QPointF(8, 0));
     painter.drawLine(at + QPointF(0, -8), at + QPointF(0, 8));
     painter.drawEllipse(at, 4.0, 4.0);
+}
+
+// The legend, in the corner opposite the caption's box when there is room beside it; else under
+// it, its keys wrapped onto as many rows as the view's width needs.
+void drawLegend(QPainter& painter, const ViewTransform& t, const QRectF& box) {
+    const QFontMetrics metrics = painter.fontMetrics();
+    std::vector<std::pair<QColor, QString>> keys;
+    for (const MapLook look : {MapLook::Asteroid, MapLook::DustCloud, MapLook::Overlap}) {
+        const LookStyle& style = styleOf(look);
+        keys.emplace_back(qColour(style.colour), QObject::tr(style.key));
+    }
+    const double dot = metrics.height() * 0.6;
+    const double rowHeight = metrics.height() + 6;
+    const auto keyWidth = [&](const QString& text) {
+        return dot + 4 + metrics.horizontalAdvance(text) + 10;
+    };
+    double width = 8;
+    for (const auto& [colour, text] : keys) {
+        width += keyWidth(text);
+    }
+    // Each key's place from the legend's top left.
+    std::vector<QPointF> places;
+    QRectF legend(t.size.width() - width - 4, 4, width, rowHeight);
+    if (legend.left() > box.right() + 8) {
+        double x = 8;
+        for (const auto& [colour, text] : keys) {
+            places.emplace_back(x, 0);
+            x += keyWidth(text);
+        }
+    } else {
+        const double room = t.size.width() - 8;
+        double x = 8, y = 0;
+        width = 0;
+        for (const auto& [colour, text] : keys) {
+            if (x > 8 && x + keyWidth(text) > room) {
+                x = 8;
+                y += rowHeight;
+            }
+            places.emplace_back(x, y);
+            x += keyWidth(text);
+            width = std::max(width, x);
+        }
+        legend = QRectF(std::max(4.0, t.size.width() - width - 4), box.bottom() + 4, width,
+                        y + rowHeight);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(mapColours::textShade);
+    painter.drawRoundedRect(legend, 3, 3);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto& [colour, text] = keys[i];
+        const QRectF row(legend.left() + places[i].x(), legend.top() + places[i].y(), 0, rowHeight);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawRect(QRectF(row.left(), row.center().y() - dot / 2, dot, dot));
+        painter.setPen(mapColours::label);
+        const double advance = metrics.horizontalAdvance(text);
+        painter.drawText(QRectF(row.left() + dot + 4, row.top(), advance + 1, rowHeight),
+                         Qt::AlignVCenter | Qt::AlignLeft, text);
+    }
 }
 
 } // namespace
@@ -536,66 +643,12 @@ void drawOverlay(QPainter& painter, const MapData* map, SphereGrid::Plane plane,
     const QFontMetrics metrics = painter.fontMetrics();
     const QRectF box(4, 4, metrics.horizontalAdvance(caption) + 12, metrics.height() + 6);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 170));
+    painter.setBrush(mapColours::textShade);
     painter.drawRoundedRect(box, 3, 3);
     painter.setPen(mapColours::label);
     painter.drawText(box, Qt::AlignCenter, caption);
 
-    // The legend, in the corner opposite the caption when there is room beside it; else under
-    // it, its keys wrapped onto as many rows as the view's width needs.
-    std::vector<std::pair<QColor, QString>> keys;
-    for (const MapLook look : {MapLook::Asteroid, MapLook::DustCloud, MapLook::Overlap}) {
-        const LookStyle& style = styleOf(look);
-        keys.emplace_back(qColour(style.colour), QObject::tr(style.key));
-    }
-    const double dot = metrics.height() * 0.6;
-    const double rowHeight = metrics.height() + 6;
-    const auto keyWidth = [&](const QString& text) {
-        return dot + 4 + metrics.horizontalAdvance(text) + 10;
-    };
-    double width = 8;
-    for (const auto& [colour, text] : keys) {
-        width += keyWidth(text);
-    }
-    // Each key's place from the legend's top left.
-    std::vector<QPointF> places;
-    QRectF legend(t.size.width() - width - 4, 4, width, rowHeight);
-    if (legend.left() > box.right() + 8) {
-        double x = 8;
-        for (const auto& [colour, text] : keys) {
-            places.emplace_back(x, 0);
-            x += keyWidth(text);
-        }
-    } else {
-        const double room = t.size.width() - 8;
-        double x = 8, y = 0;
-        width = 0;
-        for (const auto& [colour, text] : keys) {
-            if (x > 8 && x + keyWidth(text) > room) {
-                x = 8;
-                y += rowHeight;
-            }
-            places.emplace_back(x, y);
-            x += keyWidth(text);
-            width = std::max(width, x);
-        }
-        legend = QRectF(std::max(4.0, t.size.width() - width - 4), box.bottom() + 4, width,
-                        y + rowHeight);
-    }
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 170));
-    painter.drawRoundedRect(legend, 3, 3);
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const auto& [colour, text] = keys[i];
-        const QRectF row(legend.left() + places[i].x(), legend.top() + places[i].y(), 0, rowHeight);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour);
-        painter.drawRect(QRectF(row.left(), row.center().y() - dot / 2, dot, dot));
-        painter.setPen(mapColours::label);
-        const double advance = metrics.horizontalAdvance(text);
-        painter.drawText(QRectF(row.left() + dot + 4, row.top(), advance + 1, rowHeight),
-                         Qt::AlignVCenter | Qt::AlignLeft, text);
-    }
+    drawLegend(painter, t, box);
     painter.restore();
 }
 

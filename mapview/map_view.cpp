@@ -154,7 +154,7 @@ void MapView::paintEvent(QPaintEvent*) {
         ground.moveTop(
             std::clamp(centre.y() + 16, 4.0, std::max(4.0, height() - ground.height() - 4)));
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 170));
+        painter.setBrush(mapColours::textShade);
         painter.drawRoundedRect(ground, 3, 3);
         painter.setPen(mapColours::label);
         painter.drawText(ground, Qt::AlignCenter | Qt::TextWordWrap, hint);

@@ -44,7 +44,6 @@
 #include <QSvgGenerator>
 #include <QThread>
 #include <QToolBar>
-#include <sys/stat.h>
 #include <utility>
 
 namespace talvane {
@@ -80,26 +79,8 @@ void tipWithShortcut(QAction* action) {
 
 } // namespace
 
-MapWindow::FileState MapWindow::FileState::of(const QString& path) {
-    FileState state;
-    struct stat info {};
-    if (::stat(localPath(path).c_str(), &info) == 0) {
-        const auto ns = [](const timespec& t) {
-            return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
-        };
-        state = {true,
-                 static_cast<unsigned>(info.st_mode & S_IFMT),
-                 static_cast<std::uint64_t>(info.st_dev),
-                 static_cast<std::uint64_t>(info.st_ino),
-                 static_cast<std::int64_t>(info.st_size),
-                 ns(info.st_mtim),
-                 ns(info.st_ctim)};
-    }
-    return state;
-}
-
-bool MapWindow::FileState::regular() const {
-    return exists && type == S_IFREG;
+MapWindow::FileState MapWindow::stateOf(const QString& path) {
+    return FileStamp::ofPath(localPath(path));
 }
 
 struct MapWindow::Load {
@@ -149,7 +130,7 @@ MapWindow::MapWindow(QWidget* parent) : QMainWindow(parent) {
     connect(&m_changeDelay, &QTimer::timeout, this, &MapWindow::fileChanged);
     m_poll.setInterval(1000);
     connect(&m_poll, &QTimer::timeout, this, [this] {
-        if (!m_load && !m_path.isEmpty() && FileState::of(m_path) != m_readState) {
+        if (!m_load && !m_path.isEmpty() && stateOf(m_path) != m_readState) {
             m_fileTouched = true;
             m_changeDelay.start();
         }
@@ -407,7 +388,7 @@ void MapWindow::startLoad(const QString& path, bool reload) {
     load->path = path;
     load->reload = reload;
     load->started.start();
-    load->state = FileState::of(path);
+    load->state = stateOf(path);
     if (path == m_path) {
         m_readState = load->state;
     }
@@ -686,8 +667,8 @@ bool MapWindow::exportPicture(const QString& path, QString* error) {
     // Never waiting on another program's lock, which would freeze the window.
     OutputFile file(localPath(path), OutputFile::Mode::Replace, OutputFile::WhenLocked::Refuse);
     const QByteArray& bytes = picture.buffer();
-    if (!file.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))) ||
-        !file.finish() || !file.commit()) {
+    if (!file.writeWhole(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
         *error = tr("The picture was not exported: %1").arg(QString::fromLocal8Bit(file.error()));
         return false;
     }
@@ -774,7 +755,7 @@ void MapWindow::watch(const QString& path) {
     }
     // A file replaced by renaming another onto it is a new file: watched again each time. A
     // folder or a pipe in its place is left to the folder's watch.
-    if (!m_watcher.files().contains(path) && FileState::of(path).regular()) {
+    if (!m_watcher.files().contains(path) && isRegular(stateOf(path))) {
         m_watcher.addPath(path);
     }
 }
@@ -784,18 +765,18 @@ void MapWindow::fileChanged() {
         return;
     }
     const bool touched = std::exchange(m_fileTouched, false);
-    if (std::exchange(m_ownWrite, false) && FileState::of(m_path) == m_readState) {
+    if (std::exchange(m_ownWrite, false) && stateOf(m_path) == m_readState) {
         // The window's own write, read again already: only the watch is set again.
         m_watcher.removePath(m_path);
         watch(m_path);
         emit ownWriteSeen();
         return;
     }
-    if (!touched && FileState::of(m_path) == m_readState) {
+    if (!touched && stateOf(m_path) == m_readState) {
         watch(m_path); // another file of its folder changed
         return;
     }
-    if (FileState::of(m_path).exists) {
+    if (stateOf(m_path)) {
         m_reappear.stop(); // back, as its folder's watch tells
         m_watcher.removePath(m_path);
         watch(m_path);
@@ -812,7 +793,7 @@ void MapWindow::reloadOwnWrite() {
 }
 
 void MapWindow::checkReappeared() {
-    if (FileState::of(m_path).exists) {
+    if (stateOf(m_path)) {
         m_reappear.stop();
         watch(m_path);
         startLoad(m_path, m_state->map() != nullptr);

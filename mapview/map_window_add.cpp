@@ -146,7 +146,7 @@ void MapWindow::newMap() {
 std::variant<MapWindow::Addition, QString> MapWindow::appendAddition(const std::string& bytes) {
     // A pipe or a device is read once, as it comes: what it gave cannot be added to.
     const std::optional<FileVersion> expected = m_editor->version();
-    if (!m_readState.regular() || !expected) {
+    if (!isRegular(m_readState) || !expected) {
         return tr("%1 is not a regular file: the spheres can be added only to a file that the "
                   "window can read again.")
             .arg(shownPath(m_path));
@@ -173,7 +173,7 @@ std::variant<MapWindow::Addition, QString> MapWindow::appendAddition(const std::
     if (before != *expected) {
         return changed;
     }
-    if (!file.write(bytes) || !file.finish() || !file.commit()) {
+    if (!file.writeWhole(bytes)) {
         return file.changedMeanwhile() ? changed : QString::fromLocal8Bit(file.error());
     }
     // A line end written first, after a last line without one, is part of the change: undone,
@@ -210,7 +210,7 @@ bool MapWindow::writeNewMap(const std::string& text, std::size_t count) {
                         .arg(shownPath(path)));
         return false;
     }
-    if (!file.write(text) || !file.finish() || !file.commit()) {
+    if (!file.writeWhole(text)) {
         showProblem(QString::fromLocal8Bit(file.error()));
         return false;
     }

@@ -1,6 +1,6 @@
 #include "talvane/view_state.h"
 
-#include "talvane/selection.h"
+#include "talvane/chosen_spheres.h"
 
 #include <algorithm>
 #include <cmath>

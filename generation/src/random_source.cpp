@@ -16,4 +16,11 @@ float RandomSource::drawUnit() {
 
 ClockRandomSource::ClockRandomSource() : m_state(detail::clockTicks()) {}
 
+std::unique_ptr<RandomSource> randomSourceOf(std::optional<std::uint64_t> seed) {
+    if (seed) {
+        return std::make_unique<SeededRandomSource>(*seed);
+    }
+    return std::make_unique<ClockRandomSource>();
+}
+
 } // namespace talvane

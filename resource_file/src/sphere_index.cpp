@@ -385,29 +385,21 @@ bool SphereIndex::insert(const Sphere& sphere, Id id) {
     return true;
 }
 
-// An in-place bucket sort by slot: each swap puts one sphere where it belongs, so the pass
-// needs no second array of spheres. A first pass by runs of slots keeps its swaps among a few
-// places at a time (one by slot swaps across the whole array, a cache miss each); the runs are
-// then sorted by slot and by id on threads of their own, being apart in memory.
-void SphereIndex::sortLevel(Level& level) {
-    level.dropCurve();
-    std::vector<std::uint32_t>().swap(level.heads);
-    std::vector<std::uint32_t>().swap(level.next);
-    std::vector<std::uint32_t>().swap(level.offsets);
-    const std::size_t slots = slotsFor(level.count);
+// How many spheres each slot holds, summed into the slots' offsets: slot s's spheres are to lie
+// at [offsets[s], offsets[s + 1]).
+std::vector<std::uint32_t> SphereIndex::countSlots(const Level& level, std::size_t slots,
+                                                   std::size_t parts) const {
     const std::size_t mask = slots - 1;
     const auto slotAt = [&](std::uint32_t i) {
         return slotOf(cellOf(sphereOf(level.at(i)), level.inverse), mask);
     };
-    const std::size_t parts = level.count < (1u << 16) ? 1 : usableCores();
-    const auto onParts = [parts](const auto& job) { runOnParts(parts, job); };
     std::vector<std::uint32_t> offsets(slots + 1, 0);
     if (parts == 1) {
         for (std::uint32_t i = 0; i < level.count; ++i) {
             ++offsets[slotAt(i) + 1];
         }
     } else {
-        onParts([&](std::size_t part) {
+        runOnParts(parts, [&](std::size_t part) {
             const auto bound = [&](std::size_t p) {
                 return static_cast<std::uint32_t>(std::uint64_t{level.count} * p / parts);
             };
@@ -438,48 +430,74 @@ void SphereIndex::sortLevel(Level& level) {
     for (std::size_t s = 0; s < slots; ++s) {
         offsets[s + 1] += offsets[s];
     }
-    // Puts each sphere of [first, last) slots' places into its slot >> shift run.
-    const auto place = [&](std::size_t first, std::size_t last, unsigned shift) {
-        const std::size_t runs = (last - first) >> shift;
-        std::vector<std::uint32_t> fill(runs);
-        for (std::size_t r = 0; r < runs; ++r) {
-            fill[r] = offsets[first + (r << shift)];
-        }
-        for (std::size_t r = 0; r < runs; ++r) {
-            const std::uint32_t end = offsets[first + ((r + 1) << shift)];
-            while (fill[r] < end) {
-                const std::size_t home = (slotAt(fill[r]) - first) >> shift;
-                if (home == r) {
-                    ++fill[r];
-                } else {
-                    std::swap(level.at(fill[r]), level.at(fill[home]++));
-                }
-            }
-        }
+    return offsets;
+}
+
+// Puts each sphere of [first, last) slots' places into its slot >> shift run.
+void SphereIndex::placeBySlot(Level& level, const std::vector<std::uint32_t>& offsets,
+                              std::size_t first, std::size_t last, unsigned shift) const {
+    const std::size_t mask = offsets.size() - 2;
+    const auto slotAt = [&](std::uint32_t i) {
+        return slotOf(cellOf(sphereOf(level.at(i)), level.inverse), mask);
     };
-    // Within a slot by id, so that a search among the ids below one stops at the first above.
-    const auto byId = [&](std::size_t first, std::size_t last) {
-        std::vector<Stored> run;
-        for (std::size_t s = first; s < last; ++s) {
-            const std::uint32_t begin = offsets[s];
-            const std::uint32_t end = offsets[s + 1];
-            bool ordered = true;
-            for (std::uint32_t i = begin + 1; i < end && ordered; ++i) {
-                ordered = level.at(i - 1).id <= level.at(i).id;
-            }
-            if (ordered) {
-                continue;
-            }
-            run.clear();
-            for (std::uint32_t i = begin; i < end; ++i) {
-                run.push_back(level.at(i));
-            }
-            std::sort(run.begin(), run.end(),
-                      [](const Stored& a, const Stored& b) { return a.id < b.id; });
-            for (std::uint32_t i = begin; i < end; ++i) {
-                level.at(i) = run[i - begin];
+    const std::size_t runs = (last - first) >> shift;
+    std::vector<std::uint32_t> fill(runs);
+    for (std::size_t r = 0; r < runs; ++r) {
+        fill[r] = offsets[first + (r << shift)];
+    }
+    for (std::size_t r = 0; r < runs; ++r) {
+        const std::uint32_t end = offsets[first + ((r + 1) << shift)];
+        while (fill[r] < end) {
+            const std::size_t home = (slotAt(fill[r]) - first) >> shift;
+            if (home == r) {
+                ++fill[r];
+            } else {
+                std::swap(level.at(fill[r]), level.at(fill[home]++));
             }
         }
+    }
+}
+
+// Within a slot by id, so that a search among the ids below one stops at the first above.
+void SphereIndex::sortSlotsById(Level& level, const std::vector<std::uint32_t>& offsets,
+                                std::size_t first, std::size_t last) {
+    std::vector<Stored> run;
+    for (std::size_t s = first; s < last; ++s) {
+        const std::uint32_t begin = offsets[s];
+        const std::uint32_t end = offsets[s + 1];
+        bool ordered = true;
+        for (std::uint32_t i = begin + 1; i < end && ordered; ++i) {
+            ordered = level.at(i - 1).id <= level.at(i).id;
+        }
+        if (ordered) {
+            continue;
+        }
+        run.clear();
+        for (std::uint32_t i = begin; i < end; ++i) {
+            run.push_back(level.at(i));
+        }
+        std::sort(run.begin(), run.end(),
+                  [](const Stored& a, const Stored& b) { return a.id < b.id; });
+        for (std::uint32_t i = begin; i < end; ++i) {
+            level.at(i) = run[i - begin];
+        }
+    }
+}
+
+// An in-place bucket sort by slot: each swap puts one sphere where it belongs, so the pass
+// needs no second array of spheres. A first pass by runs of slots keeps its swaps among a few
+// places at a time (one by slot swaps across the whole array, a cache miss each); the runs are
+// then sorted by slot and by id on threads of their own, being apart in memory.
+void SphereIndex::sortLevel(Level& level) {
+    level.dropCurve();
+    std::vector<std::uint32_t>().swap(level.heads);
+    std::vector<std::uint32_t>().swap(level.next);
+    std::vector<std::uint32_t>().swap(level.offsets);
+    const std::size_t slots = slotsFor(level.count);
+    const std::size_t parts = level.count < (1u << 16) ? 1 : usableCores();
+    std::vector<std::uint32_t> offsets = countSlots(level, slots, parts);
+    const auto place = [&](std::size_t first, std::size_t last, unsigned shift) {
+        placeBySlot(level, offsets, first, last, shift);
     };
     // With threads to share the rest, the first pass, which is not shared, sorts into a few long
     // runs rather than many short ones: its swaps then write to few places at a time, which
@@ -489,7 +507,7 @@ void SphereIndex::sortLevel(Level& level) {
     constexpr std::size_t shortRun = std::size_t{1} << shortRunBits;
     if (slots <= shortRun) {
         place(0, slots, 0);
-        byId(0, slots);
+        sortSlotsById(level, offsets, 0, slots);
     } else {
         // On one core, a pass fewer instead.
         const unsigned runBits =
@@ -500,7 +518,7 @@ void SphereIndex::sortLevel(Level& level) {
         place(0, slots, runBits);
         const std::size_t runs = slots / runSlots;
         std::atomic<std::size_t> nextRun{0};
-        onParts([&](std::size_t) {
+        runOnParts(parts, [&](std::size_t) {
             for (std::size_t run; (run = nextRun.fetch_add(1)) < runs;) {
                 const std::size_t first = run * runSlots;
                 if (runSlots > shortRun) {
@@ -509,7 +527,7 @@ void SphereIndex::sortLevel(Level& level) {
                 for (std::size_t at = first; at < first + runSlots; at += shortRun) {
                     place(at, at + shortRun, 0);
                 }
-                byId(first, first + runSlots);
+                sortSlotsById(level, offsets, first, first + runSlots);
             }
         });
     }
@@ -991,39 +1009,109 @@ void SphereIndex::forEachCellIn(
     }
 }
 
-void SphereIndex::forEachOverlappingInClassIn(std::size_t part, std::size_t parts,
+namespace {
+
+// A slot of more spheres than this holds a crowd: its spheres search on their own.
+constexpr std::uint32_t fewInSlot = 32;
+
+} // namespace
+
+// Not settled: each sphere searches on its own.
+void SphereIndex::forEachOverlappingUnsettled(const Level& level, std::size_t part,
+                                              std::size_t parts,
                                               const std::function<void(Id)>& overlapping) const {
-    // A slot of more spheres than this holds a crowd: its spheres search on their own.
-    constexpr std::uint32_t fewInSlot = 32;
-    for (const Level& level : m_levels) {
-        if (level.offsets.empty() || level.sorted < level.count || !level.heads.empty()) {
-            // Not settled: each sphere searches on its own.
-            const auto bound = [&](std::size_t p) {
-                return static_cast<std::uint32_t>(std::uint64_t{level.count} * p / parts);
-            };
-            for (std::uint32_t i = bound(part); i < bound(part + 1); ++i) {
-                const Id self = level.at(i).id;
-                const auto other = [self](Id id, const Sphere&) { return id != self; };
-                if (visitLevel(level, sphereOf(level.at(i)), 0.0, nullptr, other)) {
-                    overlapping(self);
-                }
-            }
+    const auto bound = [&](std::size_t p) {
+        return static_cast<std::uint32_t>(std::uint64_t{level.count} * p / parts);
+    };
+    for (std::uint32_t i = bound(part); i < bound(part + 1); ++i) {
+        const Id self = level.at(i).id;
+        const auto other = [self](Id id, const Sphere&) { return id != self; };
+        if (visitLevel(level, sphereOf(level.at(i)), 0.0, nullptr, other)) {
+            overlapping(self);
+        }
+    }
+}
+
+// Sphere i, of the few of its slot [begin, end), tests the pairs it is to test: with the later
+// spheres of its own cell and the spheres of the later cells within reach, and looks among the
+// crowds within reach for its own sake. Any sphere found to overlap is called for, it too.
+void SphereIndex::testAmongFew(const Level& level, std::uint32_t i, std::uint32_t begin,
+                               std::uint32_t end, const Sphere& a, double reach,
+                               const std::function<void(Id)>& overlapping) const {
+    const double inverse = level.inverse;
+    const std::size_t mask = level.offsets.size() - 2;
+    const auto crowded = [&](std::size_t slot) {
+        return level.offsets[slot + 1] - level.offsets[slot] > fewInSlot;
+    };
+    // Cells in the order (z, y, x): a pair of spheres of few is tested from the earlier.
+    const auto after = [](const Cell& l, const Cell& r) {
+        return l.z != r.z ? l.z > r.z : l.y != r.y ? l.y > r.y : l.x > r.x;
+    };
+    const Cell home = cellOf(a, inverse);
+    bool met = false;
+    for (std::uint32_t j = begin; j < end; ++j) {
+        const Stored& s = level.at(j);
+        const Sphere b = sphereOf(s);
+        if (j <= i || cellOf(b, inverse) != home) {
             continue;
         }
-        const double inverse = level.inverse;
-        const double cellSize = 1.0 / inverse; // a power of two: exact
-        const std::size_t mask = level.offsets.size() - 2;
-        const auto crowded = [&](std::size_t slot) {
-            return level.offsets[slot + 1] - level.offsets[slot] > fewInSlot;
-        };
+        if (closerThan(a, b, 0.0)) {
+            overlapping(s.id);
+            met = true;
+        }
+    }
+    const Cell lo{cellOf(a.x - reach, inverse), cellOf(a.y - reach, inverse),
+                  cellOf(a.z - reach, inverse)};
+    const Cell hi{cellOf(a.x + reach, inverse), cellOf(a.y + reach, inverse),
+                  cellOf(a.z + reach, inverse)};
+    Cell cell{};
+    for (cell.z = lo.z; cell.z <= hi.z; ++cell.z) {
+        for (cell.y = lo.y; cell.y <= hi.y; ++cell.y) {
+            for (cell.x = lo.x; cell.x <= hi.x; ++cell.x) {
+                if (cell == home) {
+                    continue;
+                }
+                const std::size_t there = slotOf(cell, mask);
+                const bool crowd = crowded(there);
+                const bool later = after(cell, home);
+                if (!crowd && !later) {
+                    continue; // the pairs with that cell's spheres are tested there
+                }
+                if (crowd && met) {
+                    continue; // only this sphere's own mark was to be had there
+                }
+                for (std::uint32_t j = level.offsets[there]; j < level.offsets[there + 1]; ++j) {
+                    const Stored& s = level.at(j);
+                    const Sphere b = sphereOf(s);
+                    if (cellOf(b, inverse) != cell || !closerThan(a, b, 0.0)) {
+                        continue;
+                    }
+                    overlapping(s.id);
+                    met = true;
+                    if (crowd) {
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    if (met) {
+        overlapping(level.at(i).id);
+    }
+}
+
+void SphereIndex::forEachOverlappingInClassIn(std::size_t part, std::size_t parts,
+                                              const std::function<void(Id)>& overlapping) const {
+    for (const Level& level : m_levels) {
+        if (level.offsets.empty() || level.sorted < level.count || !level.heads.empty()) {
+            forEachOverlappingUnsettled(level, part, parts, overlapping);
+            continue;
+        }
+        const double cellSize = 1.0 / level.inverse; // a power of two: exact
         // Whether a sphere searches on its own: in a crowd, or in a class whose spheres reach
         // past the next cells (the largest, whose radii have no bound).
         const bool wide = !(level.maxRadius + level.maxRadius <= cellSize);
         const auto onItsOwn = [wide](bool inCrowd) { return inCrowd || wide; };
-        // Cells in the order (z, y, x): a pair of spheres of few is tested from the earlier.
-        const auto after = [](const Cell& a, const Cell& b) {
-            return a.z != b.z ? a.z > b.z : a.y != b.y ? a.y > b.y : a.x > b.x;
-        };
         for (std::size_t slot = shareOf(level, part, parts), last = shareOf(level, part + 1, parts);
              slot < last; ++slot) {
             const std::uint32_t begin = level.offsets[slot];
@@ -1044,61 +1132,10 @@ void SphereIndex::forEachOverlappingInClassIn(std::size_t part, std::size_t part
                 if (!(reach > 0)) {
                     continue; // no room between centres for an overlap
                 }
-                // Any sphere found to overlap is called for. Of two spheres of few in a cell, the
-                // one in the earlier cell, or earlier in one cell, tests the pair; the spheres of
-                // a crowd search on their own, and are looked among for this sphere's sake.
-                const Cell home = cellOf(a, inverse);
-                bool met = false;
-                for (std::uint32_t j = begin; j < end; ++j) {
-                    const Stored& s = level.at(j);
-                    const Sphere b = sphereOf(s);
-                    if (j <= i || cellOf(b, inverse) != home) {
-                        continue;
-                    }
-                    if (closerThan(a, b, 0.0)) {
-                        overlapping(s.id);
-                        met = true;
-                    }
-                }
-                const Cell lo{cellOf(a.x - reach, inverse), cellOf(a.y - reach, inverse),
-                              cellOf(a.z - reach, inverse)};
-                const Cell hi{cellOf(a.x + reach, inverse), cellOf(a.y + reach, inverse),
-                              cellOf(a.z + reach, inverse)};
-                Cell cell{};
-                for (cell.z = lo.z; cell.z <= hi.z; ++cell.z) {
-                    for (cell.y = lo.y; cell.y <= hi.y; ++cell.y) {
-                        for (cell.x = lo.x; cell.x <= hi.x; ++cell.x) {
-                            if (cell == home) {
-                                continue;
-                            }
-                            const std::size_t there = slotOf(cell, mask);
-                            const bool crowd = crowded(there);
-                            const bool later = after(cell, home);
-                            if (!crowd && !later) {
-                                continue; // the pairs with that cell's spheres are tested there
-                            }
-                            if (crowd && met) {
-                                continue; // only this sphere's own mark was to be had there
-                            }
-                            for (std::uint32_t j = level.offsets[there];
-                                 j < level.offsets[there + 1]; ++j) {
-                                const Stored& s = level.at(j);
-                                const Sphere b = sphereOf(s);
-                                if (cellOf(b, inverse) != cell || !closerThan(a, b, 0.0)) {
-                                    continue;
-                                }
-                                overlapping(s.id);
-                                met = true;
-                                if (crowd) {
-                                    break;
-                                }
-                            }
-                        }
-                    }
-                }
-                if (met) {
-                    overlapping(self);
-                }
+                // Of two spheres of few in a cell, the one in the earlier cell, or earlier in one
+                // cell, tests the pair; the spheres of a crowd search on their own, and are
+                // looked among for this sphere's sake.
+                testAmongFew(level, i, begin, end, a, reach, overlapping);
             }
         }
     }

@@ -260,41 +260,47 @@ private:
     std::vector<Member> m_here;
 };
 
-} // namespace
+// A bit for each stored sphere, by its place: which overlap another. Marked from any thread.
+class OverlapMarks {
+public:
+    // The largest place of the spheres of the index.
+    explicit OverlapMarks(std::uint64_t largest) : m_words((largest >> 6) + 1) {}
 
-OverlapSearch findOverlappingPairs(SphereIndex& index, std::size_t listed,
-                                   std::uint64_t countBudget,
-                                   const std::function<void(Id)>& overlapping,
-                                   const std::function<void(const OverlappingPair&)>& listPair) {
-    // Only a sphere that overlaps another can be in a pair: those are marked first, by place.
-    // Within a class, pairs in cells of few are tested once each and crowds searched until the
-    // first met (forEachOverlappingInClassIn). Across two classes each sphere looks among the
-    // larger ones and marks those it meets, both ends of each pair, until it has met a few:
-    // marking every one would cost every pair of two sizes, which in a crowd is most of them.
-    // If a search stopped short, the spheres still unmarked look along the curves of the
-    // smaller classes, each until the first it meets.
-    const std::size_t parts = partsFor(index.size());
+    void mark(Id id) {
+        std::atomic_ref<std::uint64_t> word(m_words[placeOf(id) >> 6]);
+        if ((word.load(std::memory_order_relaxed) & bitOf(id)) == 0) {
+            word.fetch_or(bitOf(id), std::memory_order_relaxed);
+        }
+    }
+    // While other threads may mark.
+    bool markedNow(Id id) {
+        return (std::atomic_ref<std::uint64_t>(m_words[placeOf(id) >> 6])
+                    .load(std::memory_order_relaxed) &
+                bitOf(id)) != 0;
+    }
+    // Once no thread marks.
+    bool marked(Id id) const { return (m_words[placeOf(id) >> 6] & bitOf(id)) != 0; }
+
+private:
+    static std::uint64_t bitOf(Id id) { return std::uint64_t{1} << (placeOf(id) & 63); }
+
+    std::vector<std::uint64_t> m_words;
+};
+
+std::uint64_t largestPlace(const SphereIndex& index, std::size_t parts) {
     std::vector<std::uint64_t> largest(parts, 0);
     onParts(parts, [&](std::size_t part) {
         index.forEachStoredIn(part, parts, [&](Id id, const Sphere&) {
             largest[part] = std::max(largest[part], placeOf(id));
         });
     });
-    std::vector<std::uint64_t> marks((*std::max_element(largest.begin(), largest.end()) >> 6) + 1);
-    const auto bitOf = [](Id id) { return std::uint64_t{1} << (placeOf(id) & 63); };
-    const auto marked = [&](Id id) { return (marks[placeOf(id) >> 6] & bitOf(id)) != 0; };
-    const auto mark = [&](Id id) {
-        std::atomic_ref<std::uint64_t> word(marks[placeOf(id) >> 6]);
-        if ((word.load(std::memory_order_relaxed) & bitOf(id)) == 0) {
-            word.fetch_or(bitOf(id), std::memory_order_relaxed);
-        }
-    };
-    const auto markedNow = [&](Id id) {
-        return (std::atomic_ref<std::uint64_t>(marks[placeOf(id) >> 6])
-                    .load(std::memory_order_relaxed) &
-                bitOf(id)) != 0;
-    };
-    onParts(parts, [&](std::size_t part) { index.forEachOverlappingInClassIn(part, parts, mark); });
+    return *std::max_element(largest.begin(), largest.end());
+}
+
+// Across two classes each sphere looks among the larger ones and marks those it meets, both ends
+// of each pair, until it has met a few: marking every one would cost every pair of two sizes,
+// which in a crowd is most of them. True if a search stopped short.
+bool markAmongLarger(const SphereIndex& index, std::size_t parts, OverlapMarks& marks) {
     constexpr std::size_t fewLarger = 32;
     std::atomic<bool> stoppedShort{false};
     onParts(parts, [&](std::size_t part) {
@@ -303,18 +309,34 @@ OverlapSearch findOverlappingPairs(SphereIndex& index, std::size_t listed,
             const bool stopped = index.findOverlapping(
                 sphere,
                 [&](Id other, const Sphere&) {
-                    mark(other);
+                    marks.mark(other);
                     return ++met == fewLarger;
                 },
                 Among::LargerClasses);
             if (met > 0) {
-                mark(id);
+                marks.mark(id);
             }
             if (stopped) {
                 stoppedShort.store(true, std::memory_order_relaxed);
             }
         });
     });
+    return stoppedShort;
+}
+
+// Only a sphere that overlaps another can be in a pair: those are marked first, by place, and
+// given in the order of their ids, each handed to overlapping too. Within a class, pairs in
+// cells of few are tested once each and crowds searched until the first met
+// (forEachOverlappingInClassIn); then across classes (markAmongLarger). If a search stopped
+// short, the spheres still unmarked look along the curves of the smaller classes, each until
+// the first it meets.
+std::vector<Id> markOverlapping(SphereIndex& index, std::size_t listed,
+                                const std::function<void(Id)>& overlapping) {
+    const std::size_t parts = partsFor(index.size());
+    OverlapMarks marks(largestPlace(index, parts));
+    const auto mark = [&](Id id) { marks.mark(id); };
+    onParts(parts, [&](std::size_t part) { index.forEachOverlappingInClassIn(part, parts, mark); });
+    const bool stoppedShort = markAmongLarger(index, parts, marks);
     // The pairs with earlier, smaller spheres are listed from the larger sphere, along the curves.
     if (listed > 0 || stoppedShort) {
         index.orderForLargerQueries();
@@ -322,8 +344,9 @@ OverlapSearch findOverlappingPairs(SphereIndex& index, std::size_t listed,
     if (stoppedShort) {
         onParts(parts, [&](std::size_t part) {
             index.forEachStoredIn(part, parts, [&](Id id, const Sphere& sphere) {
-                if (!markedNow(id) && index.overlapsAnother(sphere, id, Among::SmallerClasses)) {
-                    mark(id);
+                if (!marks.markedNow(id) &&
+                    index.overlapsAnother(sphere, id, Among::SmallerClasses)) {
+                    marks.mark(id);
                 }
             });
         });
@@ -331,7 +354,7 @@ OverlapSearch findOverlappingPairs(SphereIndex& index, std::size_t listed,
     std::vector<std::vector<Id>> found(parts);
     onParts(parts, [&](std::size_t part) {
         index.forEachStoredIn(part, parts, [&](Id id, const Sphere&) {
-            if (marked(id)) {
+            if (marks.marked(id)) {
                 found[part].push_back(id);
                 if (overlapping) {
                     overlapping(id);
@@ -339,7 +362,7 @@ OverlapSearch findOverlappingPairs(SphereIndex& index, std::size_t listed,
             }
         });
     });
-    std::vector<std::uint64_t>().swap(marks);
+    marks = OverlapMarks(0); // its memory back before the ids are gathered
     std::vector<Id> ids;
     std::size_t flagged = 0;
     for (const auto& part : found) {
@@ -351,6 +374,16 @@ OverlapSearch findOverlappingPairs(SphereIndex& index, std::size_t listed,
         std::vector<Id>().swap(part);
     }
     std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+} // namespace
+
+OverlapSearch findOverlappingPairs(SphereIndex& index, std::size_t listed,
+                                   std::uint64_t countBudget,
+                                   const std::function<void(Id)>& overlapping,
+                                   const std::function<void(const OverlappingPair&)>& listPair) {
+    const std::vector<Id> ids = markOverlapping(index, listed, overlapping);
     OverlapSearch search;
     search.overlapping = ids.size();
     // Then, a window at a time in the order of the ids, their pairs counted until the budget is

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <memory>
-#include <sys/stat.h>
 
 namespace talvane {
 
@@ -20,27 +19,28 @@ std::string realPath(const std::string& path) {
 
 FileIdentity FileIdentity::ofName(const std::string& name) {
     FileIdentity identity;
-    struct stat info {};
-    if (::stat(name.c_str(), &info) == 0) {
-        identity.m_exists = true;
-        identity.m_device = info.st_dev;
-        identity.m_inode = info.st_ino;
-        return identity;
+    identity.m_stamp = FileStamp::ofPath(name);
+    if (!identity.m_stamp) {
+        identity.m_path = realPath(folderOf(name)) + "/" + baseOf(name);
     }
-    identity.m_path = realPath(folderOf(name)) + "/" + baseOf(name);
     return identity;
 }
 
 std::optional<FileIdentity> FileIdentity::ofDescriptor(int fd) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
+    FileIdentity identity;
+    identity.m_stamp = FileStamp::ofDescriptor(fd);
+    if (!identity.m_stamp) {
         return std::nullopt;
     }
-    FileIdentity identity;
-    identity.m_exists = true;
-    identity.m_device = info.st_dev;
-    identity.m_inode = info.st_ino;
     return identity;
+}
+
+// Only which file: its size and times may change between two looks at it.
+bool FileIdentity::operator==(const FileIdentity& other) const {
+    if (m_stamp && other.m_stamp) {
+        return m_stamp->sameFile(*other.m_stamp);
+    }
+    return !m_stamp && !other.m_stamp && m_path == other.m_path;
 }
 
 } // namespace talvane

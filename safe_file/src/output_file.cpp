@@ -1,6 +1,7 @@
 #include "talvane/output_file.h"
 
 #include "path_parts.h"
+#include "talvane/file_stamp.h"
 #include "talvane/interrupt_cleanup.h"
 
 #include <algorithm>
@@ -219,11 +220,11 @@ void copyAttributes(int from, int to, const std::string& name,
 constexpr const char* leftoverOwner = "user.talvane.leftover-of";
 
 std::string identityOf(int fd) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
+    const std::optional<FileStamp> stamp = FileStamp::ofDescriptor(fd);
+    if (!stamp) {
         return {};
     }
-    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+    return std::to_string(stamp->device) + ":" + std::to_string(stamp->inode);
 }
 
 // Whether a leftover is still some running program's: a run still writing holds a lock on its
@@ -398,11 +399,10 @@ bool OutputFile::watchForChanges() {
     }
     Watched watched;
     if (m_target >= 0) {
-        struct stat info {};
-        if (::fstat(m_target, &info) != 0) {
+        watched.stamp = FileStamp::ofDescriptor(m_target);
+        if (!watched.stamp) {
             return fail("cannot be read", errno);
         }
-        watched = {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
     }
     m_watched = watched;
     return true;
@@ -413,24 +413,21 @@ bool OutputFile::unchangedSinceWatched() {
         return true;
     }
     const Watched& w = *m_watched;
-    const auto same = [](const timespec& a, const timespec& b) {
-        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-    };
     bool unchanged = false;
-    struct stat named {};
-    if (!w.existed) {
+    if (!w.stamp) {
         // Nothing was there to read: nothing may have been put there since.
+        struct stat named {};
         unchanged = ::lstat(m_real.c_str(), &named) != 0 && errno == ENOENT;
     } else {
-        struct stat info {};
         char past = 0;
         // Its size, times and name as they were, and nothing past the end that was read: a
         // writer that does not take the lock appends without changing the time it had at once.
-        unchanged = ::fstat(m_target, &info) == 0 && info.st_size == w.size &&
-                    same(info.st_mtim, w.modified) && same(info.st_ctim, w.changed) &&
-                    ::stat(m_real.c_str(), &named) == 0 && named.st_dev == w.device &&
-                    named.st_ino == w.inode &&
-                    (!m_readable || ::pread(m_target, &past, 1, w.size) == 0);
+        const auto stillNamed = [&] {
+            const std::optional<FileStamp> named = FileStamp::ofPath(m_real);
+            return named && named->sameFile(*w.stamp);
+        };
+        unchanged = FileStamp::ofDescriptor(m_target) == w.stamp && stillNamed() &&
+                    (!m_readable || ::pread(m_target, &past, 1, w.stamp->size) == 0);
     }
     if (!unchanged) {
         m_changedMeanwhile = true;
@@ -512,29 +509,51 @@ OutputFile::Opened OutputFile::openExisting(const std::string& real) {
         return Opened::Failed;
     }
     m_real = real;
-    const int straightFlags = m_mode == Mode::Append ? O_APPEND : O_TRUNC;
     if (!S_ISREG(target.st_mode)) {
-        m_way = Way::Straight;
-        // A writer that must not wait for a lock does not wait for a pipe's reader either.
-        const int waits = m_whenLocked == WhenLocked::Refuse ? O_NONBLOCK : 0;
-        m_target = ::open(real.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | straightFlags | waits);
-        if (m_target < 0 && errno == ENXIO && S_ISFIFO(target.st_mode)) {
-            fail("is not a regular file but a pipe that no program reads", 0);
-            return Opened::Failed;
-        }
-        if (m_target < 0) {
-            fail("cannot be written", errno);
-            return Opened::Failed;
-        }
-        m_writer.attach(m_target);
-        return Opened::Ready;
+        return openStraight(real, target.st_mode);
     }
+    if (!openRegular(real, target.st_mode) || !lockTarget()) {
+        return Opened::Failed;
+    }
+    // Another run may have renamed a new file over the path while this one waited.
+    struct stat locked {};
+    struct stat now {};
+    if (::fstat(m_target, &locked) != 0 || ::stat(real.c_str(), &now) != 0 ||
+        locked.st_dev != now.st_dev || locked.st_ino != now.st_ino) {
+        closeQuietly(m_target);
+        return Opened::LostRace;
+    }
+    m_originalSize = locked.st_size;
+    m_replacesAFile = true;
+    if (!prepareWay(real, locked) || (m_mode == Mode::Append && !startAppend())) {
+        return Opened::Failed;
+    }
+    return ok() ? Opened::Ready : Opened::Failed;
+}
 
+OutputFile::Opened OutputFile::openStraight(const std::string& real, unsigned type) {
+    m_way = Way::Straight;
+    const int straightFlags = m_mode == Mode::Append ? O_APPEND : O_TRUNC;
+    // A writer that must not wait for a lock does not wait for a pipe's reader either.
+    const int waits = m_whenLocked == WhenLocked::Refuse ? O_NONBLOCK : 0;
+    m_target = ::open(real.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | straightFlags | waits);
+    if (m_target < 0 && errno == ENXIO && S_ISFIFO(type)) {
+        fail("is not a regular file but a pipe that no program reads", 0);
+        return Opened::Failed;
+    }
+    if (m_target < 0) {
+        fail("cannot be written", errno);
+        return Opened::Failed;
+    }
+    m_writer.attach(m_target);
+    return Opened::Ready;
+}
+
+bool OutputFile::openRegular(const std::string& real, unsigned mode) {
     // Opening for writing tells a read-only file the way a shell's >> does; a file that grants
     // writing to no one is refused to root too, since marking it so is how a user protects it.
-    if ((target.st_mode & 0222) == 0) {
-        fail("is read-only, so the lines cannot be written to it", EACCES);
-        return Opened::Failed;
+    if ((mode & 0222) == 0) {
+        return fail("is read-only, so the lines cannot be written to it", EACCES);
     }
     m_target = ::open(real.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     m_readable = m_target >= 0;
@@ -556,50 +575,44 @@ OutputFile::Opened OutputFile::openExisting(const std::string& real) {
     }
     if (m_target < 0) {
         const int code = errno;
-        fail(isReadOnly(code) ? "is read-only, so the lines cannot be written to it"
-                              : "cannot be opened",
-             code);
-        return Opened::Failed;
+        return fail(isReadOnly(code) ? "is read-only, so the lines cannot be written to it"
+                                     : "cannot be opened",
+                    code);
     }
     if (m_appendOnly && m_mode == Mode::Replace) {
-        fail("is append-only (chattr +a), so it can only be added to, not replaced", 0);
-        return Opened::Failed;
+        return fail("is append-only (chattr +a), so it can only be added to, not replaced", 0);
     }
-    if (::flock(m_target, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK && m_whenLocked == WhenLocked::Refuse) {
-            fail("is being written by another program (it holds it locked); try again once "
-                 "that program has finished",
-                 0);
-            return Opened::Failed;
-        }
-        if (!m_saidWaiting) {
-            std::fprintf(stderr, "%s: waiting for another program to finish with it\n",
-                         m_name.c_str());
-            m_saidWaiting = true;
-        }
-        while (::flock(m_target, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                fail("cannot be locked", errno);
-                return Opened::Failed;
-            }
+    return true;
+}
+
+bool OutputFile::lockTarget() {
+    if (::flock(m_target, LOCK_EX | LOCK_NB) == 0) {
+        return true;
+    }
+    if (errno == EWOULDBLOCK && m_whenLocked == WhenLocked::Refuse) {
+        return fail("is being written by another program (it holds it locked); try again once "
+                    "that program has finished",
+                    0);
+    }
+    if (!m_saidWaiting) {
+        std::fprintf(stderr, "%s: waiting for another program to finish with it\n", m_name.c_str());
+        m_saidWaiting = true;
+    }
+    while (::flock(m_target, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            return fail("cannot be locked", errno);
         }
     }
-    // Another run may have renamed a new file over the path while this one waited.
-    struct stat locked {};
-    struct stat now {};
-    if (::fstat(m_target, &locked) != 0 || ::stat(real.c_str(), &now) != 0 ||
-        locked.st_dev != now.st_dev || locked.st_ino != now.st_ino) {
-        closeQuietly(m_target);
-        return Opened::LostRace;
-    }
-    m_originalSize = locked.st_size;
-    m_replacesAFile = true;
+    return true;
+}
+
+bool OutputFile::prepareWay(const std::string& real, const struct stat& locked) {
     // An append-only file cannot be renamed over: its new lines are added to it in place.
     m_way = locked.st_nlink > 1 || m_appendOnly ? Way::InPlace : Way::Rename;
     if (m_way == Way::Rename) {
         if (!createStaging(real, true, locked.st_mode & 07777, static_cast<long>(locked.st_uid),
                            static_cast<long>(locked.st_gid), m_target)) {
-            return Opened::Failed;
+            return false;
         }
         // A file of another user's that this one may write but not give back to them is
         // updated in place, so that it stays theirs and they do not lose access to it.
@@ -612,36 +625,31 @@ OutputFile::Opened OutputFile::openExisting(const std::string& real) {
     }
     // Appending copies the old lines; updating in place keeps them aside to put back.
     if ((m_mode == Mode::Append || m_way == Way::InPlace) && !m_readable) {
-        fail("cannot be read", EACCES);
-        return Opened::Failed;
+        return fail("cannot be read", EACCES);
     }
-    if (m_way == Way::InPlace && !createStaging(real, false, 0600, -1, -1)) {
-        return Opened::Failed;
-    }
+    return m_way != Way::InPlace || createStaging(real, false, 0600, -1, -1);
+}
 
-    if (m_mode == Mode::Append) {
-        char last = '\n';
-        long long copied = 0;
-        if (m_way == Way::Rename) {
-            const CopyFailure failure = copyContent(m_target, m_stagingFd, 0, &copied, &last);
-            if (failure != CopyFailure::None) {
-                fail(failure == CopyFailure::Reading ? "cannot be read" : "cannot be written",
-                     errno);
-                return Opened::Failed;
-            }
-            ::lseek(m_stagingFd, copied, SEEK_SET); // the lines follow the copy
-        } else if (m_originalSize > 0 && ::pread(m_target, &last, 1, m_originalSize - 1) != 1) {
-            fail("cannot be read", errno);
-            return Opened::Failed;
+bool OutputFile::startAppend() {
+    char last = '\n';
+    long long copied = 0;
+    if (m_way == Way::Rename) {
+        const CopyFailure failure = copyContent(m_target, m_stagingFd, 0, &copied, &last);
+        if (failure != CopyFailure::None) {
+            return fail(failure == CopyFailure::Reading ? "cannot be read" : "cannot be written",
+                        errno);
         }
-        if (last == '\r') {
-            m_lineEndAdded = "\n"; // the last line ended with a lone CR
-        } else if (last != '\n') {
-            m_lineEndAdded = "\r\n"; // the new lines start on a line of their own
-        }
-        write(m_lineEndAdded);
+        ::lseek(m_stagingFd, copied, SEEK_SET); // the lines follow the copy
+    } else if (m_originalSize > 0 && ::pread(m_target, &last, 1, m_originalSize - 1) != 1) {
+        return fail("cannot be read", errno);
     }
-    return ok() ? Opened::Ready : Opened::Failed;
+    if (last == '\r') {
+        m_lineEndAdded = "\n"; // the last line ended with a lone CR
+    } else if (last != '\n') {
+        m_lineEndAdded = "\r\n"; // the new lines start on a line of their own
+    }
+    write(m_lineEndAdded);
+    return true;
 }
 
 bool OutputFile::createStaging(const std::string& real, bool asTarget, unsigned mode, long uid,
@@ -773,6 +781,10 @@ void OutputFile::undo() {
         ::unlink(m_real.c_str());
     }
     m_committed = false;
+}
+
+bool OutputFile::writeWhole(std::string_view content) {
+    return write(content) && finish() && commit();
 }
 
 bool OutputFile::commitInPlace() {

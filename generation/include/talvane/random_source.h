@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 namespace talvane {
 
@@ -159,5 +161,8 @@ public:
 private:
     std::uint64_t m_state;
 };
+
+// The source of a run: a seed's fixed sequence, or the clock's without one.
+std::unique_ptr<RandomSource> randomSourceOf(std::optional<std::uint64_t> seed);
 
 } // namespace talvane

@@ -14,9 +14,9 @@ namespace talvane {
 
 struct MapData;
 
-// A colour of the map's palette as the painter takes it.
-inline QColor qColour(Colour c) {
-    return {c.red, c.green, c.blue};
+// A colour of the map's palette as the painter takes it, opaque unless told.
+inline QColor qColour(Colour c, int alpha = 255) {
+    return {c.red, c.green, c.blue, alpha};
 }
 
 namespace mapColours {
@@ -29,6 +29,10 @@ inline const QColor dustCloud = qColour(mapPalette::dustCloud);
 inline const QColor overlap = qColour(mapPalette::overlap);
 inline const QColor centre{0xff, 0xff, 0xff};
 inline const QColor selection{0x5d, 0xff, 0x9c};
+// Under the axis labels, the map's own ground, and under the caption, legend and hints, a
+// shade: both let a little of the map show through.
+inline const QColor labelGround = qColour(mapPalette::background, 190);
+inline const QColor textShade{0, 0, 0, 170};
 } // namespace mapColours
 
 // A coordinate as an axis label a step from its neighbours: whole numbers grouped, decimals as

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "talvane/file_change.h"
+#include "talvane/file_stamp.h"
 #include "talvane/map_loader.h"
 
 #include <QFileSystemWatcher>
@@ -108,20 +109,9 @@ protected:
 private:
     friend class MapEditor;
     struct Load;
-    // What a path names, as far as telling whether it changed goes.
-    struct FileState {
-        bool exists = false;
-        unsigned type = 0;
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        std::int64_t size = 0;
-        std::int64_t modifiedNs = 0;
-        std::int64_t changedNs = 0;
-
-        static FileState of(const QString& path);
-        bool regular() const;
-        bool operator==(const FileState&) const = default;
-    };
+    // What a path names, as far as telling whether it changed goes; none when nothing is there.
+    using FileState = std::optional<FileStamp>;
+    static FileState stateOf(const QString& path);
 
     void createViews();
     void createDocks();

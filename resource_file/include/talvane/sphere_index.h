@@ -126,6 +126,14 @@ private:
     Sphere sphereOf(const Stored& stored) const;
     Level& levelFor(double radius);
     void sortLevel(Level& level);
+    // The steps of sortLevel: the slots' offsets, counted on `parts` threads; the spheres of
+    // slots [first, last) swapped into their runs of 2^shift slots; and each slot's by id.
+    std::vector<std::uint32_t> countSlots(const Level& level, std::size_t slots,
+                                          std::size_t parts) const;
+    void placeBySlot(Level& level, const std::vector<std::uint32_t>& offsets, std::size_t first,
+                     std::size_t last, unsigned shift) const;
+    static void sortSlotsById(Level& level, const std::vector<std::uint32_t>& offsets,
+                              std::size_t first, std::size_t last);
     void gatherPoints();
     // Ids at or above *before are passed over; all are searched without it.
     template <class Hit>
@@ -137,6 +145,14 @@ private:
     template <class Hit>
     bool visitAlongCurve(const Level& level, const Sphere& query, double gap, const Id* before,
                          Hit& hit) const;
+    // The searches of forEachOverlappingInClassIn: of a level not settled, each sphere on its
+    // own; of a settled one, sphere i of the few of its slot [begin, end) among the cells within
+    // reach of it.
+    void forEachOverlappingUnsettled(const Level& level, std::size_t part, std::size_t parts,
+                                     const std::function<void(Id)>& overlapping) const;
+    void testAmongFew(const Level& level, std::uint32_t i, std::uint32_t begin, std::uint32_t end,
+                      const Sphere& a, double reach,
+                      const std::function<void(Id)>& overlapping) const;
     void orderAlongCurve(Level& level);
     void findExtent(Level& level, std::size_t parts) const;
 

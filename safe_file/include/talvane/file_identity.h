@@ -1,5 +1,7 @@
 #pragma once
 
+#include "talvane/file_stamp.h"
+
 #include <optional>
 #include <string>
 
@@ -14,13 +16,11 @@ public:
     // The file behind an open descriptor, such as standard output; none if it is closed.
     static std::optional<FileIdentity> ofDescriptor(int fd);
 
-    bool operator==(const FileIdentity&) const = default;
+    bool operator==(const FileIdentity& other) const;
 
 private:
-    bool m_exists = false;
-    unsigned long long m_device = 0;
-    unsigned long long m_inode = 0;
-    std::string m_path;
+    std::optional<FileStamp> m_stamp; // of an existing file
+    std::string m_path;               // of one still to be made
 };
 
 } // namespace talvane

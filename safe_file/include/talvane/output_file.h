@@ -1,6 +1,7 @@
 #pragma once
 
 #include "talvane/buffered_writer.h"
+#include "talvane/file_stamp.h"
 
 #include <optional>
 #include <string>
@@ -72,6 +73,9 @@ public:
     // is destroyed, so that undo() can put it back if another file of the run fails.
     bool commit(bool undoable = false);
     void undo();
+    // The whole content at once: written, finished and committed, so that the file holds all of
+    // it or is left as it was.
+    bool writeWhole(std::string_view content);
 
 private:
     enum class Way { Straight, Rename, InPlace };
@@ -79,6 +83,16 @@ private:
 
     Opened open();
     Opened openExisting(const std::string& real);
+    // The cases of an existing file: a FIFO or a device written straight into (`type` the
+    // S_IFMT bits of its mode); a regular file opened, for appending only where it is
+    // append-only (chattr +a), then locked, waiting for the lock or refusing as asked; its way
+    // chosen (renamed over or updated in place) with the staged copy that way needs; and on
+    // adding, the old lines copied and a line end written first if the last line had none.
+    Opened openStraight(const std::string& real, unsigned type);
+    bool openRegular(const std::string& real, unsigned mode);
+    bool lockTarget();
+    bool prepareWay(const std::string& real, const struct stat& locked);
+    bool startAppend();
     bool createStaging(const std::string& real, bool asTarget, unsigned mode, long uid, long gid,
                        int attributesFrom = -1);
     bool refuseLeftoverBackup();
@@ -114,12 +128,7 @@ private:
     std::vector<std::string> m_warnings;
     // The file as watchForChanges() found it.
     struct Watched {
-        bool existed = false;
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        timespec modified{};
-        timespec changed{};
+        std::optional<FileStamp> stamp; // none when there was no file
     };
     std::optional<Watched> m_watched;
     bool m_changedMeanwhile = false;

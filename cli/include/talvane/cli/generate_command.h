@@ -1,0 +1,11 @@
+#pragma once
+
+#include "talvane/cli/options.h"
+
+namespace talvane::cli {
+
+// Generates the lines of a run into standard output or a file, and its picture; returns the
+// exit status.
+int runGenerate(const GenerateOptions& options);
+
+} // namespace talvane::cli
