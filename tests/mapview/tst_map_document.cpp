@@ -3,6 +3,7 @@
 #include "map_window_fixture.h"
 #include "talvane/add_spheres_panel.h"
 #include "talvane/map_data.h"
+#include "talvane/map_document.h"
 #include "talvane/map_editor.h"
 #include "talvane/map_window.h"
 #include "talvane/view_state.h"
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QUndoStack>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -120,6 +122,107 @@ class MapDocumentTest : public QObject, public testing::MapWindowFixture {
 private slots:
     void initTestCase() { QVERIFY(setUpFolder()); }
     void cleanup() { m_window.reset(); }
+
+    // The history's steps undo and redo themselves, as an undo view or group drives them through
+    // the stack: each writes its change's inverse or the change, byte for byte.
+    void theHistoryStepsUndoAndRedoThemselves() {
+        m_file = path(QStringLiteral("history.res"));
+        QVERIFY(writeFile(m_file, fixture));
+        QVERIFY(openShown(m_file));
+        MapDocument& document = m_window->document();
+        QVERIFY(make({Step::Delete, {1, 4}, {}, {}, {}, {}}));
+        const QByteArray deleted = withoutLines(fixture, {1, 4});
+        QCOMPARE(readFile(m_file), deleted);
+        QVERIFY(shownAfter([&] { document.history().undo(); }));
+        QCOMPARE(readFile(m_file), fixture);
+        QCOMPARE(document.history().index(), 0);
+        QVERIFY(shownAfter([&] { document.history().redo(); }));
+        QCOMPARE(readFile(m_file), deleted);
+        QCOMPARE(document.history().index(), 1);
+    }
+
+    // An undo refused (another program wrote since) writes nothing and leaves the step where it
+    // was, still to be undone, and its change still on disk.
+    void aRefusedUndoKeepsItsStep() {
+        m_file = path(QStringLiteral("refused.res"));
+        QVERIFY(writeFile(m_file, fixture));
+        QVERIFY(openShown(m_file));
+        MapDocument& document = m_window->document();
+        QVERIFY(make({Step::Delete, {2}, {}, {}, {}, {}}));
+        const QByteArray outside = withoutLines(fixture, {2}) + "; another program\r\n";
+        QVERIFY(writeFile(m_file, outside)); // before the watcher has seen it
+        QSignalSpy refused(&document, &MapDocument::refused);
+        QVERIFY(shownAfter([&] { QVERIFY(!document.undo()); }));
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(readFile(m_file), outside);
+        QCOMPARE(document.history().count(), 1);
+        QCOMPARE(document.history().index(), 1);
+        QVERIFY(document.history().canUndo());
+    }
+
+    void theMapShownSaysHowItFollowsTheOneBefore_data() {
+        QTest::addColumn<QString>("act");
+        QTest::addColumn<QList<int>>("changes"); // MapChange, as the document says them
+        QTest::addColumn<QList<int>>("lines");   // LinesEdited, for each edit said
+        const int again = int(MapChange::ReadAgain), kept = int(MapChange::KeptLines),
+                  complete = int(MapChange::Completed);
+        QTest::newRow("another file opened")
+            << "open" << QList<int>{int(MapChange::Opened), complete} << QList<int>{};
+        QTest::newRow("a delete") << "delete" << QList<int>{again, complete}
+                                  << QList<int>{int(LinesEdited::Shifted)};
+        QTest::newRow("a move") << "move" << QList<int>{kept, complete}
+                                << QList<int>{int(LinesEdited::InPlace)};
+        QTest::newRow("a move undone")
+            << "move, undo" << QList<int>{kept, complete} << QList<int>{int(LinesEdited::InPlace)};
+        QTest::newRow("a delete undone") << "delete, undo" << QList<int>{again, complete}
+                                         << QList<int>{int(LinesEdited::Shifted)};
+        QTest::newRow("an addition")
+            << "add" << QList<int>{again, complete} << QList<int>{int(LinesEdited::Appended)};
+        QTest::newRow("another program's change")
+            << "outside" << QList<int>{again, complete} << QList<int>{};
+    }
+
+    // What the document says of each map it shows after an act, which the camera and the choice
+    // follow: fitted and cleared for another file, kept by line after an edit in place, found
+    // again by bytes after any other change.
+    void theMapShownSaysHowItFollowsTheOneBefore() {
+        QFETCH(QString, act);
+        QFETCH(QList<int>, changes);
+        QFETCH(QList<int>, lines);
+        m_file = path(QStringLiteral("follow.res"));
+        QVERIFY(writeFile(m_file, fixture));
+        QVERIFY(openShown(m_file));
+        MapDocument& document = m_window->document();
+        if (act.endsWith(QStringLiteral("undo"))) {
+            QVERIFY(make(act.startsWith(QStringLiteral("move"))
+                             ? Step{Step::Move, {1}, {1, 0, 0}, {}, {}, {}}
+                             : Step{Step::Delete, {1}, {}, {}, {}, {}}));
+        }
+        QList<int> said, edited;
+        connect(&document, &MapDocument::mapChanged, this,
+                [&](const std::shared_ptr<const MapData>&, MapChange how) { said << int(how); });
+        connect(&document, &MapDocument::edited, this,
+                [&](const QString&, LinesEdited how) { edited << int(how); });
+        const QString other = path(QStringLiteral("other.res"));
+        QVERIFY(writeFile(other, fixture));
+        QVERIFY(shownAfter([&] {
+            if (act == QStringLiteral("open")) {
+                m_window->openFile(other);
+            } else if (act == QStringLiteral("delete")) {
+                QVERIFY(document.remove({2}));
+            } else if (act == QStringLiteral("move")) {
+                QVERIFY(document.move({1, 4}, {5, 0, 0}));
+            } else if (act.endsWith(QStringLiteral("undo"))) {
+                QVERIFY(document.undo());
+            } else if (act == QStringLiteral("add")) {
+                QVERIFY(document.add(l1.toStdString(), 1));
+            } else {
+                QVERIFY(writeFile(m_file, fixture + "\r\n" + l1));
+            }
+        }));
+        QCOMPARE(said, changes);
+        QCOMPARE(edited, lines);
+    }
 
     // Deletes, moves and additions (one after a last line without its line end), each undone
     // and redone in turn, back to the first bytes and forward again to the last.
