@@ -43,6 +43,7 @@
 #include <QStatusBar>
 #include <QSvgGenerator>
 #include <QToolBar>
+#include <functional>
 #include <utility>
 
 namespace talvane {
@@ -65,6 +66,40 @@ void tipWithShortcut(QAction* action) {
         action->setToolTip(MapWindow::tr("%1 (%2)").arg(action->toolTip(),
                                                         keys.toString(QKeySequence::NativeText)));
     }
+}
+
+// A picture of that size drawn by paint into the buffer; empty, or why it could not be.
+QString drawSvg(QBuffer& picture, QSize total, const QString& title,
+                const std::function<void(QPainter&)>& paint) {
+    QSvgGenerator generator;
+    generator.setOutputDevice(&picture);
+    generator.setSize(total);
+    generator.setViewBox(QRect(QPoint(0, 0), total));
+    generator.setTitle(title);
+    generator.setDescription(MapWindow::tr("Top view and side view of a Talvane resource file"));
+    QPainter painter;
+    if (!painter.begin(&generator)) {
+        return MapWindow::tr("the picture could not be drawn");
+    }
+    paint(painter);
+    if (!painter.end()) {
+        return MapWindow::tr("the picture could not be drawn");
+    }
+    return {};
+}
+
+QString drawPng(QBuffer& picture, QSize total, const std::function<void(QPainter&)>& paint) {
+    QImage image(total, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter;
+    if (image.isNull() || !painter.begin(&image)) {
+        return MapWindow::tr("there is not enough memory to draw it");
+    }
+    paint(painter);
+    painter.end();
+    if (!image.save(&picture, "PNG")) {
+        return MapWindow::tr("the picture could not be made into a PNG");
+    }
+    return {};
 }
 
 } // namespace
@@ -488,40 +523,14 @@ bool MapWindow::exportPicture(const QString& path, QString* error) {
     };
     // Drawn in memory first and written through the safe writer, so that a picture that cannot
     // be written whole leaves the old one as it was.
-    const QString failed = tr("The picture was not exported: %1: %2");
     QBuffer picture;
     picture.open(QIODevice::WriteOnly);
     const bool svg = path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
-    if (svg) {
-        QSvgGenerator generator;
-        generator.setOutputDevice(&picture);
-        generator.setSize(total);
-        generator.setViewBox(QRect(QPoint(0, 0), total));
-        generator.setTitle(shownName(m_document->path()));
-        generator.setDescription(tr("Top view and side view of a Talvane resource file"));
-        QPainter painter;
-        if (!painter.begin(&generator)) {
-            *error = failed.arg(path, tr("the picture could not be drawn"));
-            return false;
-        }
-        paint(painter);
-        if (!painter.end()) {
-            *error = failed.arg(path, tr("the picture could not be drawn"));
-            return false;
-        }
-    } else {
-        QImage image(total, QImage::Format_ARGB32_Premultiplied);
-        QPainter painter;
-        if (image.isNull() || !painter.begin(&image)) {
-            *error = failed.arg(path, tr("there is not enough memory to draw it"));
-            return false;
-        }
-        paint(painter);
-        painter.end();
-        if (!image.save(&picture, "PNG")) {
-            *error = failed.arg(path, tr("the picture could not be made into a PNG"));
-            return false;
-        }
+    const QString why = svg ? drawSvg(picture, total, shownName(m_document->path()), paint)
+                            : drawPng(picture, total, paint);
+    if (!why.isEmpty()) {
+        *error = tr("The picture was not exported: %1: %2").arg(path, why);
+        return false;
     }
     // Never waiting on another program's lock, which would freeze the window.
     OutputFile file(localPath(path), OutputFile::Mode::Replace, OutputFile::WhenLocked::Refuse);
