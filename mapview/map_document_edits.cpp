@@ -213,37 +213,31 @@ bool MapDocument::writeNew(const QString& path, const std::string& lines, std::s
 }
 
 bool MapDocument::undo() {
-    if (!m_history.canUndo()) {
-        emit said(tr("Nothing to undo"), 0);
-        return false;
-    }
-    if (!canEdit()) {
-        return false;
-    }
-    const auto* step = static_cast<const Step*>(m_history.command(m_history.index() - 1));
-    m_history.undo();
-    if (step->onDisk()) {
-        m_history.redo(); // refused: the step stays where it was, its change on disk
-        return false;
-    }
-    return true;
+    return walk(true);
 }
 
 bool MapDocument::redo() {
-    if (!m_history.canRedo()) {
-        emit said(tr("Nothing to redo"), 0);
+    return walk(false);
+}
+
+bool MapDocument::walk(bool back) {
+    if (back ? !m_history.canUndo() : !m_history.canRedo()) {
+        emit said(back ? tr("Nothing to undo") : tr("Nothing to redo"), 0);
         return false;
     }
     if (!canEdit()) {
         return false;
     }
-    const auto* step = static_cast<const Step*>(m_history.command(m_history.index()));
-    m_history.redo();
-    if (!step->onDisk()) {
-        m_history.undo(); // refused: the step stays where it was, its change not on disk
-        return false;
+    const auto* step =
+        static_cast<const Step*>(m_history.command(m_history.index() - (back ? 1 : 0)));
+    back ? m_history.undo() : m_history.redo();
+    const bool done = step->onDisk() != back;
+    if (!done) {
+        // Refused: the step goes back where it was, its change on disk or not as before, and
+        // writes nothing on the way.
+        back ? m_history.redo() : m_history.undo();
     }
-    return true;
+    return done;
 }
 
 void MapDocument::record(FileChange change, FileVersion before, FileVersion after,

@@ -154,6 +154,8 @@ private:
     // `to`: the undo and redo of every step.
     bool apply(const FileChange& change, const FileVersion& from, const FileVersion& to,
                const QString& message, LinesEdited lines);
+    // An undo (back) or a redo through the history's stack.
+    bool walk(bool back);
 
     QString m_path;                       // the file shown
     std::optional<FileStamp> m_readState; // of the file shown, as it was when last read
