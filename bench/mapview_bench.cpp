@@ -95,7 +95,7 @@ std::shared_ptr<const talvane::MapData> crowdedBall(std::size_t count) {
 // The paints of both views of a crowded ball, the size of the views of a 1600x1000 window.
 void paints(std::size_t count) {
     talvane::ViewState state;
-    state.setMap(crowdedBall(count), false);
+    state.setMap(crowdedBall(count), talvane::MapChange::Opened);
     talvane::MapView top(state, talvane::SphereGrid::Plane::XY);
     talvane::MapView side(state, talvane::SphereGrid::Plane::XZ);
     top.resize(790, 900);

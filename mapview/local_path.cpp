@@ -111,6 +111,10 @@ QString shownPath(const QString& path) {
     return shown;
 }
 
+QString shownName(const QString& path) {
+    return shownPath(path.section(QLatin1Char('/'), -1));
+}
+
 QString absolutePath(const QString& path) {
     if (path.isEmpty()) {
         return path;

@@ -4,6 +4,7 @@
 #include "talvane/findings_model.h"
 #include "talvane/findings_view.h"
 #include "talvane/local_path.h"
+#include "talvane/map_document.h"
 #include "talvane/map_editor.h"
 #include "talvane/map_renderer.h"
 #include "talvane/map_view.h"
@@ -20,7 +21,6 @@
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontInfo>
@@ -42,8 +42,8 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QSvgGenerator>
-#include <QThread>
 #include <QToolBar>
+#include <functional>
 #include <utility>
 
 namespace talvane {
@@ -59,15 +59,6 @@ constexpr int progressSteps = 1000;
 constexpr int progressShownAfterMs = 150; // small files open without a flicker of a bar
 constexpr double zoomStep = 1.25;
 
-QString folderOf(const QString& path) {
-    return QFileInfo(path).absolutePath();
-}
-
-// A file's name as the window shows it.
-QString shownName(const QString& path) {
-    return shownPath(path.section(QLatin1Char('/'), -1));
-}
-
 // A tool button's tip names its keys too, as its menu entry does.
 void tipWithShortcut(QAction* action) {
     const QKeySequence keys = action->shortcut();
@@ -77,31 +68,41 @@ void tipWithShortcut(QAction* action) {
     }
 }
 
-} // namespace
-
-MapWindow::FileState MapWindow::stateOf(const QString& path) {
-    return FileStamp::ofPath(localPath(path));
+// A picture of that size drawn by paint into the buffer; empty, or why it could not be.
+QString drawSvg(QBuffer& picture, QSize total, const QString& title,
+                const std::function<void(QPainter&)>& paint) {
+    QSvgGenerator generator;
+    generator.setOutputDevice(&picture);
+    generator.setSize(total);
+    generator.setViewBox(QRect(QPoint(0, 0), total));
+    generator.setTitle(title);
+    generator.setDescription(MapWindow::tr("Top view and side view of a Talvane resource file"));
+    QPainter painter;
+    if (!painter.begin(&generator)) {
+        return MapWindow::tr("the picture could not be drawn");
+    }
+    paint(painter);
+    if (!painter.end()) {
+        return MapWindow::tr("the picture could not be drawn");
+    }
+    return {};
 }
 
-struct MapWindow::Load {
-    QString path;
-    bool reload = false;
-    std::shared_ptr<LoadControl> control = std::make_shared<LoadControl>();
-    QThread* thread = nullptr;
-    QElapsedTimer started;
-    bool shown = false; // its first look is on screen
-    bool saidWaiting = false;
-    FileState state; // of the file as the load began
-    std::size_t spheresBefore = 0;
-
-    ~Load() {
-        if (thread) {
-            control->cancelled = true;
-            thread->wait();
-            delete thread;
-        }
+QString drawPng(QBuffer& picture, QSize total, const std::function<void(QPainter&)>& paint) {
+    QImage image(total, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter;
+    if (image.isNull() || !painter.begin(&image)) {
+        return MapWindow::tr("there is not enough memory to draw it");
     }
-};
+    paint(painter);
+    painter.end();
+    if (!image.save(&picture, "PNG")) {
+        return MapWindow::tr("the picture could not be made into a PNG");
+    }
+    return {};
+}
+
+} // namespace
 
 MapWindow::MapWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QString::fromUtf8(mapViewTitle));
@@ -110,35 +111,14 @@ MapWindow::MapWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowIcon(QIcon::fromTheme(QStringLiteral(TALVANE_APP_ID),
                                    QIcon(QStringLiteral(":/talvane/mapview/app-icon.svg"))));
     setAcceptDrops(true);
+    m_document = new MapDocument(this);
     m_state = new ViewState(this);
     createViews();
     createDocks();
-    m_editor = new MapEditor(*this);
+    m_editor = new MapEditor(*m_document, *m_state, {m_top, m_side}, *this);
     createMenus();
     createStatusBar();
-
-    m_changeDelay.setSingleShot(true);
-    m_changeDelay.setInterval(250);
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] {
-        m_fileTouched = true;
-        m_changeDelay.start();
-    });
-    // The file's folder too: a file that was gone, or a folder for a while, is noticed when it
-    // is back, and a watch lost with it is set again.
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
-            [this] { m_changeDelay.start(); });
-    connect(&m_changeDelay, &QTimer::timeout, this, &MapWindow::fileChanged);
-    m_poll.setInterval(1000);
-    connect(&m_poll, &QTimer::timeout, this, [this] {
-        if (!m_load && !m_path.isEmpty() && stateOf(m_path) != m_readState) {
-            m_fileTouched = true;
-            m_changeDelay.start();
-        }
-    });
-    m_reappear.setInterval(500);
-    connect(&m_reappear, &QTimer::timeout, this, &MapWindow::checkReappeared);
-    m_progressTick.setInterval(50);
-    connect(&m_progressTick, &QTimer::timeout, this, &MapWindow::updateProgress);
+    followDocument();
 
     connect(m_state, &ViewState::selectionChanged, this, [this] {
         const auto& map = m_state->map();
@@ -207,10 +187,6 @@ void MapWindow::saveLayout() const {
 void MapWindow::closeEvent(QCloseEvent* event) {
     saveLayout();
     QMainWindow::closeEvent(event);
-}
-
-const std::shared_ptr<const MapData>& MapWindow::map() const {
-    return m_state->map();
 }
 
 void MapWindow::createViews() {
@@ -289,11 +265,7 @@ void MapWindow::createMenus() {
     m_recentMenu = file->addMenu(tr("Open &Recent"));
     m_recentMenu->setObjectName(QStringLiteral("recent"));
     fillRecentMenu();
-    QAction* reload = file->addAction(tr("Re&load"), this, [this] {
-        if (!m_path.isEmpty()) {
-            startLoad(m_path, m_state->map() != nullptr);
-        }
-    });
+    QAction* reload = file->addAction(tr("Re&load"), m_document, &MapDocument::reload);
     reload->setShortcut(QKeySequence::Refresh);
     file->addSeparator();
     QAction* exportPicture =
@@ -370,169 +342,89 @@ void MapWindow::createStatusBar() {
     updateCounts();
 }
 
-void MapWindow::openFile(const QString& path) {
-    startLoad(path, false);
-}
-
-void MapWindow::cancelLoad() {
-    if (m_load) {
-        m_load->control->cancelled = true;
-        m_abandoned.push_back(std::move(m_load));
-    }
-}
-
-void MapWindow::startLoad(const QString& path, bool reload) {
-    cancelLoad();
-    m_load = std::make_unique<Load>();
-    Load* load = m_load.get();
-    load->path = path;
-    load->reload = reload;
-    load->started.start();
-    load->state = stateOf(path);
-    if (path == m_path) {
-        m_readState = load->state;
-    }
-    const std::string file = localPath(path);
-    const std::shared_ptr<LoadControl> control = load->control;
-    load->spheresBefore = m_state->map() ? m_state->map()->spheres.size() : 0;
-    load->thread = QThread::create([this, load, file, control] {
-        const auto firstLook = [this, load](std::shared_ptr<const MapData> map) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, load, map = std::move(map)]() mutable {
-                    if (load == m_load.get()) {
-                        showMap(*load, std::move(map));
-                    }
-                },
-                Qt::QueuedConnection);
-        };
-        LoadResult result = loadMap(file, *control, firstLook);
-        QMetaObject::invokeMethod(
-            this,
-            [this, load, result = std::move(result)]() mutable {
-                finishLoad(load, std::move(result));
-            },
-            Qt::QueuedConnection);
+void MapWindow::followDocument() {
+    // In this order: the findings and the views have the map before the window says it.
+    connect(m_document, &MapDocument::mapChanged, m_findings,
+            [this](const std::shared_ptr<const MapData>& map) { m_findings->setMap(map); });
+    connect(m_document, &MapDocument::mapChanged, m_state,
+            [this](const std::shared_ptr<const MapData>& map, MapChange how) {
+                m_state->setMap(map, how);
+            });
+    connect(m_document, &MapDocument::mapChanged, this, &MapWindow::showMap);
+    connect(m_document, &MapDocument::mapRead, this, &MapWindow::mapShown);
+    connect(m_document, &MapDocument::ownWriteSeen, this, &MapWindow::ownWriteSeen);
+    connect(m_document, &MapDocument::loadStarted, this, &MapWindow::showLoading);
+    connect(m_document, &MapDocument::loadProgressed, this, &MapWindow::showProgress);
+    connect(m_document, &MapDocument::loadEnded, m_progress, &QWidget::hide);
+    connect(m_document, &MapDocument::edited, this,
+            [this](const QString&, LinesEdited lines) { showEdited(lines); });
+    connect(m_document, &MapDocument::said, this, [this](const QString& message, int timeout) {
+        statusBar()->showMessage(message, timeout);
     });
-    load->thread->start();
+    connect(m_document, &MapDocument::problem, this, &MapWindow::sayProblem);
+}
+
+void MapWindow::showMap(const std::shared_ptr<const MapData>& map, MapChange how) {
+    const bool firstLook = how != MapChange::Completed && how != MapChange::ChoiceLost;
+    if (firstLook && map) {
+        if (how == MapChange::Opened) {
+            remember(m_document->path());
+        }
+        setWindowTitle(QStringLiteral("%1 — %2").arg(shownName(m_document->path()),
+                                                     QString::fromUtf8(mapViewTitle)));
+    }
+    if (how == MapChange::Opened) {
+        fitMap();
+        m_details->clear();
+    }
+    updateCounts();
+    if (firstLook && map) {
+        emit firstLookShown();
+    }
+}
+
+void MapWindow::showLoading(const QString& path) {
     m_progress->setRange(0, progressSteps);
     m_progress->setValue(0);
     m_progress->setFormat(QStringLiteral("%p%"));
-    m_progressTick.start();
     statusBar()->showMessage(tr("Reading %1…").arg(shownName(path)));
 }
 
-void MapWindow::updateProgress() {
-    if (!m_load) {
-        return;
-    }
-    if (m_load->started.elapsed() >= progressShownAfterMs) {
+void MapWindow::showProgress(const LoadProgress& progress) {
+    if (progress.elapsedMs >= progressShownAfterMs) {
         m_progress->show();
     }
-    const LoadControl& c = *m_load->control;
-    if (c.waitingForInput && c.bytesRead == 0 && !m_load->saidWaiting) {
-        m_load->saidWaiting = true;
-        statusBar()->showMessage(
-            tr("Waiting for a program to write into %1…").arg(shownName(m_load->path)));
-    }
-    if (c.checkingOverlaps) {
+    if (progress.checkingOverlaps) {
         m_progress->setRange(0, progressSteps);
         m_progress->setFormat(tr("checking overlaps"));
         m_progress->setValue(progressSteps);
         return;
     }
-    const std::uint64_t total = c.fileBytes;
+    const std::uint64_t total = progress.fileBytes;
     if (total == 0) {
         m_progress->setRange(0, 0); // a pipe: how much is to come is not known
         return;
     }
     m_progress->setRange(0, progressSteps);
     m_progress->setValue(static_cast<int>(
-        std::min<std::uint64_t>(c.bytesRead * progressSteps / total, progressSteps)));
+        std::min<std::uint64_t>(progress.bytesRead * progressSteps / total, progressSteps)));
 }
 
-void MapWindow::finishLoad(Load* load, LoadResult result) {
-    if (load != m_load.get()) {
-        std::erase_if(m_abandoned, [load](const auto& l) { return l.get() == load; });
-        return;
-    }
-    const std::unique_ptr<Load> done = std::move(m_load);
-    m_progressTick.stop();
-    m_progress->hide();
-    if (result.cancelled) {
-        return;
-    }
-    const QString name = shownName(done->path);
-    if (!result.map) {
-        // Nothing was shown of it: a file is either shown whole or not at all.
-        statusBar()->showMessage(done->reload ? tr("%1 could not be read again; the map shows it "
-                                                   "as it was last read")
-                                                    .arg(name)
-                                              : QString());
-        showProblem(QString::fromStdString(result.error));
-        m_afterReload.clear();
-        if (done->reload) {
-            m_readState = done->state;
-            watch(done->path); // it may be put right
-        }
-        return;
-    }
-    showMap(*done, std::move(result.map));
-    const std::size_t after = m_state->map()->spheres.size();
-    if (!m_afterReload.isEmpty()) {
-        statusBar()->showMessage(std::exchange(m_afterReload, QString()));
-    } else if (done->reload) {
-        const std::size_t before = done->spheresBefore;
-        const QString change = after == before  ? tr("no change in the count")
-                               : after > before ? tr("%1 more").arg(countText(after - before))
-                                                : tr("%1 fewer").arg(countText(before - after));
-        statusBar()->showMessage(
-            tr("%1 changed on disk and was read again: %2 (%3)")
-                .arg(name, countedWords(after, tr("sphere"), tr("spheres")), change));
-    } else {
-        statusBar()->showMessage(
-            tr("Opened %1 in %2 s")
-                .arg(name, QLocale().toString(done->started.elapsed() / 1000.0, 'f', 2)),
-            8000);
-    }
-    emit mapShown();
-}
-
-void MapWindow::showMap(Load& load, std::shared_ptr<const MapData> map) {
-    if (load.shown) {
-        // The complete map after its first look: the camera and the selection stay.
-        m_findings->setMap(map);
-        m_state->setMap(std::move(map), true);
-        updateCounts();
-        return;
-    }
-    load.shown = true;
-    const bool keepCamera = load.reload && m_state->map() != nullptr;
-    if (!load.reload) {
-        if (!m_path.isEmpty() && m_path != load.path) {
-            m_watcher.removePath(m_path);
-            if (folderOf(m_path) != folderOf(load.path)) {
-                m_watcher.removePath(folderOf(m_path));
-            }
-        }
-        remember(load.path);
-    }
-    m_path = load.path;
-    m_readState = load.state;
-    m_goneReported = false;
-    m_reappear.stop();
-    watch(m_path);
-    setWindowTitle(
-        QStringLiteral("%1 — %2").arg(shownName(m_path), QString::fromUtf8(mapViewTitle)));
-    m_findings->setMap(map);
-    m_state->setMap(std::move(map), keepCamera);
-    if (!keepCamera) {
-        fitMap();
+void MapWindow::showEdited(LinesEdited lines) {
+    if (lines == LinesEdited::Shifted) {
+        // The lines after a removed or restored one have moved: nothing stays chosen.
+        m_state->select({});
         m_details->clear();
     }
-    updateCounts();
-    statusBar()->showMessage(tr("Looking for repeats and overlaps in %1…").arg(shownName(m_path)));
-    emit firstLookShown();
+}
+
+void MapWindow::sayProblem(const QString& message, const QStringList& warnings) {
+    noteWarnings(warnings);
+    if (message.isEmpty()) {
+        sayWarnings();
+    } else {
+        showProblem(message);
+    }
 }
 
 void MapWindow::showProblem(const QString& message) {
@@ -559,7 +451,8 @@ void MapWindow::fitMap() {
 }
 
 void MapWindow::chooseFile() {
-    const QString start = m_path.isEmpty() ? QString() : QFileInfo(m_path).absolutePath();
+    const QString shown = m_document->path();
+    const QString start = shown.isEmpty() ? QString() : QFileInfo(shown).absolutePath();
     const QString path =
         QFileDialog::getOpenFileName(this, tr("Open a Resource File"), start,
                                      tr("Resource files (*.txt *.res *.ini);;All files (*)"));
@@ -569,9 +462,10 @@ void MapWindow::chooseFile() {
 }
 
 void MapWindow::chooseExport() {
-    const QString base = m_path.isEmpty() ? QStringLiteral("map")
-                                          : QFileInfo(m_path).absolutePath() + QLatin1Char('/') +
-                                                QFileInfo(m_path).completeBaseName();
+    const QFileInfo shown(m_document->path());
+    const QString base = m_document->path().isEmpty()
+                             ? QStringLiteral("map")
+                             : shown.absolutePath() + QLatin1Char('/') + shown.completeBaseName();
     const QString png = tr("PNG picture (*.png)"), svg = tr("SVG picture (*.svg)");
     QString filter = png;
     QString path =
@@ -629,40 +523,14 @@ bool MapWindow::exportPicture(const QString& path, QString* error) {
     };
     // Drawn in memory first and written through the safe writer, so that a picture that cannot
     // be written whole leaves the old one as it was.
-    const QString failed = tr("The picture was not exported: %1: %2");
     QBuffer picture;
     picture.open(QIODevice::WriteOnly);
     const bool svg = path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
-    if (svg) {
-        QSvgGenerator generator;
-        generator.setOutputDevice(&picture);
-        generator.setSize(total);
-        generator.setViewBox(QRect(QPoint(0, 0), total));
-        generator.setTitle(shownName(m_path));
-        generator.setDescription(tr("Top view and side view of a Talvane resource file"));
-        QPainter painter;
-        if (!painter.begin(&generator)) {
-            *error = failed.arg(path, tr("the picture could not be drawn"));
-            return false;
-        }
-        paint(painter);
-        if (!painter.end()) {
-            *error = failed.arg(path, tr("the picture could not be drawn"));
-            return false;
-        }
-    } else {
-        QImage image(total, QImage::Format_ARGB32_Premultiplied);
-        QPainter painter;
-        if (image.isNull() || !painter.begin(&image)) {
-            *error = failed.arg(path, tr("there is not enough memory to draw it"));
-            return false;
-        }
-        paint(painter);
-        painter.end();
-        if (!image.save(&picture, "PNG")) {
-            *error = failed.arg(path, tr("the picture could not be made into a PNG"));
-            return false;
-        }
+    const QString why = svg ? drawSvg(picture, total, shownName(m_document->path()), paint)
+                            : drawPng(picture, total, paint);
+    if (!why.isEmpty()) {
+        *error = tr("The picture was not exported: %1: %2").arg(path, why);
+        return false;
     }
     // Never waiting on another program's lock, which would freeze the window.
     OutputFile file(localPath(path), OutputFile::Mode::Replace, OutputFile::WhenLocked::Refuse);
@@ -742,73 +610,6 @@ void MapWindow::fillRecentMenu() {
     });
 }
 
-void MapWindow::watch(const QString& path) {
-    const QString folder = folderOf(path);
-    // Qt watches a name as UTF-8 reads it: one that is not is looked at on a timer instead.
-    if (!qtNamesIt(path)) {
-        m_poll.start();
-        return;
-    }
-    m_poll.stop();
-    if (!m_watcher.directories().contains(folder) && QFileInfo(folder).isDir()) {
-        m_watcher.addPath(folder);
-    }
-    // A file replaced by renaming another onto it is a new file: watched again each time. A
-    // folder or a pipe in its place is left to the folder's watch.
-    if (!m_watcher.files().contains(path) && isRegular(stateOf(path))) {
-        m_watcher.addPath(path);
-    }
-}
-
-void MapWindow::fileChanged() {
-    if (m_path.isEmpty()) {
-        return;
-    }
-    const bool touched = std::exchange(m_fileTouched, false);
-    if (std::exchange(m_ownWrite, false) && stateOf(m_path) == m_readState) {
-        // The window's own write, read again already: only the watch is set again.
-        m_watcher.removePath(m_path);
-        watch(m_path);
-        emit ownWriteSeen();
-        return;
-    }
-    if (!touched && stateOf(m_path) == m_readState) {
-        watch(m_path); // another file of its folder changed
-        return;
-    }
-    if (stateOf(m_path)) {
-        m_reappear.stop(); // back, as its folder's watch tells
-        m_watcher.removePath(m_path);
-        watch(m_path);
-        startLoad(m_path, m_state->map() != nullptr);
-        return;
-    }
-    // Writers that replace a file leave a moment without one: look again before saying so.
-    m_reappear.start();
-}
-
-void MapWindow::reloadOwnWrite() {
-    m_ownWrite = true;
-    startLoad(m_path, m_state->map() != nullptr);
-}
-
-void MapWindow::checkReappeared() {
-    if (stateOf(m_path)) {
-        m_reappear.stop();
-        watch(m_path);
-        startLoad(m_path, m_state->map() != nullptr);
-        return;
-    }
-    if (!m_goneReported) {
-        m_goneReported = true;
-        const QString name = shownName(m_path);
-        statusBar()->showMessage(tr("%1 is gone; the map shows it as it was last read").arg(name));
-        showProblem(tr("%1 was deleted or moved away. The map shows it as it was last read, and "
-                       "is read again if the file comes back.")
-                        .arg(shownPath(m_path)));
-    }
-}
-
 void MapWindow::select(std::optional<std::size_t> sphere, std::optional<std::size_t> partner,
                        bool centre) {
     m_state->select(sphere, partner);
@@ -873,7 +674,7 @@ void MapWindow::findingChosen(int row) {
 }
 
 void MapWindow::lineUnreadable() {
-    const QString name = shownName(m_path);
+    const QString name = shownName(m_document->path());
     const auto& map = m_state->map();
     if (map && !map->lines->identity) {
         // Nothing changed: a source read once, too long to keep, cannot be read again.
@@ -883,7 +684,7 @@ void MapWindow::lineUnreadable() {
         return;
     }
     m_details->setPlainText(tr("%1 changed since it was read; it is being read again.").arg(name));
-    if (m_load || m_path.isEmpty()) {
+    if (m_document->isLoading() || m_document->path().isEmpty()) {
         return; // being read already
     }
     statusBar()->showMessage(tr("%1 changed since it was read; reading it again").arg(name));
@@ -896,7 +697,7 @@ void MapWindow::lineUnreadable() {
             }
         },
         Qt::SingleShotConnection);
-    startLoad(m_path, m_state->map() != nullptr);
+    m_document->reload();
 }
 
 void MapWindow::showCursor(double a, double b, bool top) {

@@ -2,13 +2,11 @@
 // command line to and from the clipboard, and File ▸ New.
 #include "talvane/add_spheres_panel.h"
 #include "talvane/counted_words.h"
-#include "talvane/file_change.h"
 #include "talvane/findings_model.h"
 #include "talvane/local_path.h"
-#include "talvane/map_editor.h"
+#include "talvane/map_document.h"
 #include "talvane/map_view.h"
 #include "talvane/map_window.h"
-#include "talvane/output_file.h"
 #include "talvane/view_state.h"
 #include "talvane/wording.h"
 
@@ -24,7 +22,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <unistd.h>
 
 namespace talvane {
 
@@ -75,7 +72,7 @@ void MapWindow::createAddSpheres(QMenu* file, QMenu* edit) {
     connect(m_addPanel, &AddSpheresPanel::previewChanged, &m_addContext, redraw);
     connect(m_addDock, &QDockWidget::visibilityChanged, &m_addContext, redraw);
     connect(m_state, &ViewState::mapChanged, &m_addContext,
-            [this] { m_addPanel->setMap(m_state->map(), m_path); });
+            [this] { m_addPanel->setMap(m_state->map(), m_document->path()); });
     for (MapView* view : {m_top, m_side}) {
         const bool top = view == m_top;
         view->setOverlay([this, top](QPainter& painter, const ViewTransform& t) {
@@ -126,109 +123,22 @@ void MapWindow::pasteCommand() {
 }
 
 void MapWindow::newMap() {
-    cancelLoad();
-    if (!m_path.isEmpty()) {
-        m_watcher.removePath(m_path);
-    }
-    m_path.clear();
-    m_readState = {};
+    m_document->startNew();
     setWindowTitle(tr("New map — %1").arg(QString::fromUtf8(mapViewTitle)));
-    m_findings->setMap(nullptr);
-    m_state->setMap(nullptr, false);
-    fitMap();
-    updateCounts();
-    m_addPanel->setMap(nullptr, QString());
     m_addDock->show();
     statusBar()->showMessage(
         tr("A new map: it is written to a file of your choice at its first addition"));
 }
 
-std::variant<MapWindow::Addition, QString> MapWindow::appendAddition(const std::string& bytes) {
-    // A pipe or a device is read once, as it comes: what it gave cannot be added to.
-    const std::optional<FileVersion> expected = m_editor->version();
-    if (!isRegular(m_readState) || !expected) {
-        return tr("%1 is not a regular file: the spheres can be added only to a file that the "
-                  "window can read again.")
-            .arg(shownPath(m_path));
-    }
-    const std::string name = localPath(m_path);
-    // Never waiting on another program's lock, which would freeze the window.
-    OutputFile file(name, OutputFile::Mode::Append, OutputFile::WhenLocked::Refuse);
-    noteWarnings(file.warnings());
-    // Watched from before it is read, so that what another program adds without the lock until
-    // the lines are in place makes the addition refused rather than lost.
-    if (!file.ok() || !file.watchForChanges()) {
-        return QString::fromLocal8Bit(file.error());
-    }
-    const QString changed = tr("%1 changed since the window read it, so nothing was added; it "
-                               "is read again: look at the preview once more, then add.")
-                                .arg(shownPath(m_path));
-    // Under the lock: the spheres kept clear of and the line numbers are those of the map read,
-    // so the file must still hold what was read, byte for byte.
-    ContentHash hash;
-    if (file.lockedFile() < 0 || !hashContent(file.lockedFile(), hash)) {
-        return tr("%1 could not be read again, so nothing was added.").arg(shownPath(m_path));
-    }
-    const FileVersion before{hash.value(), hash.size()};
-    if (before != *expected) {
-        return changed;
-    }
-    if (!file.writeWhole(bytes)) {
-        return file.changedMeanwhile() ? changed : QString::fromLocal8Bit(file.error());
-    }
-    // A line end written first, after a last line without one, is part of the change: undone,
-    // the file ends as it did.
-    std::string added = file.lineEndAdded() + bytes;
-    hash.add(added);
-    return Addition{before, FileVersion{hash.value(), hash.size()}, std::move(added)};
+QString MapWindow::askNewFile() {
+    return m_askNewFile ? m_askNewFile()
+                        : QFileDialog::getSaveFileName(
+                              this, tr("Save the New Map"), QStringLiteral("map.res"),
+                              tr("Resource files (*.txt *.res *.ini);;All files (*)"));
 }
 
-bool MapWindow::writeNewMap(const std::string& text, std::size_t count) {
-    const QString path =
-        m_askNewFile
-            ? m_askNewFile()
-            : QFileDialog::getSaveFileName(this, tr("Save the New Map"), QStringLiteral("map.res"),
-                                           tr("Resource files (*.txt *.res *.ini);;All files (*)"));
-    if (path.isEmpty()) {
-        return false;
-    }
-    if (const QFileInfo chosen(path); chosen.exists() && !chosen.isFile()) {
-        // A pipe would freeze the window until read; a device is no map.
-        showProblem(
-            tr("%1 is not a regular file, so the new map cannot be written to it.").arg(path));
-        return false;
-    }
-    OutputFile file(localPath(path), OutputFile::Mode::Replace, OutputFile::WhenLocked::Refuse);
-    noteWarnings(file.warnings());
-    // A map chosen to be replaced is read under the lock it is replaced under, for Undo to put
-    // back byte for byte; watched from then on, so that nothing another program adds is lost.
-    std::string old;
-    if (file.ok() && file.watchForChanges() && QFileInfo::exists(path) &&
-        (file.lockedFile() < 0 || !readContent(file.lockedFile(), old))) {
-        showProblem(tr("%1 cannot be read, so what it holds could not be kept to undo its "
-                       "replacing; nothing was written.")
-                        .arg(shownPath(path)));
-        return false;
-    }
-    if (!file.writeWhole(text)) {
-        showProblem(QString::fromLocal8Bit(file.error()));
-        return false;
-    }
-    const QString spheres = countedWords(count, tr("sphere"), tr("spheres"));
-    const QString step =
-        old.empty() ? tr("Add %1").arg(spheres)
-                    : tr("Replace %1 by %2").arg(shownPath(QFileInfo(path).fileName()), spheres);
-    m_editor->pushNewFile(path, std::move(old), text, step);
-    m_afterReload = tr("Wrote %1 to %2, lines 1 to %3")
-                        .arg(spheres, shownPath(QFileInfo(path).fileName()), countText(count));
-    sayWarnings();
-    openFile(path);
-    return true;
-}
-
-void MapWindow::noteWarnings(const std::vector<std::string>& warnings) {
-    for (const std::string& warning : warnings) {
-        const QString text = QString::fromLocal8Bit(warning);
+void MapWindow::noteWarnings(const QStringList& warnings) {
+    for (const QString& text : warnings) {
         if (!m_warned.contains(text)) {
             m_warned.insert(text);
             m_warnings << text;
@@ -243,8 +153,7 @@ void MapWindow::sayWarnings() {
 }
 
 bool MapWindow::addToMap() {
-    if (m_load && !m_path.isEmpty()) {
-        statusBar()->showMessage(tr("The map is still being read; add once it is shown"), 8000);
+    if (!m_document->canAdd()) {
         return false;
     }
     const auto preview = m_addPanel->previewNow();
@@ -254,30 +163,11 @@ bool MapWindow::addToMap() {
         return false;
     }
     const std::size_t count = preview->at.size();
-    if (m_path.isEmpty()) {
-        return writeNewMap(preview->text, count);
+    if (!m_document->path().isEmpty()) {
+        return m_document->add(preview->text, count);
     }
-    const std::shared_ptr<const MapData>& map = m_state->map();
-    const std::uint64_t linesBefore = map ? map->summary.lines : 0;
-    auto written = appendAddition(preview->text);
-    if (auto* problem = std::get_if<QString>(&written)) {
-        statusBar()->showMessage(
-            tr("Nothing was added to %1").arg(shownPath(QFileInfo(m_path).fileName())), 8000);
-        showProblem(*problem);
-        startLoad(m_path, m_state->map() != nullptr);
-        return false;
-    }
-    auto& added = std::get<Addition>(written);
-    m_afterReload = tr("Added %1 to %2, lines %3 to %4")
-                        .arg(countedWords(count, tr("sphere"), tr("spheres")),
-                             shownPath(QFileInfo(m_path).fileName()), countText(linesBefore + 1),
-                             countText(linesBefore + count));
-    m_editor->pushApplied(FileChange::appending(added.before.size, std::move(added.bytes)),
-                          added.before, added.after,
-                          tr("Add %1").arg(countedWords(count, tr("sphere"), tr("spheres"))));
-    sayWarnings();
-    reloadOwnWrite();
-    return true;
+    const QString path = askNewFile();
+    return !path.isEmpty() && m_document->writeNew(path, preview->text, count);
 }
 
 } // namespace talvane

@@ -33,15 +33,16 @@ double middle(double lo, double hi) {
 
 ViewState::ViewState(QObject* parent) : QObject(parent) {}
 
-void ViewState::setMap(std::shared_ptr<const MapData> map, bool keepCamera) {
+void ViewState::setMap(std::shared_ptr<const MapData> map, MapChange how) {
     // The selected sphere first, then those chosen, found again in the new map.
     constexpr std::size_t none = static_cast<std::size_t>(-1);
     std::vector<std::optional<std::size_t>> found;
     const bool sameLoad = m_map && map && m_map->lines == map->lines;
-    if (keepCamera && m_map && map) {
+    const bool keep = how != MapChange::Opened && how != MapChange::ChoiceLost;
+    if (keep && m_map && map) {
         std::vector<std::size_t> kept{m_selected.value_or(none)};
         kept.insert(kept.end(), m_chosen.begin(), m_chosen.end());
-        if (sameLoad || m_byLineOnce) {
+        if (sameLoad || how == MapChange::KeptLines) {
             // The first look's spheres are the map's; an edit of the window's own kept the lines.
             for (const std::size_t sphere : kept) {
                 found.push_back(sphere < m_map->spheres.size()
@@ -53,9 +54,6 @@ void ViewState::setMap(std::shared_ptr<const MapData> map, bool keepCamera) {
             // name other spheres.
             found = findAgain(m_map->spheres, map->spheres, kept);
         }
-    }
-    if (!sameLoad) {
-        m_byLineOnce = false;
     }
     m_map = std::move(map);
     m_selected.reset();

@@ -204,85 +204,134 @@ EditOutcome::Status writeChanged(const std::string& path, int fd, OutputFile& ou
     return EditOutcome::Status::Done;
 }
 
-// Opens the file under its lock, plans the change if a planner is given, and writes it, all
-// against the content expected.
-EditOutcome run(const std::string& path, const FileVersion& expected, const LinePlanner* planner,
-                const FileChange* given, const FileVersion* expectedAfter) {
-    EditOutcome outcome;
-    // A window never waits on another program's lock: it would freeze.
-    OutputFile out(path, OutputFile::Mode::Replace, OutputFile::WhenLocked::Refuse);
-    outcome.warnings = out.warnings();
-    if (!out.ok()) {
-        outcome.message = out.error();
-        return outcome;
-    }
-    // Watched from before it is read: bytes another program adds without the lock, up to the
-    // moment the new content is put in place, make the edit refused rather than lost.
-    if (!out.watchForChanges()) {
-        outcome.message = out.error();
-        return outcome;
-    }
-    const int fd = out.lockedFile();
-    if (fd < 0) {
-        struct stat info {};
-        const bool gone = ::stat(path.c_str(), &info) != 0;
-        outcome.status = gone ? EditOutcome::Status::Changed : EditOutcome::Status::Failed;
-        // A regular file here was opened for writing but not for reading: write-only.
-        outcome.message = gone ? path + ": is gone; nothing was written"
-                          : S_ISREG(info.st_mode)
-                              ? cannotBeRead(path, readRefusal(path)) + ", so it cannot be edited"
-                              : path + ": is not a regular file, so it cannot be edited";
-        return outcome;
-    }
+// What an edit writes: a change planned from the lines as they are read, a change given whole,
+// lines added at the end (as the command line's --append adds them), or a whole new content over
+// whatever the file holds (kept in the change, to be put back).
+struct Plan {
+    enum class Kind { Lines, Given, Append, Whole };
+    Kind kind = Kind::Given;
+    const LinePlanner* planner = nullptr;
+    const FileChange* change = nullptr;
+    std::string_view text; // appended, or the whole content
+    const FileVersion* expectedAfter = nullptr;
+};
+
+// The file is not the content expected: nothing is written.
+bool refuseChanged(const std::string& path, EditOutcome& outcome) {
+    outcome.status = EditOutcome::Status::Changed;
+    outcome.message = changedSince(path);
+    return false;
+}
+
+// Why a file opened for an edit gave no descriptor to read: it is gone, cannot be read, or is
+// no regular file.
+void refuseUnreadable(const std::string& path, EditOutcome& outcome) {
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        outcome.message = readFailed(path, errno);
-        return outcome;
-    }
-    // The size tells most changes at once; the hash, read whole, tells the rest.
-    if (static_cast<std::uint64_t>(info.st_size) != expected.size) {
-        outcome.status = EditOutcome::Status::Changed;
-        outcome.message = changedSince(path);
-        return outcome;
-    }
-    FileChange planned;
-    if (planner) {
-        HashingReader reader(fd);
-        std::istream in(&reader);
-        LineReader lines(in);
-        FileLine line;
-        std::string error;
-        while (lines.next(line)) {
-            if (!(*planner)(line, planned, error)) {
-                outcome.message = path + ":" + std::to_string(line.number) + ": " + error;
-                return outcome;
-            }
+    const bool gone = ::stat(path.c_str(), &info) != 0;
+    outcome.status = gone ? EditOutcome::Status::Changed : EditOutcome::Status::Failed;
+    // A regular file here was opened for writing but not for reading: write-only.
+    outcome.message = gone ? path + ": is gone; nothing was written"
+                      : S_ISREG(info.st_mode)
+                          ? cannotBeRead(path, readRefusal(path)) + ", so it cannot be edited"
+                          : path + ": is not a regular file, so it cannot be edited";
+}
+
+// Reads the lines through the planner, checking that the file holds the content expected.
+bool planLines(const std::string& path, int fd, const FileVersion& expected,
+               const LinePlanner& planner, FileChange& planned, EditOutcome& outcome) {
+    HashingReader reader(fd);
+    std::istream in(&reader);
+    LineReader lines(in);
+    FileLine line;
+    std::string error;
+    while (lines.next(line)) {
+        if (!planner(line, planned, error)) {
+            outcome.message = path + ":" + std::to_string(line.number) + ": " + error;
+            return false;
         }
-        if (reader.error() != 0 || lines.failed()) {
-            outcome.message = readFailed(path, reader.error() != 0 ? reader.error() : EIO);
-            return outcome;
-        }
-        if (reader.hash().value() != expected.hash || reader.hash().size() != expected.size) {
-            outcome.status = EditOutcome::Status::Changed;
-            outcome.message = changedSince(path);
-            return outcome;
-        }
-        if (!(*planner)(FileLine{}, planned, error)) { // the end: lines not found
-            outcome.message = path + ": " + error;
-            return outcome;
-        }
-        given = &planned;
     }
-    ContentHash oldHash, newHash;
-    outcome.status = writeChanged(path, fd, out, *given, oldHash, newHash, outcome.message);
-    if (outcome.status != EditOutcome::Status::Done) {
-        return outcome;
+    if (reader.error() != 0 || lines.failed()) {
+        outcome.message = readFailed(path, reader.error() != 0 ? reader.error() : EIO);
+        return false;
     }
+    if (reader.hash().value() != expected.hash || reader.hash().size() != expected.size) {
+        return refuseChanged(path, outcome);
+    }
+    if (!planner(FileLine{}, planned, error)) { // the end: lines not found
+        outcome.message = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+// Makes the change the plan asks for from the file as it is under the lock (fd, -1 for a new
+// file), and for an addition hashes what it adds to.
+bool makeChange(const std::string& path, int fd, const FileVersion* expected, const Plan& plan,
+                const OutputFile& out, FileChange& change, ContentHash& oldHash,
+                EditOutcome& outcome) {
+    switch (plan.kind) {
+    case Plan::Kind::Lines:
+        return planLines(path, fd, *expected, *plan.planner, change, outcome);
+    case Plan::Kind::Given:
+        change = *plan.change;
+        return true;
+    case Plan::Kind::Append:
+        if (!hashContent(fd, oldHash)) {
+            outcome.message = readFailed(path, errno);
+            return false;
+        }
+        if (FileVersion{oldHash.value(), oldHash.size()} != *expected) {
+            return refuseChanged(path, outcome);
+        }
+        // A line end written first, after a last line without one, is part of the change:
+        // undone, the file ends as it did.
+        change = FileChange::appending(oldHash.size(), out.lineEndAdded() + std::string(plan.text));
+        return true;
+    case Plan::Kind::Whole: {
+        std::string old;
+        if (fd >= 0 ? !readContent(fd, old) : ::access(path.c_str(), F_OK) == 0) {
+            outcome.message = path + " cannot be read, so what it holds could not be kept to "
+                                     "undo its replacing; nothing was written.";
+            return false;
+        }
+        change.edits.push_back({0, std::move(old), std::string(plan.text)});
+        return true;
+    }
+    }
+    return false;
+}
+
+// Writes the new content into out, hashing the old and the new: the old copied with the
+// change's ranges replaced, or for an addition only the lines after it (the writer has copied
+// the old ones and the line end), or a new file's content.
+EditOutcome::Status writeContent(const std::string& path, int fd, OutputFile& out, const Plan& plan,
+                                 const FileChange& change, ContentHash& oldHash,
+                                 ContentHash& newHash, std::string& message) {
+    if (plan.kind == Plan::Kind::Append || fd < 0) {
+        const std::string_view added = plan.kind == Plan::Kind::Append
+                                           ? std::string_view(plan.text)
+                                           : std::string_view(change.edits.front().after);
+        newHash = oldHash;
+        newHash.add(change.edits.front().after);
+        if (!out.write(added)) {
+            message = out.error();
+            return EditOutcome::Status::Failed;
+        }
+        return EditOutcome::Status::Done;
+    }
+    return writeChanged(path, fd, out, change, oldHash, newHash, message);
+}
+
+// Puts the new content in place once it is known to be made from the content expected and, if
+// given, to be the content expectedAfter (an undo that must restore a file byte for byte).
+EditOutcome commitChange(const std::string& path, const FileVersion* expected,
+                         const FileVersion* expectedAfter, OutputFile& out, FileChange change,
+                         const ContentHash& oldHash, const ContentHash& newHash,
+                         EditOutcome outcome) {
     outcome.before = {oldHash.value(), oldHash.size()};
     outcome.after = {newHash.value(), newHash.size()};
-    if (outcome.before != expected) {
-        outcome.status = EditOutcome::Status::Changed;
-        outcome.message = changedSince(path);
+    if (expected && outcome.before != *expected) {
+        refuseChanged(path, outcome);
         return outcome;
     }
     if (expectedAfter && outcome.after != *expectedAfter) {
@@ -297,8 +346,52 @@ EditOutcome run(const std::string& path, const FileVersion& expected, const Line
         outcome.message = out.error();
         return outcome;
     }
-    outcome.change = *given;
+    outcome.change = std::move(change);
     return outcome;
+}
+
+// Opens the file under its lock, makes the change the plan asks for, and writes it, all against
+// the content expected (none for a whole new content).
+EditOutcome run(const std::string& path, const FileVersion* expected, const Plan& plan) {
+    EditOutcome outcome;
+    // A window never waits on another program's lock: it would freeze.
+    OutputFile out(path,
+                   plan.kind == Plan::Kind::Append ? OutputFile::Mode::Append
+                                                   : OutputFile::Mode::Replace,
+                   OutputFile::WhenLocked::Refuse);
+    outcome.warnings = out.warnings();
+    // Watched from before it is read: bytes another program adds without the lock, up to the
+    // moment the new content is put in place, make the edit refused rather than lost.
+    if (!out.ok() || !out.watchForChanges()) {
+        outcome.message = out.error();
+        return outcome;
+    }
+    const int fd = out.lockedFile();
+    if (fd < 0 && plan.kind != Plan::Kind::Whole) {
+        refuseUnreadable(path, outcome);
+        return outcome;
+    }
+    // The size tells most changes at once; the hash, read whole, tells the rest.
+    struct stat info {};
+    if (expected && ::fstat(fd, &info) != 0) {
+        outcome.message = readFailed(path, errno);
+        return outcome;
+    }
+    if (expected && static_cast<std::uint64_t>(info.st_size) != expected->size) {
+        refuseChanged(path, outcome);
+        return outcome;
+    }
+    FileChange change;
+    ContentHash oldHash, newHash;
+    if (!makeChange(path, fd, expected, plan, out, change, oldHash, outcome)) {
+        return outcome;
+    }
+    outcome.status = writeContent(path, fd, out, plan, change, oldHash, newHash, outcome.message);
+    if (outcome.status != EditOutcome::Status::Done) {
+        return outcome;
+    }
+    return commitChange(path, expected, plan.expectedAfter, out, std::move(change), oldHash,
+                        newHash, std::move(outcome));
 }
 
 std::vector<std::uint64_t> sortedUnique(std::vector<std::uint64_t> lines) {
@@ -441,7 +534,10 @@ EditOutcome deleteLines(const std::string& path, const FileVersion& expected,
             change.edits.push_back({line.offset, std::move(before), {}});
             return true;
         });
-    return run(path, expected, &planner, nullptr, nullptr);
+    Plan plan;
+    plan.kind = Plan::Kind::Lines;
+    plan.planner = &planner;
+    return run(path, &expected, plan);
 }
 
 EditOutcome moveLines(const std::string& path, const FileVersion& expected,
@@ -465,12 +561,33 @@ EditOutcome moveLines(const std::string& path, const FileVersion& expected,
         }
         return true;
     };
-    return run(path, expected, &planner, nullptr, nullptr);
+    Plan plan;
+    plan.kind = Plan::Kind::Lines;
+    plan.planner = &planner;
+    return run(path, &expected, plan);
+}
+
+EditOutcome appendLines(const std::string& path, const FileVersion& expected,
+                        std::string_view lines) {
+    Plan plan;
+    plan.kind = Plan::Kind::Append;
+    plan.text = lines;
+    return run(path, &expected, plan);
+}
+
+EditOutcome replaceContent(const std::string& path, std::string_view content) {
+    Plan plan;
+    plan.kind = Plan::Kind::Whole;
+    plan.text = content;
+    return run(path, nullptr, plan);
 }
 
 EditOutcome applyChange(const std::string& path, const FileVersion& expected,
                         const FileChange& change, const FileVersion* expectedAfter) {
-    return run(path, expected, nullptr, &change, expectedAfter);
+    Plan plan;
+    plan.change = &change;
+    plan.expectedAfter = expectedAfter;
+    return run(path, &expected, plan);
 }
 
 namespace {

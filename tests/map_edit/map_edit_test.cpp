@@ -11,6 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/file.h>
@@ -276,6 +277,74 @@ TEST_F(MapEditTest, AnAdditionIsUndoneAsAnAppendedChange) {
     const EditOutcome undo = applyChange(file, add.after, added.inverse(), &add.before);
     ASSERT_TRUE(undo.done()) << undo.message;
     EXPECT_EQ(readFile(file), original);
+}
+
+// Lines added at the end as --append adds them: a line end first where the last line has none
+// (CR LF, or LF after a lone CR), part of the change, so that undone the file ends as it did.
+struct AppendCase {
+    const char* name;
+    std::string content;
+    std::string lineEnd; // written before the lines
+};
+
+const AppendCase appendCases[] = {
+    {"EndsWithCrLf", original, ""},
+    {"EndsWithLf", a0 + "\n" + c0 + "\n", ""},
+    {"LastLineWithoutItsEnd", a0 + "\r\n" + c0, "\r\n"},
+    {"ALoneCrAtTheEnd", a0 + "\r\n" + c0 + "\r", "\n"},
+    {"Empty", "", ""},
+};
+
+class Appends : public MapEditTest, public ::testing::WithParamInterface<AppendCase> {};
+
+TEST_P(Appends, AddTheLinesAndUndoToTheByte) {
+    const std::string& content = GetParam().content;
+    const std::string lines = l1 + "\r\n" + l3 + "\r\n";
+    const std::string added = content + GetParam().lineEnd + lines;
+    writeFile(file, content);
+    const EditOutcome outcome = appendLines(file, versionOf(content), lines);
+    EXPECT_EQ(outcome.change, FileChange::appending(content.size(), GetParam().lineEnd + lines));
+    roundTrip(file, content, added, outcome);
+    EXPECT_EQ(leftovers(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Appends, ::testing::ValuesIn(appendCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An addition to a file that changed since it was read, or is no longer there, adds nothing.
+TEST_P(OutsideChanges, AreNotAddedTo) {
+    writeFile(file, GetParam().outside);
+    const EditOutcome added = appendLines(file, versionOf(original), l1 + "\r\n");
+    EXPECT_EQ(added.status, EditOutcome::Status::Changed) << added.message;
+    EXPECT_EQ(readFile(file), GetParam().outside);
+    EXPECT_EQ(leftovers(), 0);
+}
+
+TEST_F(MapEditTest, AnAdditionToAFileThatIsGoneMakesNone) {
+    const EditOutcome added = appendLines(file, versionOf(original), l1 + "\r\n");
+    EXPECT_FALSE(added.done());
+    EXPECT_NE(added.message.find("does not exist"), std::string::npos) << added.message;
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(leftovers(), 0);
+}
+
+// A whole new content written over what a file held, or into a new file: the change replaces
+// exactly the old content, and undone the file holds it again.
+TEST_F(MapEditTest, AWholeContentReplacesTheOldOneAndIsUndone) {
+    const std::string content = l1 + "\r\n" + l3 + "\r\n";
+    for (const std::optional<std::string>& old :
+         {std::optional<std::string>(), std::optional(std::string()), std::optional(original),
+          std::optional(a0 + "\r\n" + c0)}) {
+        fs::remove(file);
+        if (old) {
+            writeFile(file, *old);
+        }
+        const EditOutcome outcome = replaceContent(file, content);
+        ASSERT_EQ(outcome.change.edits.size(), 1u);
+        EXPECT_EQ(outcome.change.edits[0], (ByteEdit{0, old.value_or(""), content}));
+        roundTrip(file, old.value_or(""), content, outcome);
+        EXPECT_EQ(leftovers(), 0);
+    }
 }
 
 // A writer that appends knows the version it leaves from the hash of what it added to.

@@ -3,8 +3,9 @@
 // An edit of a resource file as data: byte ranges of the file replaced by other bytes. A deleted
 // line is its bytes with its line end replaced by nothing, a moved sphere the text of its three
 // coordinate fields replaced by the new numbers, an addition nothing at the end replaced by the
-// new lines. Every other byte stays as it was. Applied through the safe writer (a whole new file
-// renamed over the old one) and only to the content last read: a file that changed since is
+// new lines. Every other byte stays as it was. Every edit is made the one way: under the file's
+// lock, through the safe writer (a whole new file renamed over the old one, or the lines added
+// as --append adds them), and only to the content last read: a file that changed since is
 // refused, so that nothing another program wrote is lost.
 
 #include "talvane/content_hash.h"
@@ -82,6 +83,18 @@ EditOutcome deleteLines(const std::string& path, const FileVersion& expected,
 // again as number text, whole units as generation writes them; the rest of each line stays.
 EditOutcome moveLines(const std::string& path, const FileVersion& expected,
                       std::vector<std::uint64_t> lines, Offset offset);
+
+// Adds lines at the end of a file that holds the content expected, as the command line's
+// --append adds them (under the same lock, to an append-only file too): after a last line
+// without its line end, one is written first, and is part of the change, so that undone the file
+// ends as it did.
+EditOutcome appendLines(const std::string& path, const FileVersion& expected,
+                        std::string_view lines);
+
+// Writes a whole content to a file, new or not, whatever it held: that is read under the lock
+// and kept as what the change replaces, so that undone the file holds it again (nothing, for a
+// file made new). A file that cannot be read is not replaced.
+EditOutcome replaceContent(const std::string& path, std::string_view content);
 
 // Makes a change, verified as it is made: the file must hold the content expected, and the
 // bytes the change replaces; and, if given, the new content must hash to expectedAfter (an undo

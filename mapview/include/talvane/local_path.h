@@ -16,6 +16,8 @@ std::string localPath(const QString& path);
 bool qtNamesIt(const QString& path);
 // For showing: each kept byte as U+FFFD, as Qt shows such a name.
 QString shownPath(const QString& path);
+// A file's name without its folder, as the window shows it.
+QString shownName(const QString& path);
 // The path from the current folder when it is relative, cleaned of "." and "..", its bytes kept
 // (QFileInfo reads a name as UTF-8 on the way).
 QString absolutePath(const QString& path);

@@ -5,51 +5,42 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QUndoStack>
 #include <cstddef>
 #include <optional>
 #include <vector>
 
 class QAction;
 class QDialog;
-class QDoubleSpinBox;
+class QMainWindow;
 class QMenu;
+class QUndoStack;
 
 namespace talvane {
 
-class MapWindow;
+class MapDocument;
+class MapView;
+class ViewState;
 
-// The map window's edits of its file: deleting and moving the chosen spheres, and undoing and
-// redoing every change, each one written whole through the safe writer and only to the content
-// the window last read. A file that changed since is refused and read again; nothing another
-// program wrote is lost. Every change is on disk when the status bar says it was made.
+// The Edit menu of the map window: choosing spheres (Select All, Select Overlapping, a band or
+// a Shift-click in a view), and Delete, Move Selected… (or a drag of a chosen sphere), Undo and
+// Redo, each acting on the document with the lines of the spheres chosen.
 class MapEditor : public QObject {
     Q_OBJECT
 
 public:
-    // At least this many changes can be undone.
-    static constexpr int undoSteps = 1000;
-
-    explicit MapEditor(MapWindow& window);
+    MapEditor(MapDocument& document, ViewState& state, const std::vector<MapView*>& views,
+              QMainWindow& window);
 
     // Select All, Select Overlapping, Delete, Move Selected…, Undo and Redo in the Edit menu,
     // Select Overlapping in the View menu too.
     void addActions(QMenu* edit, QMenu* view);
 
-    QUndoStack& undoStack() { return m_stack; }
-    // What the window last read or wrote of its file; none while there is nothing to edit.
-    std::optional<FileVersion> version() const { return m_version; }
-
-    // Records a change another part of the window has already written (an addition appended
-    // under the file's lock), so that it can be undone and redone like the others. `before` is
-    // the version the change was made to (the one version() gave), `after` the one written; from
-    // now on edits are made against `after`. The caller reads the file again with
-    // MapWindow::reloadOwnWrite().
+    // The document's history and the version it edits, as the Edit menu acts on them.
+    QUndoStack& undoStack();
+    std::optional<FileVersion> version() const;
+    // Records a change another writer made under the file's lock, as the document records its
+    // own (MapDocument::record).
     void pushApplied(FileChange change, FileVersion before, FileVersion after,
-                     const QString& description);
-    // Records the first addition to a new map, written at `path` (which the window is about to
-    // open) over what it held: undone, it holds that again (empty, for a file made new).
-    void pushNewFile(const QString& path, std::string old, const std::string& lines,
                      const QString& description);
 
     // The edits themselves; each says in the status bar what was done, or why not.
@@ -67,28 +58,21 @@ public:
     QAction* redoAction() const { return m_redo; }
 
 signals:
-    // A change is on disk; the message says what it was.
+    // The document's: a change is on disk, the message says what it was; or it was not made,
+    // the message says why.
     void edited(const QString& message);
-    // A change was not made; the message says why.
     void refused(const QString& message);
 
 private:
-    // Whether the map shown can be edited now; says why not when it cannot.
-    bool ready();
-    // Takes the outcome of a write: true when it is on disk.
-    bool finish(const EditOutcome& outcome, const QString& message, bool keepChoice);
-    void mapShown();
+    void followViews(const std::vector<MapView*>& views);
+    void say(const QString& message);
     // The lines of the chosen spheres.
     std::vector<std::uint64_t> chosenLines() const;
-    QString linesText(const std::vector<std::uint64_t>& lines) const;
+    QDialog* makeOffsetDialog();
 
-    MapWindow& m_window;
-    QUndoStack m_stack;
-    std::optional<FileVersion> m_version;
-    QString m_path;           // of the file the changes kept were made to
-    QString m_pendingMessage; // shown once the map is read again after a write
-    // The content a move kept the choice by line for, until the map read again is shown.
-    std::optional<FileVersion> m_choiceKeptIn;
+    MapDocument& m_document;
+    ViewState& m_state;
+    QMainWindow& m_window;
     QAction* m_delete = nullptr;
     QAction* m_undo = nullptr;
     QAction* m_redo = nullptr;

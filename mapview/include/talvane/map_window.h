@@ -1,22 +1,16 @@
 #pragma once
 
-#include "talvane/file_change.h"
-#include "talvane/file_stamp.h"
-#include "talvane/map_loader.h"
+#include "talvane/map_data.h"
+#include "talvane/map_document.h"
 
-#include <QFileSystemWatcher>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
-#include <QTimer>
-#include <cstdint>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string>
-#include <variant>
-#include <vector>
 
 class QDockWidget;
 class QLabel;
@@ -24,7 +18,6 @@ class QMenu;
 class QMessageBox;
 class QPlainTextEdit;
 class QProgressBar;
-class QThread;
 
 namespace talvane {
 
@@ -37,9 +30,10 @@ class ViewState;
 
 inline constexpr char mapViewTitle[] = "Talvane Map View";
 
-// The map window: a resource file read on a worker thread into a MapData, shown in a top and a
-// side view over one ViewState, its findings in a dock, the picked sphere's line in another.
-// The file is watched and read again when it changes, the camera kept.
+// The map window: a map document (its file, read on a worker thread into a MapData, watched and
+// read again when it changes, and edited) shown in a top and a side view over one ViewState,
+// its findings in a dock, the picked sphere's line in another; menus, docks and the status bar
+// follow the document's signals, and its actions act on the document.
 class MapWindow : public QMainWindow {
     Q_OBJECT
 
@@ -47,11 +41,13 @@ public:
     explicit MapWindow(QWidget* parent = nullptr);
     ~MapWindow() override;
 
+    // The file, its map and its edits.
+    MapDocument& document() const { return *m_document; }
     // Starts reading the file; the map shown so far stays until it has been read.
-    void openFile(const QString& path);
-    bool isLoading() const { return m_load != nullptr; }
-    const std::shared_ptr<const MapData>& map() const;
-    QString currentFile() const { return m_path; }
+    void openFile(const QString& path) { m_document->open(path); }
+    bool isLoading() const { return m_document->isLoading(); }
+    const std::shared_ptr<const MapData>& map() const { return m_document->map(); }
+    QString currentFile() const { return m_document->path(); }
     ViewState& viewState() { return *m_state; }
     MapView* topView() const { return m_top; }
     MapView* sideView() const { return m_side; }
@@ -59,7 +55,7 @@ public:
     MapEditor* editor() const { return m_editor; }
     // Reads the file again at once, after the window itself wrote it or found it changed: the
     // watcher's later notice of the same write does not read it a second time.
-    void reloadOwnWrite();
+    void reloadOwnWrite() { m_document->reloadOwnWrite(); }
 
     // Both views side by side as they are shown: PNG or SVG by the name's ending.
     // Whole or not at all: on failure the file is left as it was and error says why.
@@ -78,18 +74,6 @@ public:
     void newMap();
     void setNewFileAsker(std::function<QString()> ask) { m_askNewFile = std::move(ask); }
 
-    // An addition as written: the file's content before and after it, and the bytes added at
-    // its end (a line end first, if its last line had none).
-    struct Addition {
-        FileVersion before;
-        FileVersion after;
-        std::string bytes;
-    };
-    // Adds bytes to the end of the file shown through the shared safe writer, under the lock the
-    // command line's --append takes, if the file is still as the window last read it; else the
-    // reason, and nothing is written.
-    std::variant<Addition, QString> appendAddition(const std::string& bytes);
-
 signals:
     // A map is shown complete, its findings all listed, after an open or a reload.
     void mapShown();
@@ -107,12 +91,6 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    friend class MapEditor;
-    struct Load;
-    // What a path names, as far as telling whether it changed goes; none when nothing is there.
-    using FileState = std::optional<FileStamp>;
-    static FileState stateOf(const QString& path);
-
     void createViews();
     void createDocks();
     void createMenus();
@@ -126,30 +104,28 @@ private:
     void saveLayout() const;
     void fitOnScreen();
 
-    void startLoad(const QString& path, bool reload);
-    void cancelLoad();
-    void finishLoad(Load* load, LoadResult result);
-    // The first look at a map, then the map complete; each replaces what is shown.
-    void showMap(Load& load, std::shared_ptr<const MapData> map);
+    // The document's parts shown: the map as it comes, the reading's progress, what it says.
+    void followDocument();
+    void showMap(const std::shared_ptr<const MapData>& map, MapChange how);
+    void showLoading(const QString& path);
+    void showProgress(const LoadProgress& progress);
+    void showEdited(LinesEdited lines);
+    void sayProblem(const QString& message, const QStringList& warnings);
     // Says a problem in a message that stays until closed, with the warnings noted since the
     // last one.
     void showProblem(const QString& message);
     // The safe writer's warnings (a partial file an earlier run left beside the map): each is
     // said once a window, with the next problem or by sayWarnings().
-    void noteWarnings(const std::vector<std::string>& warnings);
+    void noteWarnings(const QStringList& warnings);
     void sayWarnings();
-    // File ▸ New's first addition: the lines written to a file asked for; one replaced is kept
-    // for Undo.
-    bool writeNewMap(const std::string& text, std::size_t count);
+    // The name File ▸ New's first addition is written under; empty when none was given.
+    QString askNewFile();
     void fitMap();
     void chooseFile();
     void chooseExport();
     void showAbout();
     void remember(const QString& path);
     void fillRecentMenu();
-    void watch(const QString& path);
-    void fileChanged();
-    void checkReappeared();
     void select(std::optional<std::size_t> sphere, std::optional<std::size_t> partner, bool centre);
     void findingChosen(int row);
     // The first finding of a clicked sphere's line, marked in the list.
@@ -159,8 +135,8 @@ private:
     // nothing of it is shown from the map that is out of date.
     void lineUnreadable();
     void updateCounts();
-    void updateProgress();
 
+    MapDocument* m_document = nullptr;
     ViewState* m_state = nullptr;
     MapView* m_top = nullptr;
     MapView* m_side = nullptr;
@@ -174,21 +150,7 @@ private:
     QAction* m_stretchZ = nullptr;
     QPointer<QMessageBox> m_problem;
     MapEditor* m_editor = nullptr;
-    bool m_ownWrite = false;     // the last write to the file was the window's own
     bool m_fitWhenShown = false; // a saved geometry was restored, not yet fitted with its frame
-
-    QString m_path; // the file shown, or being opened when nothing is shown yet
-    std::unique_ptr<Load> m_load;
-    std::vector<std::unique_ptr<Load>> m_abandoned; // cancelled, not yet finished
-    QFileSystemWatcher m_watcher;
-    QTimer m_changeDelay; // lets a writer finish before the file is read again
-    QTimer m_reappear;    // looks for a file that went away
-    QTimer m_poll;        // looks for changes of a file Qt cannot watch by its name
-    QTimer m_progressTick;
-    bool m_goneReported = false;
-    bool m_fileTouched = false; // the file's own watch fired, not only its folder's
-    FileState m_readState;      // of the file shown, as it was when last read
-    QString m_afterReload;      // said in the status bar once the file is read again
 
     AddSpheresPanel* m_addPanel = nullptr;
     QDockWidget* m_addDock = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "talvane/map_data.h"
+#include "talvane/map_document.h"
 #include "talvane/sphere_grid.h"
 
 #include <QObject>
@@ -44,22 +45,23 @@ struct ViewTransform {
     }
 };
 
-// What both views share: the map, the selected sphere and one camera. The top view shows X and
-// Y, the side view X and Z; X's centre and scale are common to both, and Z's scale is X's unless
-// Z is stretched to fill the side view.
+// What both views share: the map they draw, the selected sphere, the spheres chosen and one
+// camera. The choice is kept here, beside the camera, rather than on the document: it is what
+// the user points at in this window's views, not part of the file; the document edits lines,
+// which a choice gives and which survive a reading, and says how the lines moved so that the
+// choice follows. The top view shows X and Y, the side view X and Z; X's centre and scale are
+// common to both, and Z's scale is X's unless Z is stretched to fill the side view.
 class ViewState : public QObject {
     Q_OBJECT
 
 public:
     explicit ViewState(QObject* parent = nullptr);
 
+    // The map the views draw and the choice is of: the document's, as it last said.
     const std::shared_ptr<const MapData>& map() const { return m_map; }
-    // A new map; keepCamera for a reload of the same file, where the spheres chosen stay chosen
-    // as far as they are found again by their bytes (findAgain), the file having changed.
-    void setMap(std::shared_ptr<const MapData> map, bool keepCamera);
-    // The next map read keeps the choice by line instead: the window's own edit moved spheres
-    // in place, the lines staying where they were.
-    void keepChoiceByLineOnce() { m_byLineOnce = true; }
+    // The document's map shown: what the camera and the choice keep of the one before follows
+    // from how it came (MapChange).
+    void setMap(std::shared_ptr<const MapData> map, MapChange how);
 
     ViewTransform transform(SphereGrid::Plane plane, QSizeF size) const;
 
@@ -116,7 +118,6 @@ private:
     std::optional<std::size_t> m_partner;
     std::vector<std::size_t> m_chosen; // ascending
     std::vector<bool> m_isChosen;
-    bool m_byLineOnce = false;
 };
 
 } // namespace talvane
