@@ -20,7 +20,7 @@ namespace {
 
 using Text = std::optional<std::string> Request::*;
 
-// When a field's text is part of the request.
+// When a field is part of the request.
 enum class Given {
     Always,
     WhenFilled,
@@ -30,16 +30,19 @@ enum class Given {
 
 } // namespace
 
-// A field of a number or a name under the label of its option: its object name, when it is
-// given, its text at first, the words shown while it is empty, and a check box before it.
+// A field under the label of its option: its object name, when it is given, its text (or its
+// choice's word) at first, the words shown while it is empty, and a check box before it.
 struct FieldRow {
-    Text option;
+    RequestSlot option;
     const char* name;
     Given given = Given::WhenFilled;
     const char* start = "";
     const char* placeholder = nullptr;
     const char* boxName = nullptr;
     const char* boxText = nullptr;
+    // A choice whose list goes on with the choices of a second option: where the spheres lie,
+    // a band or a shape. Having no first choice, it stays as it is when a paste gives neither.
+    std::optional<RequestSlot> then = std::nullopt;
 };
 
 namespace {
@@ -51,24 +54,37 @@ const char* const flatBox = QT_TRANSLATE_NOOP("talvane::AdditionForm", "F&lat");
 const char* const gapBox = QT_TRANSLATE_NOOP("talvane::AdditionForm", "Keep a &gap");
 
 using R = Request;
+using G = Given;
 
-// The fields after the kind and where, top to bottom; the seed's has its button beside it. They
-// start as a map maker would: a belt of the examples' sizes.
+// The fields top to bottom, a row each, the seed's with its button beside it. They start as a
+// map maker would: a belt of the examples' sizes.
 const FieldRow fieldRows[] = {
-    {&R::inner, "inner", Given::ForTheShape},
-    {&R::outer, "outer", Given::ForTheShape},
-    {&R::thickness, "thickness", Given::ForTheShape},
-    {&R::to, "to", Given::ForTheShape},
-    {&R::width, "width", Given::ForTheShape},
-    {&R::center, "center", Given::WhenFilled, "", mapsCentre},
-    {&R::count, "count", Given::Always, "400"},
-    {&R::perSphere, "perSphere", Given::Always, "20"},
-    {&R::radius, "radius", Given::Always, "1500"},
-    {&R::distribution, "distribution", Given::Always, "belt"},
-    {&R::rate, "rate", Given::WhenFilled, "", noRate},
-    {&R::flat, "flatZ", Given::WhenChecked, "0", nullptr, "flat", flatBox},
-    {&R::minGap, "minGap", Given::WhenChecked, "0", nullptr, "useMinGap", gapBox},
-    {&R::seed, "seed"},
+    {.option = &R::kind, .name = "kind", .given = G::Always, .start = "asteroid"},
+    {.option = &R::band, .name = "where", .given = G::Always, .start = "far", .then = &R::shape},
+    {.option = &R::inner, .name = "inner", .given = G::ForTheShape},
+    {.option = &R::outer, .name = "outer", .given = G::ForTheShape},
+    {.option = &R::thickness, .name = "thickness", .given = G::ForTheShape},
+    {.option = &R::to, .name = "to", .given = G::ForTheShape},
+    {.option = &R::width, .name = "width", .given = G::ForTheShape},
+    {.option = &R::center, .name = "center", .placeholder = mapsCentre},
+    {.option = &R::count, .name = "count", .given = G::Always, .start = "400"},
+    {.option = &R::perSphere, .name = "perSphere", .given = G::Always, .start = "20"},
+    {.option = &R::radius, .name = "radius", .given = G::Always, .start = "1500"},
+    {.option = &R::distribution, .name = "distribution", .given = G::Always, .start = "belt"},
+    {.option = &R::rate, .name = "rate", .placeholder = noRate},
+    {.option = &R::flat,
+     .name = "flatZ",
+     .given = G::WhenChecked,
+     .start = "0",
+     .boxName = "flat",
+     .boxText = flatBox},
+    {.option = &R::minGap,
+     .name = "minGap",
+     .given = G::WhenChecked,
+     .start = "0",
+     .boxName = "useMinGap",
+     .boxText = gapBox},
+    {.option = &R::seed, .name = "seed"},
 };
 
 QString withoutKey(const QString& label) {
@@ -84,38 +100,53 @@ QString fromStd(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The value of a choice's item, and the item of a value.
-int valueAt(std::span<const ChoiceRow> choices, int index) {
-    return choices[static_cast<std::size_t>(index)].value;
-}
-int indexOf(std::span<const ChoiceRow> choices, int value) {
-    return static_cast<int>(std::ranges::find(choices, value, &ChoiceRow::value) - choices.begin());
+bool isChoice(const FieldRow& row) {
+    return optionOf(row.option).value == ValueKind::Choice;
 }
 
-std::size_t rowIndex(Text slot) {
-    return static_cast<std::size_t>(std::ranges::find(fieldRows, slot, &FieldRow::option) -
-                                    std::begin(fieldRows));
+// The option and the value of a choice's item: the row's own choices, then those of `then`.
+std::pair<RequestSlot, int> chosen(const FieldRow& row, int item) {
+    const auto first = optionOf(row.option).choices;
+    const auto at = static_cast<std::size_t>(item);
+    if (at < first.size() || !row.then) {
+        return {row.option, first[at].value};
+    }
+    return {*row.then, optionOf(*row.then).choices[at - first.size()].value};
+}
+
+// The item of a value of the row's option or of `then`.
+int itemOf(const FieldRow& row, RequestSlot option, int value) {
+    const auto first = optionOf(row.option).choices;
+    const auto of = [value](std::span<const ChoiceRow> choices) {
+        return static_cast<int>(std::ranges::find(choices, value, &ChoiceRow::value) -
+                                choices.begin());
+    };
+    return option == row.option ? of(first)
+                                : static_cast<int>(first.size()) + of(optionOf(option).choices);
 }
 
 } // namespace
 
 AdditionForm::AdditionForm(QObject* parent) : QObject(parent), m_layout(new QFormLayout) {
     m_layout->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    addChoice(&Request::kind, "kind", m_kind = new QComboBox);
-    addWhere();
     for (const FieldRow& row : fieldRows) {
-        addField(row);
+        Widgets& widgets = m_fields.emplace_back();
+        if (isChoice(row)) {
+            addChoice(row, widgets);
+        } else {
+            addText(row, widgets);
+        }
     }
-    m_where->setCurrentIndex(1); // a band far out
-    for (QLineEdit* field : m_lines) {
-        connect(field, &QLineEdit::textChanged, this, &AdditionForm::fieldsChanged);
-    }
-    for (QComboBox* box : {m_kind, m_where}) {
-        connect(box, &QComboBox::currentIndexChanged, this, &AdditionForm::fieldsChanged);
-    }
-    for (QCheckBox* box : m_boxes) {
-        if (box != nullptr) {
-            connect(box, &QCheckBox::toggled, this, &AdditionForm::fieldsChanged);
+    for (const Widgets& widgets : m_fields) {
+        if (widgets.line != nullptr) {
+            connect(widgets.line, &QLineEdit::textChanged, this, &AdditionForm::fieldsChanged);
+        }
+        if (widgets.choice != nullptr) {
+            connect(widgets.choice, &QComboBox::currentIndexChanged, this,
+                    &AdditionForm::fieldsChanged);
+        }
+        if (widgets.box != nullptr) {
+            connect(widgets.box, &QCheckBox::toggled, this, &AdditionForm::fieldsChanged);
         }
     }
     drawNewSeed();
@@ -123,54 +154,52 @@ AdditionForm::AdditionForm(QObject* parent) : QObject(parent), m_layout(new QFor
 }
 
 // A choice's box under its option's label, an item a choice.
-void AdditionForm::addChoice(RequestSlot option, const char* name, QComboBox* box) {
-    box->setObjectName(QString::fromLatin1(name));
-    for (const ChoiceRow& choice : optionOf(option).choices) {
-        box->addItem(tr(choice.label.data()), fromStd(choice.word));
+void AdditionForm::addChoice(const FieldRow& row, Widgets& widgets) {
+    auto* box = widgets.choice = new QComboBox;
+    box->setObjectName(QString::fromLatin1(row.name));
+    const auto addItems = [this, box](RequestSlot option) {
+        for (const ChoiceRow& choice : optionOf(option).choices) {
+            box->addItem(tr(choice.label.data()), fromStd(choice.word));
+        }
+    };
+    addItems(row.option);
+    if (row.then) {
+        addItems(*row.then);
     }
-    const QString label = labelOf(option);
+    box->setCurrentIndex(box->findData(QString::fromLatin1(row.start)));
+    const QString label = labelOf(row.option);
     auto* caption = new QLabel(label);
     caption->setBuddy(box);
     box->setAccessibleName(withoutKey(label));
     m_layout->addRow(caption, box);
 }
 
-// The bands, then the shapes: where the spheres lie is one or the other.
-void AdditionForm::addWhere() {
-    m_where = new QComboBox;
-    addChoice(&Request::band, "where", m_where);
-    for (const ChoiceRow& choice : shapeChoices()) {
-        m_where->addItem(tr(choice.label.data()), fromStd(choice.word));
-    }
-}
-
 // A field under its option's label, with its check box before it or the seed's button after.
-void AdditionForm::addField(const FieldRow& row) {
+void AdditionForm::addText(const FieldRow& row, Widgets& widgets) {
     const QString label = labelOf(row.option);
-    auto* field = new QLineEdit(QString::fromLatin1(row.start));
+    auto* field = widgets.line = new QLineEdit(QString::fromLatin1(row.start));
     field->setObjectName(QString::fromLatin1(row.name));
     field->setAccessibleName(withoutKey(label));
     if (row.placeholder != nullptr) {
         field->setPlaceholderText(tr(row.placeholder));
     }
-    m_lines.push_back(field);
-    QCheckBox* box = row.boxText != nullptr ? new QCheckBox(tr(row.boxText)) : nullptr;
-    m_boxes.push_back(box);
     auto* caption = new QLabel(label);
     caption->setBuddy(field);
-    if (box == nullptr && row.option != &Request::seed) {
+    const bool seed = row.option == RequestSlot(&Request::seed);
+    if (row.boxText == nullptr && !seed) {
         m_layout->addRow(caption, field);
         return;
     }
     // A choice and its number on one row, or the seed and a new one.
     auto* beside = new QHBoxLayout;
-    if (box != nullptr) {
-        box->setObjectName(QString::fromLatin1(row.boxName));
-        box->setAccessibleName(withoutKey(box->text()));
-        beside->addWidget(box);
+    if (row.boxText != nullptr) {
+        widgets.box = new QCheckBox(tr(row.boxText));
+        widgets.box->setObjectName(QString::fromLatin1(row.boxName));
+        widgets.box->setAccessibleName(withoutKey(widgets.box->text()));
+        beside->addWidget(widgets.box);
     }
     beside->addWidget(field, 1);
-    if (row.option == &Request::seed) {
+    if (seed) {
         auto* newSeed = new QPushButton(tr("&New Seed"));
         newSeed->setObjectName(QStringLiteral("newSeed"));
         newSeed->setAccessibleName(tr("New Seed"));
@@ -180,25 +209,22 @@ void AdditionForm::addField(const FieldRow& row) {
     m_layout->addRow(caption, beside);
 }
 
-std::optional<ShapeKind> AdditionForm::shape() const {
-    const auto shapes = shapeChoices();
-    const auto at = static_cast<std::size_t>(m_where->currentIndex()) - bandChoices().size();
-    if (at >= shapes.size()) {
-        return std::nullopt;
-    }
-    return static_cast<ShapeKind>(shapes[at].value);
-}
-
 Request AdditionForm::request() const {
     Request r;
-    r.kind = static_cast<ResourceKind>(valueAt(kindChoices(), m_kind->currentIndex()));
-    r.shape = shape();
-    if (!r.shape) {
-        r.band = static_cast<DistanceBand>(valueAt(bandChoices(), m_where->currentIndex()));
+    // The choices first: a size is given when the shape chosen takes it.
+    for (std::size_t i = 0; i < std::size(fieldRows); ++i) {
+        if (const QComboBox* choice = m_fields[i].choice) {
+            const auto [option, value] = chosen(fieldRows[i], choice->currentIndex());
+            setChoice(r, option, value);
+        }
     }
     for (std::size_t i = 0; i < std::size(fieldRows); ++i) {
         const FieldRow& row = fieldRows[i];
-        const QString text = m_lines[i]->text();
+        const Widgets& widgets = m_fields[i];
+        if (widgets.line == nullptr) {
+            continue;
+        }
+        const QString text = widgets.line->text();
         const std::optional<ShapeSize> size = optionOf(row.option).size;
         bool given = !text.isEmpty();
         switch (row.given) {
@@ -206,7 +232,7 @@ Request AdditionForm::request() const {
             given = true;
             break;
         case Given::WhenChecked:
-            given = m_boxes[i]->isChecked();
+            given = widgets.box->isChecked();
             break;
         case Given::ForTheShape:
             given = given && r.shape && takesSize(*r.shape, *size);
@@ -215,7 +241,7 @@ Request AdditionForm::request() const {
             break;
         }
         if (given) {
-            r.*row.option = text.toStdString();
+            r.*std::get<Text>(row.option) = text.toStdString();
         }
     }
     return r;
@@ -226,29 +252,25 @@ std::vector<RequestSlot> AdditionForm::setRequest(const Request& request) {
     m_filling = true;
     for (std::size_t i = 0; i < std::size(fieldRows); ++i) {
         const FieldRow& row = fieldRows[i];
-        QLineEdit* field = m_lines[i];
-        const std::optional<std::string>& value = request.*row.option;
+        const Widgets& widgets = m_fields[i];
+        if (widgets.choice != nullptr) {
+            takeChoice(row, widgets.choice, request);
+            continue;
+        }
+        const std::optional<std::string>& value = request.*std::get<Text>(row.option);
         const QString text = value ? QString::fromStdString(*value) : QString();
         // A text longer than the field would be cut short without a word: it is named instead,
         // and the field left empty.
-        if (value && text.size() > field->maxLength()) {
+        const bool taken = value && text.size() <= widgets.line->maxLength();
+        if (value && !taken) {
             tooLong.push_back(row.option);
         }
-        const bool taken = value && text.size() <= field->maxLength();
-        field->setText(taken                             ? text
-                       : row.given == Given::WhenChecked ? QString::fromLatin1(row.start)
-                                                         : QString());
-        if (m_boxes[i] != nullptr) {
-            m_boxes[i]->setChecked(taken);
+        widgets.line->setText(taken                             ? text
+                              : row.given == Given::WhenChecked ? QString::fromLatin1(row.start)
+                                                                : QString());
+        if (widgets.box != nullptr) {
+            widgets.box->setChecked(taken);
         }
-    }
-    m_kind->setCurrentIndex(
-        indexOf(kindChoices(), static_cast<int>(request.kind.value_or(ResourceKind::Asteroid))));
-    if (request.shape) {
-        m_where->setCurrentIndex(static_cast<int>(bandChoices().size()) +
-                                 indexOf(shapeChoices(), static_cast<int>(*request.shape)));
-    } else if (request.band) {
-        m_where->setCurrentIndex(indexOf(bandChoices(), static_cast<int>(*request.band)));
     }
     if (!request.seed || std::ranges::find(tooLong, RequestSlot(&Request::seed)) != tooLong.end()) {
         drawNewSeed();
@@ -258,8 +280,23 @@ std::vector<RequestSlot> AdditionForm::setRequest(const Request& request) {
     return tooLong;
 }
 
+// A choice given, of the row's option or of the one after it; or the first, but where the
+// spheres lie.
+void AdditionForm::takeChoice(const FieldRow& row, QComboBox* choice, const Request& request) {
+    for (const RequestSlot option : {row.then.value_or(row.option), row.option}) {
+        if (const std::optional<int> value = choiceIn(request, option)) {
+            choice->setCurrentIndex(itemOf(row, option, *value));
+            return;
+        }
+    }
+    if (!row.then) {
+        choice->setCurrentIndex(0);
+    }
+}
+
 QLineEdit* AdditionForm::lineOf(Text slot) const {
-    return m_lines[rowIndex(slot)];
+    const auto row = std::ranges::find(fieldRows, RequestSlot(slot), &FieldRow::option);
+    return m_fields[static_cast<std::size_t>(row - std::begin(fieldRows))].line;
 }
 
 void AdditionForm::setText(Text slot, const QString& text) {
@@ -280,10 +317,10 @@ void AdditionForm::drawNewSeed() {
 
 // The sizes the shape chosen does not take are greyed out, out of the way.
 void AdditionForm::updateShapeFields() {
-    const std::optional<ShapeKind> kind = shape();
+    const std::optional<ShapeKind> shape = request().shape;
     for (std::size_t i = 0; i < std::size(fieldRows); ++i) {
         if (const std::optional<ShapeSize> size = optionOf(fieldRows[i].option).size) {
-            m_lines[i]->setEnabled(kind && takesSize(*kind, *size));
+            m_fields[i].line->setEnabled(shape && takesSize(*shape, *size));
         }
     }
 }

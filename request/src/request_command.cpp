@@ -64,17 +64,7 @@ CLI::Option* addNotingOption(CLI::App& app, const OptionRow& option, CommandRead
                 reading.notChoices.emplace_back(&option, word);
                 return;
             }
-            std::visit(
-                [&](auto slot) {
-                    auto& value = reading.request.*slot;
-                    using Value = std::decay_t<decltype(value)>;
-                    if constexpr (!std::is_same_v<Value, bool> &&
-                                  !std::is_same_v<Value, std::vector<std::string>> &&
-                                  !std::is_same_v<Value, std::optional<std::string>>) {
-                        value = static_cast<typename Value::value_type>(*chosen);
-                    }
-                },
-                option.slot);
+            setChoice(reading.request, option.slot, *chosen);
         },
         std::string(option.help));
 }

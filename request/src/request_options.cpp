@@ -263,6 +263,42 @@ const OptionRow& optionOf(RequestSlot slot) {
     return *std::ranges::find(rows, slot, &OptionRow::slot);
 }
 
+namespace {
+
+// Whether a slot's value is a choice: none of the texts and the flag.
+template <class Value>
+constexpr bool isChoice =
+    !std::is_same_v<Value, bool> && !std::is_same_v<Value, std::vector<std::string>> &&
+    !std::is_same_v<Value, std::optional<std::string>>;
+
+} // namespace
+
+std::optional<int> choiceIn(const Request& request, RequestSlot slot) {
+    return std::visit(
+        [&request](auto member) -> std::optional<int> {
+            const auto& value = request.*member;
+            if constexpr (isChoice<std::decay_t<decltype(value)>>) {
+                if (value) {
+                    return static_cast<int>(*value);
+                }
+            }
+            return std::nullopt;
+        },
+        slot);
+}
+
+void setChoice(Request& request, RequestSlot slot, int chosen) {
+    std::visit(
+        [&request, chosen](auto member) {
+            auto& value = request.*member;
+            using Value = std::decay_t<decltype(value)>;
+            if constexpr (isChoice<Value>) {
+                value = static_cast<typename Value::value_type>(chosen);
+            }
+        },
+        slot);
+}
+
 std::string valueName(const OptionRow& option) {
     switch (option.value) {
     case ValueKind::Choice: {

@@ -50,19 +50,21 @@ signals:
     void changed();
 
 private:
-    void addChoice(RequestSlot option, const char* name, QComboBox* box);
-    void addWhere();
-    void addField(const FieldRow& row);
+    // A row's widgets: its text field, or its choice's box; and the check box before a field.
+    struct Widgets {
+        QLineEdit* line = nullptr;
+        QComboBox* choice = nullptr;
+        QCheckBox* box = nullptr;
+    };
+    void addChoice(const FieldRow& row, Widgets& widgets);
+    void addText(const FieldRow& row, Widgets& widgets);
     void fieldsChanged();
     void updateShapeFields();
-    std::optional<ShapeKind> shape() const;
+    void takeChoice(const FieldRow& row, QComboBox* choice, const Request& request);
     QLineEdit* lineOf(std::optional<std::string> Request::*slot) const;
 
     QFormLayout* m_layout = nullptr;
-    QComboBox* m_kind = nullptr;
-    QComboBox* m_where = nullptr;
-    std::vector<QLineEdit*> m_lines; // by the rows of the fields
-    std::vector<QCheckBox*> m_boxes; // by the rows of the fields; null for those without one
+    std::vector<Widgets> m_fields; // by the rows of the fields
     bool m_filling = false;
 };
 

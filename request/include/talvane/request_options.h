@@ -26,7 +26,8 @@ struct ChoiceRow {
     std::string_view label;
 };
 
-// Where in a Request an option's value goes.
+// Where in a Request an option's value goes: a text as typed, texts given any number of times, a
+// flag, or a choice (an option choosing among values of a new kind adds its member's type here).
 using RequestSlot =
     std::variant<std::optional<std::string> Request::*, std::vector<std::string> Request::*,
                  bool Request::*, std::optional<ResourceKind> Request::*,
@@ -53,6 +54,10 @@ struct OptionRow {
 // Every option of a generation, in the order --help lists them.
 std::span<const OptionRow> requestOptions();
 const OptionRow& optionOf(RequestSlot slot);
+
+// The value of a choice option in a request, none when it is not given; and a value set.
+std::optional<int> choiceIn(const Request& request, RequestSlot slot);
+void setChoice(Request& request, RequestSlot slot, int value);
 
 // The words --help writes after the option: NUMBER, TEXT, X,Y,Z, FILE or the choices.
 std::string valueName(const OptionRow& option);
