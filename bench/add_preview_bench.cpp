@@ -1,11 +1,12 @@
 // Times the preview of Edit ▸ Add Spheres… on a map of a million spheres: 10,000 new spheres
-// made by the command line's parser and generation after a change of choice (a new seed each
+// made by the request library's reading and generation after a change of choice (a new seed each
 // time), marked where they overlap the map, and drawn over both views; once without --min-gap
 // and once with it (the map's million spheres kept clear of); the side view to the scale of X,
 // as the window opens, and with Z stretched to fill it, where the spheres are large. The first
 // preview of a map also indexes the map for the overlap marks; it is timed apart. Run offscreen:
 //   QT_QPA_PLATFORM=offscreen add_preview_bench
-#include "talvane/add_spheres_panel.h"
+#include "talvane/addition_preview.h"
+#include "talvane/addition_view_tool.h"
 #include "talvane/sphere_index.h"
 
 #include <QElapsedTimer>
@@ -55,15 +56,19 @@ void run(const char* what, const std::vector<talvane::MapSphere>& map, bool gap,
     std::size_t made = 0;
     QImage view(520, 480, QImage::Format_ARGB32_Premultiplied);
     for (int i = 0; i <= 10; ++i) {
-        std::vector<std::string> words{
-            "--band",   "far",  "--count",        "10000", "--per-sphere", "20",
-            "--radius", "1500", "--distribution", "belt",  "--seed",       std::to_string(100 + i)};
+        talvane::Request request;
+        request.band = talvane::DistanceBand::Far;
+        request.count = "10000";
+        request.perSphere = "20";
+        request.radius = "1500";
+        request.distribution = "belt";
+        request.seed = std::to_string(100 + i);
         if (gap) {
-            words.insert(words.end(), {"--min-gap", "100"});
+            request.minGap = "100";
         }
         QElapsedTimer timer;
         timer.start();
-        const auto preview = talvane::makeAdditionPreview(words, map, index);
+        const auto preview = talvane::makeAdditionPreview(request, map, index);
         const double madeMs = timer.nsecsElapsed() / 1e6;
         for (const auto plane : {talvane::SphereGrid::Plane::XY, talvane::SphereGrid::Plane::XZ}) {
             QPainter painter(&view);

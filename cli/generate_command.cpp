@@ -1,13 +1,15 @@
 #include "talvane/cli/generate_command.h"
 
 #include "talvane/buffered_writer.h"
-#include "talvane/cli/generated_lines.h"
 #include "talvane/cli/map_reading.h"
+#include "talvane/gap_keeper.h"
 #include "talvane/interrupt_cleanup.h"
 #include "talvane/numbers.h"
 #include "talvane/output_file.h"
 #include "talvane/random_source.h"
 #include "talvane/refusal_text.h"
+#include "talvane/request_lines.h"
+#include "talvane/request_options.h"
 #include "talvane/resource_format.h"
 #include "talvane/shape.h"
 #include "talvane/sphere_index.h"
@@ -147,7 +149,7 @@ void refuseUnlessText(int fd, const std::string& name) {
 
 // The window writes such lines too, so they are written; but the game may not read them as meant.
 void warnAboutOddText(const RequestValues& inputs) {
-    for (const std::string& warning : oddTextWarnings(inputs)) {
+    for (const std::string& warning : oddTextWarnings(inputs, FrontEnd::CommandLine)) {
         std::cerr << warning << '\n';
     }
 }
@@ -169,7 +171,7 @@ std::string shapeText(const ShapeSpec& s) {
            ", " + n(s.width) + " wide";
 }
 
-std::string titleOf(const GenerateOptions& o, std::size_t count) {
+std::string titleOf(const CheckedRequest& o, std::size_t count) {
     std::string title = std::string(format::nameOf(o.kind)) + ", " +
                         (o.shape ? shapeText(*o.shape) : bandName(o.band)) + ", " +
                         std::to_string(count) + " spheres of radius " + o.radiusText + ", " +
@@ -185,7 +187,7 @@ std::string titleOf(const GenerateOptions& o, std::size_t count) {
 
 // Where a run's spheres can land: the band or the shape around the centre, to the spheres'
 // surfaces.
-MapBounds frameOf(const GenerateOptions& o, const GenerationRequest& request, const Shape* shape) {
+MapBounds frameOf(const CheckedRequest& o, const GenerationRequest& request, const Shape* shape) {
     const double r = request.radius;
     const bool flat = request.mode == PlacementMode::Flat;
     if (shape != nullptr) {
@@ -209,8 +211,8 @@ MapBounds frameOf(const GenerateOptions& o, const GenerationRequest& request, co
 }
 
 // Says why a request is refused, in the words of the command line's options.
-int refuse(const GenerateOptions& o, const Refusal& refusal) {
-    std::cerr << refusalText(o, refusal) << '\n';
+int refuse(const CheckedRequest& o, const Refusal& refusal) {
+    std::cerr << refusalText(o, refusal, FrontEnd::CommandLine) << '\n';
     return usageError;
 }
 
@@ -218,7 +220,7 @@ int refuse(const GenerateOptions& o, const Refusal& refusal) {
 // lock, the preview, the placement, and the files put in place.
 class GenerateRun {
 public:
-    explicit GenerateRun(const GenerateOptions& options);
+    explicit GenerateRun(const CheckedRequest& options);
     int run();
 
 private:
@@ -234,7 +236,7 @@ private:
     void finishOutputs();
     void commitOutputs();
 
-    const GenerateOptions& o;
+    const CheckedRequest& o;
     std::unique_ptr<RandomSource> m_random;
     // The map the lines join: drawn in grey beside them, and kept clear of with --min-gap, as
     // are the --clear-of files.
@@ -255,7 +257,7 @@ private:
     Output m_sink{m_stdout, [this] { openOutputs(); }};
 };
 
-GenerateRun::GenerateRun(const GenerateOptions& options)
+GenerateRun::GenerateRun(const CheckedRequest& options)
     : o(options), m_random(randomSourceOf(options.seed)) {}
 
 int GenerateRun::run() {
@@ -463,7 +465,7 @@ void GenerateRun::commitOutputs() {
 
 } // namespace
 
-int runGenerate(const GenerateOptions& options) {
+int runGenerate(const CheckedRequest& options) {
     return GenerateRun(options).run();
 }
 

@@ -7,6 +7,7 @@
 #include "talvane/std_descriptors.h"
 
 int main(int argc, char* argv[]) {
+    using namespace talvane;
     using namespace talvane::cli;
     talvane::holdClosedStandardDescriptors();
     const auto parsed = parseCommandLine(argc, argv);
@@ -14,7 +15,7 @@ int main(int argc, char* argv[]) {
         return *status;
     }
     struct Run {
-        int operator()(const GenerateOptions& o) const { return runGenerate(o); }
+        int operator()(const CheckedRequest& o) const { return runGenerate(o); }
         int operator()(const CheckOptions& o) const { return runCheck(o.files, o.maxOverlaps); }
         int operator()(const MapOptions& o) const { return runMap(o); }
     };

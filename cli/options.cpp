@@ -3,62 +3,23 @@
 #include "talvane/cli/help_formatter.h"
 #include "talvane/file_identity.h"
 #include "talvane/numbers.h"
+#include "talvane/request_command.h"
 #include "talvane/version.h"
 #include "talvane/wording.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <fcntl.h>
-#include <initializer_list>
 #include <iostream>
 #include <limits>
-#include <map>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace talvane::cli {
 
 namespace {
-
-const std::map<std::string, ResourceKind> kinds{{"asteroid", ResourceKind::Asteroid},
-                                                {"dustcloud", ResourceKind::DustCloud}};
-const std::map<std::string, DistanceBand> bands{{"really-far", DistanceBand::ReallyFar},
-                                                {"far", DistanceBand::Far},
-                                                {"close", DistanceBand::Close},
-                                                {"really-close", DistanceBand::ReallyClose}};
-const std::map<std::string, ShapeKind> shapes{{"ball", ShapeKind::Ball},
-                                              {"shell", ShapeKind::Shell},
-                                              {"ring", ShapeKind::Ring},
-                                              {"lane", ShapeKind::Lane}};
-
-// Takes the names of a choice, and words a wrong one for map makers.
-template <class Enum> CLI::Validator choiceOf(const std::map<std::string, Enum>& names) {
-    return CLI::Validator(
-        [&names](std::string& value) -> std::string {
-            if (const auto found = names.find(value); found != names.end()) {
-                value = std::to_string(static_cast<int>(found->second));
-                return {};
-            }
-            // Earlier versions took each choice's number too; scripts may still pass one.
-            for (const auto& [name, kind] : names) {
-                if (value == std::to_string(static_cast<int>(kind))) {
-                    return {};
-                }
-            }
-            std::string list;
-            std::size_t left = names.size();
-            for (const auto& [name, kind] : names) {
-                list += name + (--left == 0 ? "" : left == 1 ? " or " : ", ");
-            }
-            return "must be " + list + ", not \"" + value + "\"";
-        },
-        "");
-}
 
 // Run in this order in an empty folder, they all work: the first makes the map the others use.
 constexpr std::string_view examples =
@@ -78,11 +39,9 @@ constexpr std::string_view examples =
     "    talvane-resgen-cli check map.res\n"
     "    talvane-resgen-cli map map.res --svg map.svg\n"
     "\n"
-    "Bands (X and Y, then Z in 3D; each coordinate positive or negative, never 0):\n"
-    "  really-far     500 to 4,750,500     100 to 10,100\n"
-    "  far             50 to   475,050      10 to  9,510\n"
-    "  close           10 to     9,510      10 to  9,510\n"
-    "  really-close    10 to     1,010      10 to  1,010\n"
+    "Bands (X and Y, then Z in 3D; each coordinate positive or negative, never 0):\n";
+// The bands' table comes between, from the generator's own reach of each.
+constexpr std::string_view shapesAndNumbers =
     "\n"
     "Shapes, instead of a band, around --center (whole-unit coordinates, uniform):\n"
     "  ball   in a ball: --shape ball --outer 6000\n"
@@ -96,118 +55,6 @@ constexpr std::string_view examples =
     "output unless --output or --append is given. A file is only ever left as it\n"
     "was or replaced by the complete new one; links are followed. A FILE of -\n"
     "is standard input or output (./- is a file named -).";
-
-// Only a whole number from 0 to 2^64 - 1: no sign, no wrapping round, no empty seed.
-std::optional<std::uint64_t> parseSeed(const std::string& text) {
-    std::uint64_t value = 0;
-    const char* end = text.data() + text.size();
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
-        return std::nullopt;
-    }
-    const auto [ptr, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || ptr != end) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-// CLI11 gives an option the word after it whatever that is: "--radius --count 5" would make
-// "--count" the radius and leave the 5 over. No value starts with "--", so such a word, or
-// none at all, means the option's value is missing.
-std::optional<std::string> missingValue(const CLI::App& app,
-                                        std::initializer_list<const CLI::App*> commands, int argc,
-                                        char** argv) {
-    const CLI::App* current = &app;
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word == "--") {
-            break;
-        }
-        if (!word.starts_with("--")) {
-            for (const CLI::App* command : commands) {
-                if (current == &app && command->check_name(word)) {
-                    current = command;
-                }
-            }
-            continue;
-        }
-        if (word.find('=') != std::string::npos) {
-            continue;
-        }
-        const CLI::Option* option = current->get_option_no_throw(word);
-        if (option == nullptr || option->get_items_expected_min() == 0) {
-            continue;
-        }
-        if (i + 1 == argc) {
-            return word + " needs a value.";
-        }
-        const std::string value = argv[++i];
-        if (value.starts_with("--")) {
-            return word + " needs a value, but is followed by the option " + value + ".";
-        }
-    }
-    return std::nullopt;
-}
-
-// Whether a text of numbers X,Y,Z holds one written beyond the largest double.
-bool holdsTooLargeNumber(const std::string& text) {
-    std::size_t start = 0;
-    for (;;) {
-        const auto comma = text.find(',', start);
-        const auto value = parseNumberOrInfinity(text.substr(start, comma - start));
-        if (value && std::isinf(*value)) {
-            return true;
-        }
-        if (comma == std::string::npos) {
-            return false;
-        }
-        start = comma + 1;
-    }
-}
-
-std::string largestNumber() {
-    return numberText(std::numeric_limits<double>::max());
-}
-
-// What CLI11 reads before the checks it cannot make.
-struct Raw {
-    GenerateOptions generate;
-    GeneratorInputs texts;
-    std::optional<std::string> flatZ, seed, center, minGap;
-    bool bandGiven = false;
-    std::optional<ShapeKind> shape;
-    ShapeTexts sizes;
-};
-
-// The options that give a shape's sizes.
-const std::pair<const char*, std::optional<std::string> ShapeTexts::*> shapeOptions[] = {
-    {"--inner", &ShapeTexts::inner},
-    {"--outer", &ShapeTexts::outer},
-    {"--thickness", &ShapeTexts::thickness},
-    {"--to", &ShapeTexts::to},
-    {"--width", &ShapeTexts::width}};
-
-std::optional<std::string> shapeProblem(Raw& raw) {
-    if (!raw.shape) {
-        for (const auto& [name, text] : shapeOptions) {
-            if (raw.sizes.*text) {
-                return std::string(name) + " needs --shape: it gives a size of a shape.";
-            }
-        }
-        return std::nullopt;
-    }
-    if (raw.bandGiven) {
-        return "--band and --shape both say where the spheres lie; give one of them: --shape " +
-               shapeName(*raw.shape) + " takes the band's place.";
-    }
-    auto read = readShape(*raw.shape, raw.sizes, raw.generate.center.value_or(SpherePosition{}),
-                          bool(raw.flatZ));
-    if (const auto* refusal = std::get_if<ShapeRefusal>(&read)) {
-        return refusal->message;
-    }
-    raw.generate.shape = std::get<ShapeSpec>(read);
-    return std::nullopt;
-}
 
 // The file a name means. A name of - means the standard stream of its role, which counts only
 // when it is a regular file: a pipe or a terminal holds no file that a run could replace.
@@ -228,7 +75,7 @@ bool same(const std::optional<FileIdentity>& a, const std::optional<FileIdentity
 
 // The picture in the place of the lines, or of standard output that the lines go to; `picture`
 // becomes the file the picture replaces.
-std::optional<std::string> previewProblem(const GenerateOptions& o,
+std::optional<std::string> previewProblem(const CheckedRequest& o,
                                           const std::optional<FileIdentity>& linesFile,
                                           std::optional<FileIdentity>& picture) {
     const std::optional<std::string>& lines = o.output ? o.output : o.append;
@@ -257,7 +104,7 @@ std::optional<std::string> previewProblem(const GenerateOptions& o,
 
 // A --clear-of file that another role would replace, or named twice; the --append target among
 // them is dropped.
-std::optional<std::string> clearOfProblem(GenerateOptions& o,
+std::optional<std::string> clearOfProblem(CheckedRequest& o,
                                           const std::optional<FileIdentity>& linesFile,
                                           const std::optional<FileIdentity>& picture) {
     // A shell's >> adds to the map as --append does; anything else sends the lines over it.
@@ -304,7 +151,7 @@ std::optional<std::string> clearOfProblem(GenerateOptions& o,
 // the lines would replace a file the run reads or writes. A --clear-of file that is the --append
 // target is the map, kept clear of anyway: it is dropped, so that it is read once, under the
 // lock the lines are added under.
-std::optional<std::string> sameFileProblem(GenerateOptions& o) {
+std::optional<std::string> sameFileProblem(CheckedRequest& o) {
     const std::optional<std::string>& lines = o.output ? o.output : o.append;
     const std::optional<FileIdentity> linesFile =
         lines ? std::optional(FileIdentity::ofName(*lines)) : std::nullopt;
@@ -317,235 +164,7 @@ std::optional<std::string> sameFileProblem(GenerateOptions& o) {
     return clearOfProblem(o, linesFile, picture);
 }
 
-// File names that are empty, a - where it cannot stand, and a value that is another option.
-std::optional<std::string> fileNameProblem(GenerateOptions& o, const GeneratorInputs& texts) {
-    const std::pair<std::optional<std::string>*, const char*> files[] = {
-        {&o.output, "--output"}, {&o.append, "--append"}, {&o.preview, "--preview"}};
-    for (const auto& [value, option] : files) {
-        if (*value && (*value)->empty()) {
-            return std::string(option) + " needs a file name.";
-        }
-    }
-    for (const auto& name : o.clearOf) {
-        if (name.empty()) {
-            return std::string("--clear-of needs a file name.");
-        }
-    }
-    // Standard output is where the lines go without --output anyway.
-    if (o.output && isStandardStream(*o.output)) {
-        o.output.reset();
-    }
-    if (o.append && isStandardStream(*o.append)) {
-        return std::string("--append - cannot add to standard output: without --output and "
-                           "--append the lines go there; a file named - is ./-.");
-    }
-    const std::pair<const std::string*, const char*> values[] = {
-        {&texts.distributionName, "--distribution"},
-        {&texts.regenerationRate, "--rate"},
-        {o.output ? &*o.output : nullptr, "--output"},
-        {o.append ? &*o.append : nullptr, "--append"},
-        {o.preview ? &*o.preview : nullptr, "--preview"}};
-    for (const auto& [value, option] : values) {
-        if (value != nullptr && value->starts_with("--")) {
-            return std::string(option) + " needs a value, but is followed by the option " + *value +
-                   ".";
-        }
-    }
-    return std::nullopt;
-}
-
-// The numbers read here rather than by the generator: the seed, the centre and the gap.
-std::optional<std::string> numberProblem(Raw& raw) {
-    GenerateOptions& o = raw.generate;
-    if (raw.seed) {
-        o.seed = parseSeed(*raw.seed);
-        if (!o.seed) {
-            return "--seed must be a whole number from 0 to 18446744073709551615, not \"" +
-                   *raw.seed + "\".";
-        }
-    }
-    if (raw.center) {
-        o.center = readPoint(*raw.center);
-        if (!o.center && holdsTooLargeNumber(*raw.center)) {
-            return "--center holds a number too large: X, Y and Z each take at most " +
-                   largestNumber() + " either side of 0, not \"" + *raw.center + "\".";
-        }
-        if (!o.center) {
-            return "--center must be three numbers X,Y,Z such as 80000,-20000,0, not \"" +
-                   *raw.center + "\".";
-        }
-    }
-    if (raw.minGap) {
-        o.minGap = parseNumber(*raw.minGap);
-        if (const auto value = parseNumberOrInfinity(*raw.minGap);
-            value && *value > 0 && !o.minGap) {
-            return "--min-gap is too large: the largest number it takes is " + largestNumber() +
-                   ".";
-        }
-        if (!o.minGap || !std::isfinite(*o.minGap) || *o.minGap < 0) {
-            return "--min-gap must be a number of 0 or more, not \"" + *raw.minGap + "\".";
-        }
-    }
-    return std::nullopt;
-}
-
-// Options that mean something only beside another. CLI11's needs() would say only "--force
-// requires --append", and before the missing --count or --radius: these say why.
-std::optional<std::string> pairingProblem(const GenerateOptions& o) {
-    if (!o.clearOf.empty() && !o.minGap) {
-        return std::string("--clear-of needs --min-gap: how far the new spheres keep from those "
-                           "of the file.");
-    }
-    if (o.force && !o.append) {
-        return std::string("--force needs --append: it adds the lines even to a file that does "
-                           "not look like a resource file.");
-    }
-    return std::nullopt;
-}
-
-// Values that mean nothing, and two outputs that are one file; the generation's typed request
-// once there are none.
-std::optional<std::string> problemOf(Raw& raw) {
-    GenerateOptions& o = raw.generate;
-    if (!raw.bandGiven && !raw.shape) {
-        return "--band or --shape is required: a band really-far, far, close or really-close, "
-               "or a shape ball, shell, ring or lane.";
-    }
-    // In this order: each check may take what the one before made of the texts.
-    if (auto problem = fileNameProblem(o, raw.texts)) {
-        return problem;
-    }
-    if (auto problem = numberProblem(raw)) {
-        return problem;
-    }
-    if (auto problem = pairingProblem(o)) {
-        return problem;
-    }
-    if (auto problem = sameFileProblem(o)) {
-        return problem;
-    }
-    if (auto problem = shapeProblem(raw)) {
-        return problem;
-    }
-    if (raw.flatZ) {
-        raw.texts.zCoordinate = *raw.flatZ;
-    }
-    raw.texts.mode = raw.flatZ ? PlacementMode::Flat : PlacementMode::ThreeD;
-    o.values = readInputs(raw.texts);
-    o.radiusText = raw.texts.radius;
-    o.flatZText = raw.texts.zCoordinate;
-    return std::nullopt;
-}
-
-// The window's fields: the kind and band of the lines and the numbers of each.
-void addFieldOptions(CLI::App& app, Raw& raw) {
-    GenerateOptions& o = raw.generate;
-    GeneratorInputs& texts = raw.texts;
-    texts.zCoordinate = "0";
-    app.add_option("--kind", o.kind, "the kind of every line: asteroid (the default) or dustcloud")
-        ->transform(choiceOf(kinds))
-        ->type_name("asteroid|dustcloud");
-    app.add_option_function<DistanceBand>(
-           "--band",
-           [&raw](const DistanceBand& band) { raw.generate.band = band, raw.bandGiven = true; },
-           "how far from the map's centre the spheres lie: the window's four buttons (see the "
-           "table below)")
-        ->transform(choiceOf(bands))
-        ->type_name("really-far|far|close|really-close");
-    app.add_option("--distribution", texts.distributionName,
-                   "distribution file name without its extension: belt gives belt.dist")
-        ->type_name("TEXT");
-    app.add_option("--per-sphere", texts.perSphere, "asteroids or dust clouds per sphere")
-        ->type_name("NUMBER");
-    app.add_option("--count", texts.sphereCount,
-                   "number of spheres, one line each; 0 or less gives one, 2.5 gives three")
-        ->type_name("NUMBER");
-    app.add_option("--radius", texts.radius, "radius of each sphere")->type_name("NUMBER");
-    app.add_option("--rate", texts.regenerationRate,
-                   "regeneration rate 0 - 7; without it the spheres do not regenerate")
-        ->type_name("TEXT");
-}
-
-// Where the spheres lie, and the draws that place them.
-void addPlaceOptions(CLI::App& app, Raw& raw) {
-    app.add_option("--flat", raw.flatZ,
-                   "put every sphere at this Z (the window's answer No to 3D?); without it every "
-                   "sphere gets a random Z")
-        ->type_name("NUMBER");
-    app.add_option("--center", raw.center,
-                   "put the spheres around this point instead of the map's centre, such as a "
-                   "planet; a flat Z stays as given")
-        ->type_name("X,Y,Z");
-    app.add_option("--shape", raw.shape,
-                   "instead of --band: fill this shape around the centre (see the table below)")
-        ->transform(choiceOf(shapes))
-        ->type_name("ball|shell|ring|lane");
-    app.add_option("--inner", raw.sizes.inner, "shell and ring: the inner radius")
-        ->type_name("NUMBER");
-    app.add_option("--outer", raw.sizes.outer, "ball, shell and ring: the outer radius")
-        ->type_name("NUMBER");
-    app.add_option("--thickness", raw.sizes.thickness,
-                   "ring: how far across the X-Y plane it reaches, half each side; without it 0")
-        ->type_name("NUMBER");
-    app.add_option("--to", raw.sizes.to, "lane: the point it runs to from the centre")
-        ->type_name("X,Y,Z");
-    app.add_option("--width", raw.sizes.width, "lane: its diameter")->type_name("NUMBER");
-    app.add_option("--seed", raw.seed,
-                   "a whole number from 0 to 18446744073709551615: the same seed and options "
-                   "make the same lines again; without it the draws follow the clock")
-        ->type_name("NUMBER");
-}
-
-// The spheres kept clear of, and the files the lines and the picture go to.
-void addFileOptions(CLI::App& app, Raw& raw) {
-    GenerateOptions& o = raw.generate;
-    app.add_option("--min-gap", raw.minGap,
-                   "keep at least this much space between the surface of every new sphere and "
-                   "every other new one, those already in the --append file and those of every "
-                   "--clear-of file")
-        ->type_name("NUMBER");
-    app.add_option("--clear-of", o.clearOf,
-                   "with --min-gap: also keep clear of the spheres of this resource file (may be "
-                   "given more than once)")
-        ->type_name("FILE")
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    auto* output = app.add_option("--output", o.output,
-                                  "write the lines to FILE, replacing it only once they are all "
-                                  "written")
-                       ->type_name("FILE");
-    app.add_option("--append", o.append,
-                   "add the lines to the end of the resource file FILE, safely; runs on one file "
-                   "take turns")
-        ->type_name("FILE")
-        ->excludes(output);
-    app.add_flag("--force", o.force,
-                 "with --append: add the lines even to a file whose first bytes are not text, "
-                 "such as a picture, which is no resource file");
-    app.add_option("--preview", o.preview,
-                   "also draw the spheres of this run into an SVG picture, a top and a side view; "
-                   "with --append, the map's spheres too, in grey")
-        ->type_name("FILE");
-}
-
 } // namespace
-
-std::string bandName(DistanceBand band) {
-    for (const auto& [name, b] : bands) {
-        if (b == band) {
-            return name;
-        }
-    }
-    return {};
-}
-
-std::string shapeName(ShapeKind shape) {
-    for (const auto& [name, s] : shapes) {
-        if (s == shape) {
-            return name;
-        }
-    }
-    return {};
-}
 
 namespace {
 
@@ -590,7 +209,7 @@ std::optional<std::string> checkProblem(CheckOptions& check,
         return std::string("check names - more than once; standard input can be read only once.");
     }
     if (maxOverlaps) {
-        const auto most = parseSeed(*maxOverlaps);
+        const auto most = parseWholeNumber(*maxOverlaps);
         if (!most || *most > std::numeric_limits<std::size_t>::max()) {
             return "--max-overlaps must be a whole number from 0 to " +
                    std::to_string(std::numeric_limits<std::size_t>::max()) + ", not \"" +
@@ -618,13 +237,16 @@ std::optional<std::string> mapProblem(const MapOptions& map) {
     return std::nullopt;
 }
 
-std::optional<std::string> generationProblem(const CLI::App& app, Raw& raw) {
-    for (const char* required : {"--per-sphere", "--count", "--radius"}) {
-        if (app.count(required) == 0) {
-            return std::string(required) + " is required\nRun with --help for more information.";
+// The options a generation cannot do without, then the request read, with the files it names
+// checked for one in two roles.
+std::variant<CheckedRequest, std::string> generationOf(const Request& request) {
+    for (const auto required : {&Request::perSphere, &Request::count, &Request::radius}) {
+        if (!(request.*required)) {
+            return std::string(nameOf(required, FrontEnd::CommandLine)) +
+                   " is required\nRun with --help for more information.";
         }
     }
-    return problemOf(raw);
+    return readRequest(request, FrontEnd::CommandLine, sameFileProblem);
 }
 
 // CLI11's own parse, with help and version written: the exit status when that is all the run
@@ -658,24 +280,6 @@ std::variant<Command, int> parseCommandLine(int argc, char** argv) {
     return parseCommandLine(argc, argv, std::cout, std::cerr);
 }
 
-std::variant<Command, int> parseCommandLine(const std::vector<std::string>& words,
-                                            std::string& message) {
-    std::vector<std::string> held{"talvane-resgen-cli"};
-    held.insert(held.end(), words.begin(), words.end());
-    std::vector<char*> argv;
-    argv.reserve(held.size());
-    for (std::string& word : held) {
-        argv.push_back(word.data());
-    }
-    std::ostringstream out, err;
-    auto parsed = parseCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
-    message = err.str();
-    while (!message.empty() && message.back() == '\n') {
-        message.pop_back();
-    }
-    return parsed;
-}
-
 std::variant<Command, int> parseCommandLine(int argc, char** argv, std::ostream& out,
                                             std::ostream& err) {
     CLI::App app{"Writes Talvane resource file lines that place spheres of asteroids or dust "
@@ -687,38 +291,45 @@ std::variant<Command, int> parseCommandLine(int argc, char** argv, std::ostream&
     // A script may add to a common set of options: the last of each counts.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.require_subcommand(0, 1);
-    app.footer(std::string(examples));
+    app.footer(std::string(examples) + bandTable() + std::string(shapesAndNumbers));
 
-    Raw raw;
-    addFieldOptions(app, raw);
-    addPlaceOptions(app, raw);
-    addFileOptions(app, raw);
+    Request request;
+    addRequestOptions(app, request);
     CheckOptions check;
     std::optional<std::string> maxOverlaps;
     CLI::App* const checkCommand = addCheckCommand(app, check, maxOverlaps);
     MapOptions map;
     CLI::App* const mapCommand = addMapCommand(app, map);
 
-    std::optional<std::string> problem = missingValue(app, {checkCommand, mapCommand}, argc, argv);
-    if (!problem) {
-        if (const auto status = parsedByCLI11(app, argc, argv, out, err)) {
-            return *status;
-        }
-        problem = checkCommand->parsed() ? checkProblem(check, maxOverlaps)
-                  : mapCommand->parsed() ? mapProblem(map)
-                                         : generationProblem(app, raw);
-    }
-    if (problem) {
-        err << *problem << '\n';
+    const std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
+    const CLI::App* const commands[] = {checkCommand, mapCommand};
+    const auto refused = [&err](const std::string& problem) {
+        err << problem << '\n';
         return usageError;
+    };
+    if (const auto problem = missingValue(app, commands, words)) {
+        return refused(*problem);
+    }
+    if (const auto status = parsedByCLI11(app, argc, argv, out, err)) {
+        return *status;
     }
     if (checkCommand->parsed()) {
+        if (const auto problem = checkProblem(check, maxOverlaps)) {
+            return refused(*problem);
+        }
         return Command{check};
     }
     if (mapCommand->parsed()) {
+        if (const auto problem = mapProblem(map)) {
+            return refused(*problem);
+        }
         return Command{map};
     }
-    return Command{raw.generate};
+    auto generation = generationOf(request);
+    if (const auto* problem = std::get_if<std::string>(&generation)) {
+        return refused(*problem);
+    }
+    return Command{std::get<CheckedRequest>(std::move(generation))};
 }
 
 } // namespace talvane::cli

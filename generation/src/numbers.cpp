@@ -165,4 +165,17 @@ std::optional<double> parseNumberOrInfinity(std::string_view text) {
     return value;
 }
 
+std::optional<std::uint64_t> parseWholeNumber(std::string_view text) {
+    std::uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto [ptr, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || ptr != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 } // namespace talvane

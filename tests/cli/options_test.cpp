@@ -108,7 +108,7 @@ TEST(GenerationRequestTest, HoldsTheTypedValues) {
         parse(generationWith({"--kind", "dustcloud", "--flat", "250", "--center", "80000,-20000,0",
                               "--seed", "18446744073709551615", "--min-gap", "5"}));
     ASSERT_TRUE(std::holds_alternative<Command>(parsed.result)) << parsed.errors;
-    const auto& o = std::get<GenerateOptions>(std::get<Command>(parsed.result));
+    const auto& o = std::get<CheckedRequest>(std::get<Command>(parsed.result));
     EXPECT_EQ(o.kind, ResourceKind::DustCloud);
     EXPECT_EQ(o.band, DistanceBand::Far);
     EXPECT_EQ(o.values.radius, 1500);
@@ -129,7 +129,7 @@ TEST(GenerationRequestTest, HoldsTheTypedValues) {
 TEST(GenerationRequestTest, TakesTheLastOfARepeatedOptionAndOldNumbers) {
     const Parsed parsed = parse(generationWith({"--count", "7", "--kind", "1", "--output", "-"}));
     ASSERT_TRUE(std::holds_alternative<Command>(parsed.result)) << parsed.errors;
-    const auto& o = std::get<GenerateOptions>(std::get<Command>(parsed.result));
+    const auto& o = std::get<CheckedRequest>(std::get<Command>(parsed.result));
     EXPECT_EQ(o.values.sphereCount, 7);
     EXPECT_EQ(o.kind, ResourceKind::DustCloud);
     // - is standard output, where the lines go without --output anyway.
@@ -142,7 +142,7 @@ TEST(GenerationRequestTest, ReadsAShapeInsteadOfABand) {
         parse({"--distribution", "belt", "--per-sphere", "20", "--radius", "15", "--count", "4",
                "--shape", "ring", "--inner", "40000", "--outer", "60000", "--thickness", "2000"});
     ASSERT_TRUE(std::holds_alternative<Command>(parsed.result)) << parsed.errors;
-    const auto& o = std::get<GenerateOptions>(std::get<Command>(parsed.result));
+    const auto& o = std::get<CheckedRequest>(std::get<Command>(parsed.result));
     ASSERT_TRUE(o.shape);
     EXPECT_EQ(o.shape->kind, ShapeKind::Ring);
     EXPECT_EQ(o.shape->inner, 40000);
@@ -166,7 +166,7 @@ TEST(GenerationRequestTest, DropsTheAppendedMapFromTheFilesKeptClearOf) {
     const Parsed parsed = parse(generationWith(
         {"--min-gap", "5", "--append", map, "--clear-of", link, "--clear-of", other}));
     ASSERT_TRUE(std::holds_alternative<Command>(parsed.result)) << parsed.errors;
-    const auto& o = std::get<GenerateOptions>(std::get<Command>(parsed.result));
+    const auto& o = std::get<CheckedRequest>(std::get<Command>(parsed.result));
     EXPECT_EQ(o.clearOf, std::vector<std::string>{other});
     std::filesystem::remove_all(folder);
 }

@@ -18,6 +18,7 @@ namespace {
 using talvane::numberText;
 using talvane::parseNumber;
 using talvane::parseNumberOrInfinity;
+using talvane::parseWholeNumber;
 
 struct TextCase {
     double value;
@@ -246,6 +247,32 @@ INSTANTIATE_TEST_SUITE_P(
         UnboundedCase{"Word", "inf", std::nullopt},
         UnboundedCase{"TrailingLetters", "1e999x", std::nullopt},
         UnboundedCase{"DecimalComma", "1e999,5", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct WholeCase {
+    const char* name;
+    std::string text;
+    std::optional<std::uint64_t> expected;
+};
+
+class ParseWholeNumber : public ::testing::TestWithParam<WholeCase> {};
+
+// A seed or a count of findings: digits alone, within 64 bits.
+TEST_P(ParseWholeNumber, TakesDigitsWithin64Bits) {
+    EXPECT_EQ(parseWholeNumber(GetParam().text), GetParam().expected)
+        << '"' << GetParam().text << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseWholeNumber,
+    ::testing::Values(WholeCase{"Zero", "0", 0}, WholeCase{"LeadingZeros", "007", 7},
+                      WholeCase{"Largest", "18446744073709551615", 18446744073709551615u},
+                      WholeCase{"Beyond", "18446744073709551616", std::nullopt},
+                      WholeCase{"Empty", "", std::nullopt}, WholeCase{"Sign", "+5", std::nullopt},
+                      WholeCase{"Negative", "-1", std::nullopt},
+                      WholeCase{"Space", " 5", std::nullopt},
+                      WholeCase{"Fraction", "5.0", std::nullopt},
+                      WholeCase{"Exponent", "1e3", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

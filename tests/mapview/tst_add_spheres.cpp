@@ -5,6 +5,7 @@
 #include "talvane/map_editor.h"
 #include "talvane/map_view.h"
 #include "talvane/map_window.h"
+#include "talvane/shell_words.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -55,6 +56,20 @@ constexpr int fixtureLines = 7;
 
 using testing::readFile;
 using testing::writeFile;
+
+// A command's words as a shell reads them, and one word as a shell command gives it.
+QStringList shellWordsOf(const QString& command) {
+    QStringList words;
+    for (const std::string& word :
+         shellWords(command.toStdString()).value_or(std::vector<std::string>{})) {
+        words << QString::fromStdString(word);
+    }
+    return words;
+}
+QString shellQuotedWord(const QString& word) {
+    const std::string words[] = {word.toStdString()};
+    return QString::fromStdString(shellQuoted(words));
+}
 
 } // namespace
 
@@ -209,48 +224,121 @@ private slots:
         QVERIFY(readFile(empty) != QByteArray::fromStdString(preview->text));
     }
 
-    void refusalsInTheCommandLinesWords_data() {
+    void refusalsInEachOnesWords_data() {
         QTest::addColumn<QString>("options");
-        QTest::newRow("radius not a number") << "--kind asteroid --band far --count 5 "
-                                                "--per-sphere 2 --radius abc --distribution belt";
+        QTest::addColumn<QString>("commandLine");
+        QTest::addColumn<QString>("panel");
+        QTest::newRow("radius not a number")
+            << "--kind asteroid --band far --count 5 --per-sphere 2 --radius abc --distribution "
+               "belt"
+            << "\"--radius\" does not hold a number. Please type a number, such as 20 or 1500.5."
+            << "\"Radius\" does not hold a number. Please type a number, such as 20 or 1500.5.";
         QTest::newRow("ball without its radius")
             << "--kind asteroid --shape ball --count 5 --per-sphere 2 --radius 10 "
-               "--distribution belt";
+               "--distribution belt"
+            << "--shape ball needs --outer."
+            << "Ball needs Outer radius.";
+        QTest::newRow("shell without its inner radius")
+            << "--kind asteroid --shape shell --outer 300 --count 5 --per-sphere 2 --radius 10 "
+               "--distribution belt"
+            << "--shape shell needs --inner."
+            << "Shell needs Inner radius.";
         QTest::newRow("shell inside out")
             << "--kind asteroid --shape shell --inner 500 --outer 300 --count 5 --per-sphere 2 "
-               "--radius 10 --distribution belt";
+               "--radius 10 --distribution belt"
+            << "--inner must be below --outer: the inner radius 500 is not below the outer 300."
+            << "Inner radius must be below Outer radius: the inner radius 500 is not below the "
+               "outer 300.";
+        QTest::newRow("flat ring with a thickness")
+            << "--kind asteroid --shape ring --inner 100 --outer 300 --thickness 5 --count 5 "
+               "--per-sphere 2 --radius 10 --distribution belt --flat 0"
+            << "--thickness cannot be given with --flat: a flat ring lies at the one Z."
+            << "Thickness cannot be given with Flat at Z: a flat ring lies at the one Z.";
+        QTest::newRow("ring between whole Zs")
+            << "--kind asteroid --shape ring --inner 100 --outer 300 --center 0,0,0.5 --count 5 "
+               "--per-sphere 2 --radius 10 --distribution belt"
+            << "--shape ring without a --thickness puts every sphere at the Z of --center, 0.5, "
+               "which is no whole number: give a whole Z, a --thickness of 1 or more, or --flat."
+            << "Ring without a Thickness puts every sphere at the Z of Centre (X,Y,Z), 0.5, which "
+               "is no whole number: give a whole Z, a Thickness of 1 or more, or Flat at Z.";
+        QTest::newRow("lane of no length")
+            << "--kind asteroid --shape lane --to 0,0,9 --width 5 --count 5 --per-sphere 2 "
+               "--radius 10 --distribution belt --flat 0"
+            << "--to must lie at least 1 from the centre in X and Y (with --flat): the lane runs "
+               "from the centre to --to and would have no length."
+            << "Lane to (X,Y,Z) must lie at least 1 from the centre in X and Y (with Flat at Z): "
+               "the lane runs from the centre to Lane to (X,Y,Z) and would have no length.";
         QTest::newRow("centre of two numbers")
             << "--kind asteroid --band far --center 1,2 --count 5 --per-sphere 2 --radius 10 "
-               "--distribution b";
+               "--distribution b"
+            << "--center must be three numbers X,Y,Z such as 80000,-20000,0, not \"1,2\"."
+            << "Centre (X,Y,Z) must be three numbers X,Y,Z such as 80000,-20000,0, not \"1,2\".";
         QTest::newRow("too many for the gap")
             << "--kind asteroid --band far --count 2e7 --per-sphere 2 --radius 10 "
-               "--distribution b --min-gap 1";
+               "--distribution b --min-gap 1"
+            << "\"--count\" asks for more than 10,000,000 spheres, the most one request can make. "
+               "Please type a smaller number. With --min-gap every sphere is placed before the "
+               "first line is written; add more with further --append runs."
+            << "\"Count\" asks for more than 10,000,000 spheres, the most one request can make. "
+               "Please type a smaller number. With Min gap every sphere is placed before the "
+               "first line is written; add more with further additions.";
         QTest::newRow("no room for the gap")
             << "--kind asteroid --band really-close --count 3000 --per-sphere 2 --radius 300 "
-               "--distribution b --min-gap 300";
-        QTest::newRow("gap below 0") << "--kind asteroid --band far --count 5 --per-sphere 2 "
-                                        "--radius 10 --distribution b --min-gap -4";
+               "--distribution b --min-gap 300"
+            << "Only 0 of 3,000 spheres found room: 1,000 positions in a row came too close to "
+               "other spheres. Please ask for fewer spheres in \"--count\", keep a smaller gap, "
+               "or choose a farther band."
+            << "Only 0 of 3,000 spheres found room: 1,000 positions in a row came too close to "
+               "other spheres. Please ask for fewer spheres in \"Count\", keep a smaller gap, or "
+               "choose a farther band.";
+        QTest::newRow("gap below 0")
+            << "--kind asteroid --band far --count 5 --per-sphere 2 --radius 10 --distribution b "
+               "--min-gap -4"
+            << "--min-gap must be a number of 0 or more, not \"-4\"."
+            << "Min gap must be a number of 0 or more, not \"-4\".";
+        QTest::newRow("seed beyond its range")
+            << "--kind asteroid --band far --count 5 --per-sphere 2 --radius 10 --distribution b "
+               "--seed 18446744073709551616"
+            << "--seed must be a whole number from 0 to 18446744073709551615, not "
+               "\"18446744073709551616\"."
+            << "Seed must be a whole number from 0 to 18446744073709551615, not "
+               "\"18446744073709551616\".";
+        QTest::newRow("a name the command line takes for an option")
+            << "--kind asteroid --band far --count 5 --per-sphere 2 --radius 10 "
+               "--distribution=--b"
+            << "--distribution needs a value, but is followed by the option --b."
+            << "Distribution cannot begin with --: the command line would take it for an option.";
     }
 
-    void refusalsInTheCommandLinesWords() {
+    // What the panel refuses, the command line refuses too, each naming what its user sees:
+    // the command line its options, the panel its fields.
+    void refusalsInEachOnesWords() {
         QFETCH(QString, options);
+        QFETCH(QString, commandLine);
+        QFETCH(QString, panel);
         const QString map = path(QStringLiteral("refused.res"));
         QVERIFY(writeFile(map, fixture));
         const QStringList args = options.split(QLatin1Char(' '));
         auto [status, error] = runCli(args + QStringList{QStringLiteral("--append"), map});
         QCOMPARE(status, 2);
         QCOMPARE(readFile(map), fixture);
-        error.chop(1); // its line break
+        QCOMPARE(error, commandLine + QLatin1Char('\n'));
 
         QVERIFY(openShown(map));
         QString problem;
-        panel().setCommand(options, &problem);
-        QCOMPARE(choices().mid(0, args.size()), args);
-        const auto preview = panel().previewNow();
-        QCOMPARE(QString::fromStdString(preview->refusal), error);
+        QVERIFY2(this->panel().setCommand(options, &problem), qPrintable(problem));
+        QStringList written = args;
+        if (const qsizetype joined = written.indexOf(QStringLiteral("--distribution=--b"));
+            joined >= 0) {
+            written.replace(joined, QStringLiteral("--distribution"));
+            written.insert(joined + 1, QStringLiteral("--b"));
+        }
+        // A drawn seed after them, unless one was given.
+        QCOMPARE(choices().mid(0, written.size()), written);
+        const auto preview = this->panel().previewNow();
+        QCOMPARE(QString::fromStdString(preview->refusal), panel);
         QVERIFY(!action("addToMap")->isEnabled());
-        // Shown in the panel as the command line says it.
-        QCOMPARE(panel().findChild<QLabel*>(QStringLiteral("refusal"))->text(), error);
+        QCOMPARE(this->panel().findChild<QLabel*>(QStringLiteral("refusal"))->text(), panel);
         QVERIFY(!m_window->addToMap());
         QCOMPARE(readFile(map), fixture);
     }
@@ -274,7 +362,7 @@ private slots:
         QVERIFY(before.contains(QStringLiteral("1234,-100,7")));
         action("copyCommand")->trigger();
         const QString command = QGuiApplication::clipboard()->text();
-        const QStringList words = shellWords(command).value_or(QStringList());
+        const QStringList words = shellWordsOf(command);
         QCOMPARE(words.value(0), commandLineProgram(QCoreApplication::applicationDirPath(),
                                                     qEnvironmentVariable("PATH")));
         QVERIFY(command.contains(QStringLiteral("--seed ")));
@@ -286,7 +374,7 @@ private slots:
         QCOMPARE(panel().arguments(), before);
         // The shell reads the command as the panel does.
         QProcess shell;
-        const QString program = shellQuoted({words.value(0)});
+        const QString program = shellQuotedWord(words.value(0));
         shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("printf '%s\\n' ") +
                                                                      command.mid(program.size())});
         QVERIFY(shell.waitForFinished());
@@ -308,7 +396,7 @@ private slots:
         action("copyCommand")->trigger();
         const QString command = QGuiApplication::clipboard()->text();
         QVERIFY2(command.contains(QStringLiteral(" --append ") +
-                                  shellQuoted({path(QStringLiteral("relative.res"))})),
+                                  shellQuotedWord(path(QStringLiteral("relative.res")))),
                  qPrintable(command));
         m_window.reset();
         QProcess shell;
@@ -379,6 +467,107 @@ private slots:
         const QString got =
             commandLineProgram(root.filePath(window), folders.join(QLatin1Char(':')));
         QCOMPARE(got, named.contains(QLatin1Char('/')) ? root.filePath(named) : named);
+    }
+
+    void pastedCommandsFillTheFields_data() {
+        QTest::addColumn<QString>("clip");
+        QTest::addColumn<QString>("copied"); // the command copied back, after the program
+        QTest::addColumn<QString>("problem");
+        const QString fields = QStringLiteral("--count 5 --per-sphere 2 --radius 10 ");
+        QTest::newRow("joined and quoted")
+            << "talvane-resgen-cli --band=far --count=5 --per-sphere 2 --radius=10 "
+               "--distribution='my \"belt\"' --seed=1"
+            << "--kind asteroid --band far " + fields + "--distribution 'my \"belt\"' --seed 1"
+            << QString();
+        QTest::newRow("by its path, on continued lines")
+            << "/usr/local/bin/talvane-resgen-cli --band close \\\n  --count 5 --per-sphere 2 "
+               "\\\r\n  --radius 10 --distribution b --seed 2"
+            << "--kind asteroid --band close " + fields + "--distribution b --seed 2" << QString();
+        QTest::newRow("no-break spaces between the words")
+            << QStringLiteral("--band%1far --count 5 --per-sphere 2 --radius 10 "
+                              "--distribution b --seed 3")
+                   .arg(QChar(0xa0))
+            << "--kind asteroid --band far " + fields + "--distribution b --seed 3" << QString();
+        QTest::newRow("choices by their old numbers, the last of each")
+            << "--kind 1 --band 0 --count 9 " + fields + "--distribution b --seed 4 --band 3"
+            << "--kind dustcloud --band really-close " + fields + "--distribution b --seed 4"
+            << QString();
+        QTest::newRow("a shape, flat, kept apart, from the map's centre")
+            << "--shape ring --inner 1 --outer 9 --thickness 2 --center -5,0,1 " + fields +
+                   "--distribution b --rate 3 --flat -7 --min-gap 4 --seed 5"
+            << "--kind asteroid --shape ring --inner 1 --outer 9 --thickness 2 --center -5,0,1 " +
+                   fields + "--distribution b --rate 3 --flat -7 --min-gap 4 --seed 5"
+            << QString();
+        QTest::newRow("sizes the shape does not take")
+            << "--shape ball --outer 9 --width 5 --to 1,2,3 " + fields + "--distribution b --seed 6"
+            << "--kind asteroid --shape ball --outer 9 " + fields + "--distribution b --seed 6"
+            << QString();
+        QTest::newRow("empty texts")
+            << "--band far " + fields + "--distribution '' --rate '' --seed 7"
+            << "--kind asteroid --band far " + fields + "--distribution '' --seed 7" << QString();
+        QTest::newRow("options the panel has no field for")
+            << "--band far " + fields +
+                   "--distribution b --seed 8 --output x.res --preview p.svg --clear-of c.res "
+                   "--force --append /elsewhere.res"
+            << "--kind asteroid --band far " + fields + "--distribution b --seed 8"
+            << "Not taken from the command: --output (the panel adds the lines to the map shown); "
+               "--preview (the panel draws the preview in the views); --clear-of (the panel "
+               "keeps clear of the map shown only); --force (the panel adds only to a map it has "
+               "read).";
+        QTest::newRow("words that are no option")
+            << "--band far " + fields + "--distribution b --seed 9 check 5 -x --help"
+            << "--kind asteroid --band far " + fields + "--distribution b --seed 9"
+            << "Not taken from the command: check (not an option); 5 (not an option); -x (an "
+               "unknown option); --help (an unknown option).";
+        QTest::newRow("no choice of its option")
+            << "--kind rock --band far --shape cube " + fields + "--distribution b --seed 10"
+            << "--kind asteroid --band far " + fields + "--distribution b --seed 10"
+            << "Not taken from the command: --kind rock (not a choice of it); --shape cube (not a "
+               "choice of it).";
+        // As the command line, the panel reads none of a command whose words do not read.
+        QTest::newRow("a value missing") << "--band close --distribution other --radius"
+                                         << "--kind asteroid --band really-close --center 1,2,3 " +
+                                                fields + "--distribution b --seed 11"
+                                         << "The command cannot be read: --radius needs a value.";
+        QTest::newRow("an option for a value")
+            << "--band close --radius --count 5"
+            << "--kind asteroid --band really-close --center 1,2,3 " + fields +
+                   "--distribution b --seed 11"
+            << "The command cannot be read: --radius needs a value, but is followed by the option "
+               "--count.";
+    }
+
+    // A pasted command fills the fields as the command line reads it, says what it could not
+    // take, and is copied back in the panel's order, quoted for a shell, adding to the map shown.
+    void pastedCommandsFillTheFields() {
+        QFETCH(QString, clip);
+        QFETCH(QString, copied);
+        QFETCH(QString, problem);
+        const QString map = path(QStringLiteral("the map.res"));
+        QVERIFY(writeFile(map, fixture));
+        QVERIFY(openShown(map));
+        QString said;
+        QVERIFY(panel().setCommand(QStringLiteral("--band really-close --center 1,2,3 --count 5 "
+                                                  "--per-sphere 2 --radius 10 --distribution b "
+                                                  "--seed 11"),
+                                   &said));
+        QCOMPARE(panel().setCommand(clip, &said), problem.isEmpty());
+        QCOMPARE(problem.isEmpty() ? QString() : said, problem);
+        const QString program = shellQuotedWord(commandLineProgram(
+            QCoreApplication::applicationDirPath(), qEnvironmentVariable("PATH")));
+        QCOMPARE(panel().command(),
+                 program + QLatin1Char(' ') + copied + " --append " + shellQuotedWord(map));
+    }
+
+    // Opened on a window with no map yet, the panel shows the preview of its first choices.
+    void aNewPanelShowsItsPreview() {
+        m_window = std::make_unique<MapWindow>();
+        m_window->show();
+        action("addSpheres")->trigger();
+        QTRY_VERIFY(panel().currentPreview() != nullptr);
+        QCOMPARE(panel().findChild<QLabel*>(QStringLiteral("refusal"))->text(),
+                 QStringLiteral("400 new spheres."));
+        QVERIFY(action("addToMap")->isEnabled());
     }
 
     void unknownAndRefusedOptionsNamed() {

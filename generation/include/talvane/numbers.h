@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,5 +35,9 @@ std::optional<double> parseNumber(std::string_view text);
 // reads as the infinity of its sign, so that a message can say it is too large rather than no
 // number at all.
 std::optional<double> parseNumberOrInfinity(std::string_view text);
+
+// A whole number from 0 to 2^64 - 1 in decimal digits alone: no sign, no spaces, no wrapping
+// round, not empty. A seed, a count of findings.
+std::optional<std::uint64_t> parseWholeNumber(std::string_view text);
 
 } // namespace talvane

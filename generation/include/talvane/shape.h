@@ -37,8 +37,7 @@ struct ShapeSpec {
     double width = 0;
 };
 
-// Why no shape can be made of a spec or of the texts of its sizes: the words name each size by
-// the command line's option for it (--inner, --outer, --thickness, --to, --width).
+// Why no shape can be made of a spec or of the texts of its sizes, in the words of ShapeNames.
 struct ShapeRefusal {
     std::string message;
     bool operator==(const ShapeRefusal&) const = default;
@@ -49,12 +48,31 @@ struct ShapeTexts {
     std::optional<std::string> inner{}, outer{}, thickness{}, to{}, width{};
 };
 
+enum class ShapeSize { Inner, Outer, Thickness, To, Width };
+
+// Whether a shape of this kind takes the size, and whether it cannot do without it.
+bool takesSize(ShapeKind kind, ShapeSize size);
+bool needsSize(ShapeKind kind, ShapeSize size);
+
+// What the refusals call the sizes, the kinds and the choices beside them: a front end's words
+// for them. Without others, the command line's options.
+struct ShapeNames {
+    // By ShapeSize.
+    std::array<std::string_view, 5> sizes{"--inner", "--outer", "--thickness", "--to", "--width"};
+    // By ShapeKind.
+    std::array<std::string_view, 4> kinds{"--shape ball", "--shape shell", "--shape ring",
+                                          "--shape lane"};
+    std::string_view center = "--center";
+    std::string_view flat = "--flat";
+};
+
 // Reads the sizes a shape of this kind takes, each a number from its least (a unit for the outer
 // radius and the width, else 0) to 1e12, beyond any map; `to` as three numbers X,Y,Z. A size the
 // kind does not take, or one it needs and lacks, is refused, and so is every spec that
 // Shape::make refuses around this centre, flat or not; the first problem is the refusal.
 std::variant<ShapeSpec, ShapeRefusal> readShape(ShapeKind kind, const ShapeTexts& texts,
-                                                const SpherePosition& center, bool flat);
+                                                const SpherePosition& center, bool flat,
+                                                const ShapeNames& names = {});
 
 // Three finite numbers X,Y,Z, as numeric fields are written.
 std::optional<SpherePosition> readPoint(std::string_view text);
@@ -83,7 +101,8 @@ public:
     // its least to 1e12, the radii at least a unit apart, a ring's thickness 0 or at least 1 and
     // none when flat, a ring of no thickness at a whole Z, a lane from 1 to 1e12 long (in X and Y
     // when flat); a shape at least a unit across in every direction, so that rounding to whole
-    // units leaves positions inside.
+    // units leaves positions inside. A spec made here was read before, by readShape in its front
+    // end's words: what is refused here is said in the command line's.
     static std::variant<Shape, ShapeRefusal>
     make(const ShapeSpec& spec, const SpherePosition& center, std::optional<double> flatZ);
 

@@ -6,6 +6,6 @@ namespace talvane::cli {
 
 // Generates the lines of a run into standard output or a file, and its picture; returns the
 // exit status.
-int runGenerate(const GenerateOptions& options);
+int runGenerate(const CheckedRequest& options);
 
 } // namespace talvane::cli
