@@ -515,9 +515,9 @@ bool MapWindow::exportPicture(const QString& path, QString* error) {
                 painter.translate(topSize.width() + gap, 0);
             }
             painter.setClipRect(QRectF(QPointF(0, 0), size));
-            drawMap(painter, map, view->plane(), t);
+            drawMap(painter, map, view->plane(), t, m_state->drawn(view->plane()));
             drawOverlay(painter, map, view->plane(), t, m_state->selected(), m_state->partner(),
-                        view->caption());
+                        view->caption(), m_state->sideSlab());
             painter.restore();
         }
     };

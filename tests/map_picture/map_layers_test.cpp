@@ -3,12 +3,12 @@
 #include "talvane/map_loader.h"
 
 #include <filesystem>
-#include <unistd.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -68,7 +68,8 @@ TEST(SphereDistributions, EachSphereNamesItsFileInTheOrderMet) {
 TEST(SphereDistributions, LongAndManyNamesStayBounded) {
     const std::string longName(300, 'n');
     std::string longer = longName + "x";
-    std::string text = line("Asteroid", 0, 0, 0, 1, longName) + line("Asteroid", 9, 0, 0, 1, longer);
+    std::string text =
+        line("Asteroid", 0, 0, 0, 1, longName) + line("Asteroid", 9, 0, 0, 1, longer);
     const auto cut = load(text);
     ASSERT_TRUE(cut);
     ASSERT_EQ(cut->distributions->names().size(), 1u);
@@ -142,8 +143,7 @@ TEST(LayerView, TheViewsDrawWhatIsShownAndTheSideViewItsSlab) {
     ASSERT_TRUE(map);
     LayerSettings settings;
     const auto drawn = [&](const std::optional<YSlab>& slab) {
-        const std::vector<std::uint64_t> bits =
-            drawnSpheres(*map, LayerView(*map, settings), slab);
+        const std::vector<std::uint64_t> bits = drawnSpheres(*map, LayerView(*map, settings), slab);
         std::string seen;
         for (std::size_t i = 0; i < map->spheres.size(); ++i) {
             seen += isDrawn(bits, i) ? 'd' : '-';
