@@ -1,0 +1,235 @@
+#include "talvane/layers_dock.h"
+
+#include "talvane/counted_words.h"
+#include "talvane/map_layout.h"
+#include "talvane/view_state.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace talvane {
+
+LayersModel::LayersModel(ViewState& state, QObject* parent)
+    : QAbstractTableModel(parent), m_state(state) {
+    connect(&m_state, &ViewState::mapChanged, this, &LayersModel::refill);
+    connect(&m_state, &ViewState::layersChanged, this, [this] {
+        if (!m_rows.empty()) {
+            emit dataChanged(index(0, ShownColumn), index(rowCount() - 1, LockedColumn));
+        }
+    });
+    refill();
+}
+
+void LayersModel::refill() {
+    std::vector<Row> rows;
+    const auto& map = m_state.map();
+    LayerCounts counts;
+    if (map) {
+        counts = countLayers(*map);
+    }
+    for (const MapLayer kind : {MapLayer::Asteroid, MapLayer::DustCloud}) {
+        rows.push_back({true, kind, {}, counts.kinds[static_cast<std::size_t>(kind)]});
+    }
+    if (map) {
+        const std::vector<std::string>& names = map->distributions->names();
+        const std::size_t first = rows.size();
+        for (std::size_t n = 0; n < names.size(); ++n) {
+            if (counts.names[n] > 0) {
+                rows.push_back({false, MapLayer::Asteroid, names[n], counts.names[n]});
+            }
+        }
+        std::sort(rows.begin() + static_cast<std::ptrdiff_t>(first), rows.end(),
+                  [](const Row& l, const Row& r) { return l.name < r.name; });
+    }
+    // The same layers with other counts keep the table's place and the keyboard's cell.
+    const bool same = std::equal(
+        rows.begin(), rows.end(), m_rows.begin(), m_rows.end(), [](const Row& l, const Row& r) {
+            return l.kind == r.kind && l.layer == r.layer && l.name == r.name;
+        });
+    if (same) {
+        m_rows = std::move(rows);
+        if (!m_rows.empty()) {
+            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount_ - 1));
+        }
+        return;
+    }
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+int LayersModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int LayersModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : columnCount_;
+}
+
+QString LayersModel::rowName(const Row& row) const {
+    if (row.kind) {
+        return row.layer == MapLayer::Asteroid ? tr("Asteroids") : tr("Dust clouds");
+    }
+    return QString::fromStdString(row.name);
+}
+
+bool LayersModel::has(const Row& row, LayerSettings::Flag flag) const {
+    const LayerSettings& settings = m_state.layerSettings();
+    return row.kind ? settings.kindHas(row.layer, flag) : settings.nameHas(row.name, flag);
+}
+
+QVariant LayersModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) {
+        return {};
+    }
+    const Row& row = m_rows[static_cast<std::size_t>(index.row())];
+    const QString name = rowName(row);
+    switch (index.column()) {
+    case NameColumn:
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+            return name;
+        }
+        break;
+    case CountColumn:
+        if (role == Qt::DisplayRole) {
+            return countText(row.count);
+        }
+        if (role == Qt::AccessibleTextRole || role == Qt::ToolTipRole) {
+            return tr("%1: %2").arg(name, countedWords(row.count, tr("sphere"), tr("spheres")));
+        }
+        if (role == Qt::TextAlignmentRole) {
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        }
+        break;
+    default: {
+        const bool shown = index.column() == ShownColumn;
+        const bool on = has(row, shown ? LayerSettings::Hidden : LayerSettings::Locked);
+        if (role == Qt::CheckStateRole) {
+            return (shown ? !on : on) ? Qt::Checked : Qt::Unchecked;
+        }
+        // What a screen reader says of the box: what it does and to which layer.
+        if (role == Qt::AccessibleTextRole) {
+            return shown ? tr("Show %1").arg(name) : tr("Lock %1").arg(name);
+        }
+        if (role == Qt::ToolTipRole) {
+            return shown ? tr("Draw %1 and let them be chosen; unticked, they are hidden").arg(name)
+                         : tr("Keep %1 from being chosen, deleted or moved; they stay drawn")
+                               .arg(name);
+        }
+    }
+    }
+    return {};
+}
+
+bool LayersModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::CheckStateRole || !index.isValid() || index.row() >= rowCount() ||
+        (index.column() != ShownColumn && index.column() != LockedColumn)) {
+        return false;
+    }
+    const Row& row = m_rows[static_cast<std::size_t>(index.row())];
+    const bool checked = value.value<Qt::CheckState>() == Qt::Checked;
+    const bool shown = index.column() == ShownColumn;
+    const LayerSettings::Flag flag = shown ? LayerSettings::Hidden : LayerSettings::Locked;
+    const bool on = shown ? !checked : checked;
+    LayerSettings settings = m_state.layerSettings();
+    if (row.kind) {
+        settings.setKind(row.layer, flag, on);
+    } else {
+        settings.setName(row.name, flag, on);
+    }
+    m_state.setLayerSettings(std::move(settings));
+    return true;
+}
+
+Qt::ItemFlags LayersModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) {
+        return Qt::NoItemFlags;
+    }
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() == ShownColumn || index.column() == LockedColumn) {
+        flags |= Qt::ItemIsUserCheckable;
+    }
+    return flags;
+}
+
+QVariant LayersModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    switch (section) {
+    case NameColumn:
+        return tr("Layer");
+    case CountColumn:
+        return tr("Spheres");
+    case ShownColumn:
+        return tr("Shown");
+    default:
+        return tr("Locked");
+    }
+}
+
+void LayerFindingsFilter::setListed(std::vector<bool> listed) {
+    if (listed == m_listed) {
+        return;
+    }
+    m_listed = std::move(listed);
+    invalidateRowsFilter();
+}
+
+bool LayerFindingsFilter::filterAcceptsRow(int row, const QModelIndex&) const {
+    return m_listed.empty() || row < 0 || static_cast<std::size_t>(row) >= m_listed.size() ||
+           m_listed[static_cast<std::size_t>(row)];
+}
+
+LayersPane::LayersPane(ViewState& state, LayerFindingsFilter& findings, QWidget* parent)
+    : QWidget(parent), m_state(state), m_findings(findings) {
+    m_model = new LayersModel(state, this);
+    m_table = new QTableView;
+    m_table->setObjectName(QStringLiteral("layers"));
+    m_table->setAccessibleName(tr("Layers"));
+    m_table->setAccessibleDescription(
+        tr("The map's kinds and distribution files: untick Shown to hide one, tick Locked to "
+           "keep it from being chosen, deleted or moved; Space ticks the box at the cursor"));
+    m_table->setModel(m_model);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The arrows move between the boxes; Tab goes on to the next control.
+    m_table->setTabKeyNavigation(false);
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setSectionResizeMode(LayersModel::NameColumn,
+                                                      QHeaderView::Stretch);
+    for (const int column :
+         {LayersModel::CountColumn, LayersModel::ShownColumn, LayersModel::LockedColumn}) {
+        m_table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    m_table->setCurrentIndex(m_model->index(0, LayersModel::ShownColumn));
+    m_hiddenFindings = new QCheckBox(tr("Show &findings of hidden layers"));
+    m_hiddenFindings->setObjectName(QStringLiteral("hiddenFindings"));
+    m_hiddenFindings->setAccessibleName(tr("Show findings of hidden layers"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(m_table);
+    layout->addWidget(m_hiddenFindings);
+    connect(m_hiddenFindings, &QCheckBox::toggled, this, &LayersPane::updateFindings);
+    connect(&m_state, &ViewState::layersChanged, this, &LayersPane::updateFindings);
+    connect(&m_state, &ViewState::mapChanged, this, &LayersPane::updateFindings);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        if (!m_table->currentIndex().isValid()) {
+            m_table->setCurrentIndex(m_model->index(0, LayersModel::ShownColumn));
+        }
+    });
+}
+
+void LayersPane::updateFindings() {
+    const auto& map = m_state.map();
+    m_findings.setListed(map && !m_hiddenFindings->isChecked()
+                             ? listedFindings(*map, m_state.layers())
+                             : std::vector<bool>{});
+}
+
+} // namespace talvane
