@@ -201,6 +201,7 @@ LayersPane::LayersPane(ViewState& state, LayerFindingsFilter& findings, QWidget*
     // The arrows move between the boxes; Tab goes on to the next control.
     m_table->setTabKeyNavigation(false);
     m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 8);
     m_table->horizontalHeader()->setSectionResizeMode(LayersModel::NameColumn,
                                                       QHeaderView::Stretch);
     for (const int column :
