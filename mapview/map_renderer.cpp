@@ -60,14 +60,6 @@ const QColor& colourOf(Class c) {
     }
 }
 
-// The kind a point is drawn in: an overlapping one's is its sphere's.
-Class kindOf(const MapData& map, const SphereGrid::Point& p) {
-    if (p.lookOf() == SphereGrid::Look::Overlap) {
-        return map.spheres[p.index].layer == MapLayer::DustCloud ? DustCloudClass : AsteroidClass;
-    }
-    return p.lookOf() == SphereGrid::Look::DustCloud ? DustCloudClass : AsteroidClass;
-}
-
 // The grid's lines under the spheres, or its labels over them.
 enum class GridPart { Lines, Labels };
 
@@ -292,8 +284,8 @@ void searchPart(const MapData& map, const SphereGrid& grid, bool top, const View
         if (!(x + rx >= 0 && x - rx < width && y + ry >= 0 && y - ry < height)) {
             return;
         }
-        const bool overlaps = p.lookOf() == SphereGrid::Look::Overlap;
-        const Class kind = kindOf(map, p);
+        const bool overlaps = p.overlaps();
+        const Class kind = p.dustCloud() ? DustCloudClass : AsteroidClass;
         if (rx < pixelRadius && ry < pixelRadius) {
             count(x, y, kind, overlaps);
         } else {

@@ -560,7 +560,8 @@ void MapWindow::showAbout() {
     QMessageBox::about(
         this, tr("About %1").arg(QString::fromUtf8(mapViewTitle)),
         tr("<h3>%1</h3><p>Version %2</p>"
-           "<p>Shows and edits the spheres of a Talvane resource file from above and from the side, with "
+           "<p>Shows and edits the spheres of a Talvane resource file from above and from the "
+           "side, with "
            "the findings of <code>talvane-resgen-cli check</code>.</p>"
            "<p>Part of the Talvane Random Resource Generator.<br>Copyright © 2026 Talvane Map "
            "Tools. Released under the MIT licence.</p>")
