@@ -68,6 +68,16 @@ QDoubleSpinBox* coordinateField(const QString& name, const QString& id) {
     return field;
 }
 
+// A dialog's OK and Cancel, named for screen readers, under its fields.
+void addOkAndCancel(QDialog& dialog, QFormLayout& form) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setAccessibleName(MapWindow::tr("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setAccessibleName(MapWindow::tr("Cancel"));
+    form.addRow(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+}
+
 } // namespace
 
 void MapWindow::createViewActions(QMenu* view) {
@@ -128,12 +138,7 @@ void MapWindow::chooseSlab() {
             form->addRow(name, field);
             connect(field, &QDoubleSpinBox::valueChanged, on, [on] { on->setChecked(true); });
         }
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-        buttons->button(QDialogButtonBox::Ok)->setAccessibleName(tr("OK"));
-        buttons->button(QDialogButtonBox::Cancel)->setAccessibleName(tr("Cancel"));
-        form->addRow(buttons);
-        connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+        addOkAndCancel(*dialog, *form);
         connect(dialog, &QDialog::accepted, this, [this, on, from, to] {
             m_state->setSideSlab(on->isChecked() ? std::optional(YSlab{from->value(), to->value()})
                                                  : std::nullopt);
@@ -179,12 +184,7 @@ void MapWindow::chooseGridStep() {
         auto* label = new QLabel(tr("Grid &step:"));
         label->setBuddy(step);
         form->addRow(label, step);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-        buttons->button(QDialogButtonBox::Ok)->setAccessibleName(tr("OK"));
-        buttons->button(QDialogButtonBox::Cancel)->setAccessibleName(tr("Cancel"));
-        form->addRow(buttons);
-        connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+        addOkAndCancel(*dialog, *form);
         connect(dialog, &QDialog::accepted, this, [this, step] {
             m_state->setTypedGridStep(step->value());
             m_state->setSnapToGrid(true);

@@ -54,10 +54,7 @@ private slots:
     void bothViewsAreDrawnOnScreen() {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("belt.res"));
-        QFile out(file);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(belt());
-        out.close();
+        QVERIFY(testing::writeFile(file, belt()));
 
         MapWindow window;
         window.resize(1100, 700);
@@ -101,10 +98,7 @@ private slots:
         QFETCH(QSize, size);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("belt.res"));
-        QFile out(file);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(belt());
-        out.close();
+        QVERIFY(testing::writeFile(file, belt()));
 
         MapWindow window;
         QVERIFY(testing::openShown(window, file, size));
