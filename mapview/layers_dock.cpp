@@ -172,17 +172,113 @@ QVariant LayersModel::headerData(int section, Qt::Orientation orientation, int r
     }
 }
 
-void LayerFindingsFilter::setListed(std::vector<bool> listed) {
-    if (listed == m_listed) {
-        return;
+void LayerFindingsFilter::setSourceModel(QAbstractItemModel* source) {
+    beginResetModel();
+    if (QAbstractItemModel* before = sourceModel()) {
+        disconnect(before, nullptr, this, nullptr);
     }
-    m_listed = std::move(listed);
-    invalidateRowsFilter();
+    QAbstractProxyModel::setSourceModel(source);
+    m_filtering = false;
+    m_rows.clear();
+    if (source) {
+        // Whatever the source changes, its rows are taken again whole.
+        connect(source, &QAbstractItemModel::modelAboutToBeReset, this,
+                [this] { beginResetModel(); });
+        connect(source, &QAbstractItemModel::modelReset, this, &LayerFindingsFilter::sourceReset);
+        connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this,
+                [this] { beginResetModel(); });
+        connect(source, &QAbstractItemModel::layoutChanged, this,
+                &LayerFindingsFilter::sourceReset);
+        connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                [this] { beginResetModel(); });
+        connect(source, &QAbstractItemModel::rowsInserted, this, &LayerFindingsFilter::sourceReset);
+        connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [this] { beginResetModel(); });
+        connect(source, &QAbstractItemModel::rowsRemoved, this, &LayerFindingsFilter::sourceReset);
+        connect(source, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& first, const QModelIndex& last) {
+                    if (!m_filtering) {
+                        emit dataChanged(mapFromSource(first), mapFromSource(last));
+                    } else if (rowCount() > 0) {
+                        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+                    }
+                });
+        connect(source, &QAbstractItemModel::headerDataChanged, this,
+                &QAbstractItemModel::headerDataChanged);
+    }
+    endResetModel();
 }
 
-bool LayerFindingsFilter::filterAcceptsRow(int row, const QModelIndex&) const {
-    return m_listed.empty() || row < 0 || static_cast<std::size_t>(row) >= m_listed.size() ||
-           m_listed[static_cast<std::size_t>(row)];
+void LayerFindingsFilter::sourceReset() {
+    m_filtering = false;
+    m_rows = {};
+    endResetModel();
+}
+
+void LayerFindingsFilter::setListed(const std::vector<bool>& listed) {
+    const int rows = sourceModel() ? sourceModel()->rowCount() : 0;
+    const bool all =
+        listed.empty() || std::find(listed.begin(), listed.end(), false) == listed.end();
+    if (all && !m_filtering) {
+        return;
+    }
+    beginResetModel();
+    m_filtering = !all;
+    m_rows.clear();
+    if (m_filtering) {
+        for (int row = 0; row < rows; ++row) {
+            if (static_cast<std::size_t>(row) >= listed.size() ||
+                listed[static_cast<std::size_t>(row)]) {
+                m_rows.push_back(row);
+            }
+        }
+    }
+    m_rows.shrink_to_fit();
+    endResetModel();
+}
+
+QModelIndex LayerFindingsFilter::index(int row, int column, const QModelIndex& parent) const {
+    if (parent.isValid() || row < 0 || column < 0 || row >= rowCount() || column >= columnCount()) {
+        return {};
+    }
+    return createIndex(row, column);
+}
+
+QModelIndex LayerFindingsFilter::parent(const QModelIndex&) const {
+    return {};
+}
+
+int LayerFindingsFilter::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() || !sourceModel()) {
+        return 0;
+    }
+    return m_filtering ? static_cast<int>(m_rows.size()) : sourceModel()->rowCount();
+}
+
+int LayerFindingsFilter::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() || !sourceModel() ? 0 : sourceModel()->columnCount();
+}
+
+QModelIndex LayerFindingsFilter::mapToSource(const QModelIndex& proxy) const {
+    if (!proxy.isValid() || !sourceModel() || proxy.row() >= rowCount()) {
+        return {};
+    }
+    const int row = m_filtering ? m_rows[static_cast<std::size_t>(proxy.row())] : proxy.row();
+    return sourceModel()->index(row, proxy.column());
+}
+
+QModelIndex LayerFindingsFilter::mapFromSource(const QModelIndex& source) const {
+    if (!source.isValid()) {
+        return {};
+    }
+    if (!m_filtering) {
+        return index(source.row(), source.column());
+    }
+    const auto at = std::lower_bound(m_rows.begin(), m_rows.end(), source.row());
+    if (at == m_rows.end() || *at != source.row()) {
+        return {};
+    }
+    return index(static_cast<int>(at - m_rows.begin()), source.column());
 }
 
 LayersPane::LayersPane(ViewState& state, LayerFindingsFilter& findings, QWidget* parent)

@@ -399,6 +399,29 @@ private slots:
         QCOMPARE(chosenLines(), (std::vector<std::uint32_t>{1, 2, 3, 4, 5}));
     }
 
+    // With a layer's findings left out, a row of the list still chooses its own sphere, and a
+    // sphere clicked marks its own row.
+    void theListedRowsAreTheirSpheres() {
+        QVERIFY(openShown(sphereLine("Asteroid", 0, 0, 0, 1500, "belt.dist") +
+                          sphereLine("Asteroid", 1000, 0, 0, 1500, "belt.dist") +
+                          sphereLine("Asteroid", 50000, 0, 0, 100, "rock.dist") +
+                          sphereLine("Asteroid", 50050, 0, 0, 100, "rock.dist")));
+        QCOMPARE(listedLines(), (std::vector<std::uint64_t>{2, 4}));
+        pressLayerBox(QStringLiteral("belt.dist"), LayersModel::ShownColumn);
+        QCOMPARE(listedLines(), (std::vector<std::uint64_t>{4}));
+        auto* list = m_window->findChild<FindingsView*>(QStringLiteral("findings"));
+        list->setCurrentIndex(list->model()->index(0, 0));
+        ViewState& state = m_window->viewState();
+        QCOMPARE(state.selected(), std::optional(sphereOf(4)));
+        QCOMPARE(state.partner(), std::optional(sphereOf(3)));
+        list->setCurrentIndex({});
+        MapView* top = m_window->topView();
+        state.select({});
+        QTest::mouseClick(top, Qt::LeftButton, {}, onScreen(top, 4));
+        QCOMPARE(state.selected(), std::optional(sphereOf(4)));
+        QCOMPARE(list->currentIndex().row(), 0);
+    }
+
     // A locked layer is drawn and can be looked at, but nothing of it is chosen, so a Delete
     // or a drag leaves the file as it was; its chosen spheres are let go when it is locked.
     void aLockedLayerIsDrawnButNeverChanged() {

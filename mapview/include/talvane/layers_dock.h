@@ -2,8 +2,8 @@
 
 #include "talvane/map_layers.h"
 
+#include <QAbstractProxyModel>
 #include <QAbstractTableModel>
-#include <QSortFilterProxyModel>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -50,20 +50,32 @@ private:
     std::vector<Row> m_rows;
 };
 
-// The findings list without the findings of hidden layers, unless they are asked for.
-class LayerFindingsFilter : public QSortFilterProxyModel {
+// The findings list without the findings of hidden layers, unless they are asked for. Rows are
+// the source's own while every one is listed, so that a list of millions costs nothing more;
+// while some are left out, a table of the rows listed, four bytes each.
+class LayerFindingsFilter : public QAbstractProxyModel {
     Q_OBJECT
 
 public:
-    explicit LayerFindingsFilter(QObject* parent = nullptr) : QSortFilterProxyModel(parent) {}
-    // A bit a row of the source, set for those listed; empty for every row.
-    void setListed(std::vector<bool> listed);
+    explicit LayerFindingsFilter(QObject* parent = nullptr) : QAbstractProxyModel(parent) {}
 
-protected:
-    bool filterAcceptsRow(int row, const QModelIndex& parent) const override;
+    void setSourceModel(QAbstractItemModel* source) override;
+    // A bit a row of the source, set for those listed; empty for every row. Dropped when the
+    // source changes, until given again for its new rows.
+    void setListed(const std::vector<bool>& listed);
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QModelIndex mapToSource(const QModelIndex& proxy) const override;
+    QModelIndex mapFromSource(const QModelIndex& source) const override;
 
 private:
-    std::vector<bool> m_listed;
+    void sourceReset();
+
+    bool m_filtering = false;
+    std::vector<int> m_rows; // the source rows listed, ascending, while filtering
 };
 
 // The Layers dock's content: the table of layers and the box "Show findings of hidden layers".
