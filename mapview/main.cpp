@@ -14,7 +14,7 @@ namespace {
 
 void describeOptions(QCommandLineParser& parser) {
     parser.setApplicationDescription(
-        QStringLiteral("Shows the spheres of a Talvane resource file."));
+        QStringLiteral("Shows and edits the spheres of a Talvane resource file."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("file"),

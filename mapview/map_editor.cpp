@@ -46,10 +46,11 @@ void MapEditor::followViews(const std::vector<MapView*>& views) {
                 if (!map) {
                     return;
                 }
-                m_state.choose(spheresInBand(*map,
-                                             top ? SphereGrid::Plane::XY : SphereGrid::Plane::XZ,
-                                             a0, b0, a1, b1),
-                               add, std::nullopt);
+                // Of the spheres the view draws, those that may be chosen.
+                m_state.choose(
+                    m_state.spheresInBand(top ? SphereGrid::Plane::XY : SphereGrid::Plane::XZ, a0,
+                                          b0, a1, b1),
+                    add, std::nullopt);
                 say(tr("Selected %1")
                         .arg(countedWords(m_state.chosen().size(), tr("sphere"), tr("spheres"))));
             });

@@ -42,9 +42,11 @@ constexpr std::size_t maxSearchParts = 4;
 constexpr double floatExact = 1e6;
 // Radii beyond this many pixels are drawn near the view only.
 constexpr double hugeRadius = 1e5;
-constexpr double tickSpacing = 80.0; // pixels between grid lines, at least
-constexpr int maxTicks = 400;        // grid lines an axis draws, at most
+constexpr int maxTicks = 400; // grid lines an axis draws, at most
 
+// What a pixel counts: the spheres of each kind, and of those, how many overlap another. An
+// overlap is counted beside its sphere's kind, never instead of it, so that a crowd where a few
+// overlap still shows its kinds and its density.
 enum Class { AsteroidClass, DustCloudClass, OverlapClass, classCount };
 
 const QColor& colourOf(Class c) {
@@ -64,8 +66,8 @@ enum class GridPart { Lines, Labels };
 void drawGrid(QPainter& painter, SphereGrid::Plane plane, const ViewTransform& t, GridPart part) {
     const double w = t.size.width();
     const double h = t.size.height();
-    const double stepA = niceStep(tickSpacing / t.scaleA);
-    const double stepB = niceStep(tickSpacing / t.scaleB);
+    const double stepA = niceStep(tickSpacingPixels / t.scaleA);
+    const double stepB = niceStep(tickSpacingPixels / t.scaleB);
     const double a0 = t.aAt(0), a1 = t.aAt(w);
     const double b0 = t.bAt(h), b1 = t.bAt(0);
     const QFontMetrics metrics = painter.fontMetrics();
@@ -137,8 +139,9 @@ void drawGrid(QPainter& painter, SphereGrid::Plane plane, const ViewTransform& t
 // A sphere as a view shows it: its centre and radii in pixels.
 struct Circle {
     double x, y, rx, ry;
-    std::uint32_t look;
+    std::uint32_t kind = AsteroidClass;
     std::uint32_t order = 0; // the sphere's place in the map, to settle ties
+    bool overlaps = false;
 };
 
 // A circle many views across: the painter's rasteriser loses precision that far out, so only
@@ -216,7 +219,8 @@ struct SearchPart {
 
 // Part `part` of `parts` of the search of a view of w by h pixels.
 void searchPart(const MapData& map, const SphereGrid& grid, bool top, const ViewTransform& t, int w,
-                int h, std::size_t part, std::size_t parts, SearchPart& out) {
+                int h, const std::uint64_t* drawn, std::size_t part, std::size_t parts,
+                SearchPart& out) {
     // What the loop reads and writes, here on this thread's own stack: beside what another
     // thread writes, it would be fetched again after every write.
     const ViewTransform view = t;
@@ -230,18 +234,21 @@ void searchPart(const MapData& map, const SphereGrid& grid, bool top, const View
     std::size_t candidates = 0;
     std::vector<Circle> circles;
     circles.reserve(maxCircles);
-    const auto count = [&](double x, double y, std::uint32_t look) {
+    const auto count = [&](double x, double y, std::uint32_t kind, bool overlaps) {
         const int px = std::clamp(static_cast<int>(x), 0, width - 1);
         const int py = std::clamp(static_cast<int>(y), firstRow, lastRow);
-        std::uint16_t& n =
-            into[(static_cast<std::size_t>(py - firstRow) * width + px) * classCount + look];
-        n = n == UINT16_MAX ? n : n + 1;
+        std::uint16_t* n =
+            &into[(static_cast<std::size_t>(py - firstRow) * width + px) * classCount];
+        n[kind] = n[kind] == UINT16_MAX ? n[kind] : n[kind] + 1;
+        if (overlaps) {
+            n[OverlapClass] = n[OverlapClass] == UINT16_MAX ? n[OverlapClass] : n[OverlapClass] + 1;
+        }
     };
     // Out of the loop over every sphere, which stays small enough to be inlined.
     const auto keep = [&](const Circle& circle) __attribute__((noinline)) {
         ++candidates;
         if (circle.x >= 0 && circle.x < width && circle.y >= 0 && circle.y < height) {
-            count(circle.x, circle.y, circle.look);
+            count(circle.x, circle.y, circle.kind, circle.overlaps);
         }
         if (circles.size() < maxCircles) {
             circles.push_back(circle);
@@ -253,6 +260,9 @@ void searchPart(const MapData& map, const SphereGrid& grid, bool top, const View
         }
     };
     const auto each = [&](const SphereGrid::Point& p) __attribute__((always_inline)) {
+        if (drawn && (drawn[p.index >> 6] >> (p.index & 63) & 1) == 0) {
+            return; // hidden, or out of the side view's slab
+        }
         double a = p.a, b = p.b, r = p.radius;
         // A float holds about seven digits: where that is not a fraction of a pixel (far out,
         // or zoomed deep), the map's own values place the sphere.
@@ -274,10 +284,12 @@ void searchPart(const MapData& map, const SphereGrid& grid, bool top, const View
         if (!(x + rx >= 0 && x - rx < width && y + ry >= 0 && y - ry < height)) {
             return;
         }
+        const bool overlaps = p.overlaps();
+        const Class kind = p.dustCloud() ? DustCloudClass : AsteroidClass;
         if (rx < pixelRadius && ry < pixelRadius) {
-            count(x, y, p.look);
+            count(x, y, kind, overlaps);
         } else {
-            keep({x, y, rx, ry, p.look, p.index});
+            keep({x, y, rx, ry, kind, p.index, overlaps});
         }
     };
     grid.forEachNear(t.aAt(0), t.bAt(h), t.aAt(w), t.bAt(0), part, parts, each);
@@ -312,7 +324,7 @@ void prepareParts(const SphereGrid& grid, const ViewTransform& t, int w, int h,
 // of rows. The part of the first counts into the picture's counts, the others into their own
 // rows, added after.
 SeenSpheres searchSpheres(const MapData& map, SphereGrid::Plane plane, const ViewTransform& t,
-                          int w, int h) {
+                          int w, int h, const std::vector<std::uint64_t>& drawnBits) {
     const SphereGrid& grid = plane == SphereGrid::Plane::XY ? map.top : map.side;
     const bool top = plane == SphereGrid::Plane::XY;
     SeenSpheres seen{
@@ -325,8 +337,9 @@ SeenSpheres searchSpheres(const MapData& map, SphereGrid::Plane plane, const Vie
     found[0].counts = seen.counts.data();
     found[0].lastRow = h - 1;
     prepareParts(grid, t, w, h, found);
+    const std::uint64_t* drawn = drawnBits.empty() ? nullptr : drawnBits.data();
     const auto search = [&](std::size_t part, SearchPart& out) {
-        searchPart(map, grid, top, t, w, h, part, parts, out);
+        searchPart(map, grid, top, t, w, h, drawn, part, parts, out);
     };
     {
         std::vector<std::thread> threads;
@@ -397,32 +410,40 @@ bool chooseCircles(SeenSpheres& seen) {
         // Truncated, not floored: they differ below zero only, which is clamped to it anyway.
         const int px = std::clamp(static_cast<int>(c.x - 0.5), 0, w - 1);
         const int py = std::clamp(static_cast<int>(c.y - 0.5), 0, h - 1);
-        std::uint16_t& n =
-            seen.counts[(static_cast<std::size_t>(py) * w + px) * classCount + c.look];
+        std::uint16_t* n = &seen.counts[(static_cast<std::size_t>(py) * w + px) * classCount];
         const bool onScreen = c.x >= 0 && c.x < w && c.y >= 0 && c.y < h;
-        if (onScreen && n > 0) {
-            --n;
+        if (onScreen && n[c.kind] > 0) {
+            --n[c.kind];
+            if (c.overlaps && n[OverlapClass] > 0) {
+                --n[OverlapClass];
+            }
         }
     }
     return smooth;
 }
 
-// The circles' pass, overlaps last, on top of what they overlap.
-void drawCircles(QPainter& painter, std::vector<Circle>& circles, bool smooth, int w, int h) {
+// The circles' pass, largest first, each in its kind's colour; one that overlaps another has a
+// red outline, so that it marks the overlap without hiding what lies under it.
+void drawCircles(QPainter& painter, const std::vector<Circle>& circles, bool smooth, int w, int h) {
     painter.setRenderHint(QPainter::Antialiasing, smooth);
-    std::stable_partition(circles.begin(), circles.end(), [](const Circle& c) {
-        return static_cast<Class>(c.look) != OverlapClass;
-    });
     const QRectF view(0, 0, w, h);
-    Class current = classCount;
+    QBrush brushes[2];
+    QPen pens[2];
+    for (int c = 0; c < 2; ++c) {
+        QColor fill = colourOf(static_cast<Class>(c));
+        fill.setAlphaF(smooth ? 0.3f : 0.6f);
+        brushes[c] = QBrush(fill);
+        pens[c] = smooth ? QPen(colourOf(static_cast<Class>(c)), 1.0) : QPen(Qt::NoPen);
+    }
+    const QPen overlapPen(mapColours::overlap, smooth ? 1.5 : 1.0);
+    std::uint32_t current = classCount;
+    bool currentOverlaps = false;
     for (const Circle& circle : circles) {
-        const Class c = static_cast<Class>(circle.look);
-        if (c != current) {
-            current = c;
-            QColor fill = colourOf(c);
-            fill.setAlphaF(smooth ? 0.3f : 0.6f);
-            painter.setBrush(fill);
-            painter.setPen(smooth ? QPen(colourOf(c), 1.0) : QPen(Qt::NoPen));
+        if (circle.kind != current || circle.overlaps != currentOverlaps) {
+            current = circle.kind;
+            currentOverlaps = circle.overlaps;
+            painter.setBrush(brushes[current]);
+            painter.setPen(currentOverlaps ? overlapPen : pens[current]);
         }
         if (circle.rx > hugeRadius || circle.ry > hugeRadius) {
             drawHugeCircle(painter, circle, view);
@@ -434,23 +455,42 @@ void drawCircles(QPainter& painter, std::vector<Circle>& circles, bool smooth, i
     }
 }
 
+// How red a pixel is tinted, in eighths, by the share of its spheres that overlap another: none
+// for none, at least an eighth for any, full from half of them. A crowd where a few overlap
+// keeps its kind's colour; where most do, it is red.
+constexpr int tintSteps = 8;
+int tintOf(int overlapping, int total) {
+    if (overlapping <= 0) {
+        return 0;
+    }
+    return std::clamp((2 * tintSteps * overlapping + total - 1) / total, 1, tintSteps);
+}
+
 // The density's pass: pixels over the circles, so that small spheres inside large ones still
-// show, in the colour of the class most of them are, brighter the more there are; overlaps win,
-// as they are what a map maker looks for.
+// show, in the colour of the kind most of them are, brighter the more there are, and tinted red
+// by the share of them that overlap.
 void drawDensity(QPainter& painter, const SeenSpheres& seen) {
     const int w = seen.w, h = seen.h;
     const std::vector<std::uint16_t>& counts = seen.counts;
-    // Brightness reaches its full at eight spheres a pixel: one colour a class and count, made
-    // once, rather than a logarithm a pixel.
+    // Brightness reaches its full at eight spheres a pixel: one colour a kind, tint and count,
+    // made once, rather than a logarithm a pixel.
     constexpr int fullAt = 8;
-    QRgb shades[classCount][fullAt + 1] = {};
-    for (int c = 0; c < classCount; ++c) {
+    QRgb shades[2][tintSteps + 1][fullAt + 1] = {};
+    const QColor& red = mapColours::overlap;
+    for (int c = 0; c < 2; ++c) {
         const QColor& colour = colourOf(static_cast<Class>(c));
-        for (int total = 1; total <= fullAt; ++total) {
-            const double alpha = std::min(1.0, 0.7 + 0.1 * std::log2(static_cast<double>(total)));
-            shades[c][total] = qRgba(
-                static_cast<int>(colour.red() * alpha), static_cast<int>(colour.green() * alpha),
-                static_cast<int>(colour.blue() * alpha), static_cast<int>(255 * alpha));
+        for (int tint = 0; tint <= tintSteps; ++tint) {
+            const double t = static_cast<double>(tint) / tintSteps;
+            const double r = colour.red() * (1 - t) + red.red() * t;
+            const double g = colour.green() * (1 - t) + red.green() * t;
+            const double b = colour.blue() * (1 - t) + red.blue() * t;
+            for (int total = 1; total <= fullAt; ++total) {
+                const double alpha =
+                    std::min(1.0, 0.7 + 0.1 * std::log2(static_cast<double>(total)));
+                shades[c][tint][total] =
+                    qRgba(static_cast<int>(r * alpha), static_cast<int>(g * alpha),
+                          static_cast<int>(b * alpha), static_cast<int>(255 * alpha));
+            }
         }
     }
     QImage pixels(w, h, QImage::Format_ARGB32_Premultiplied);
@@ -459,21 +499,20 @@ void drawDensity(QPainter& painter, const SeenSpheres& seen) {
     // count of their own: a pixel's own spheres win over a neighbour's.
     const auto empty = [&](int px, int py) {
         const std::uint16_t* n = &counts[(static_cast<std::size_t>(py) * w + px) * classCount];
-        return n[0] + n[1] + n[2] == 0;
+        return n[AsteroidClass] + n[DustCloudClass] == 0;
     };
     for (int py = 0; py < h; ++py) {
         auto* line = reinterpret_cast<QRgb*>(pixels.scanLine(py));
         auto* below = py + 1 < h ? reinterpret_cast<QRgb*>(pixels.scanLine(py + 1)) : nullptr;
         for (int px = 0; px < w; ++px) {
             const std::uint16_t* n = &counts[(static_cast<std::size_t>(py) * w + px) * classCount];
-            const int total = n[0] + n[1] + n[2];
+            const int total = n[AsteroidClass] + n[DustCloudClass];
             if (total == 0) {
                 continue;
             }
-            const Class c = n[OverlapClass] > 0                     ? OverlapClass
-                            : n[AsteroidClass] >= n[DustCloudClass] ? AsteroidClass
-                                                                    : DustCloudClass;
-            const QRgb shade = shades[c][std::min(total, fullAt)];
+            const int kind = n[AsteroidClass] >= n[DustCloudClass] ? AsteroidClass : DustCloudClass;
+            const QRgb shade =
+                shades[kind][tintOf(n[OverlapClass], total)][std::min(total, fullAt)];
             line[px] = shade;
             const bool right = px + 1 < w;
             if (right && empty(px + 1, py)) {
@@ -493,13 +532,13 @@ void drawDensity(QPainter& painter, const SeenSpheres& seen) {
 // Every sphere to scale, in four passes: the search, the circles the budget allows, the circles
 // drawn and the density over them.
 void drawSpheres(QPainter& painter, const MapData& map, SphereGrid::Plane plane,
-                 const ViewTransform& t) {
+                 const ViewTransform& t, const std::vector<std::uint64_t>& drawn) {
     const int w = static_cast<int>(t.size.width());
     const int h = static_cast<int>(t.size.height());
     if (w <= 0 || h <= 0) {
         return;
     }
-    SeenSpheres seen = searchSpheres(map, plane, t, w, h);
+    SeenSpheres seen = searchSpheres(map, plane, t, w, h, drawn);
     const bool smooth = chooseCircles(seen);
     drawCircles(painter, seen.circles, smooth, w, h);
     drawDensity(painter, seen);
@@ -568,9 +607,17 @@ void drawLegend(QPainter& painter, const ViewTransform& t, const QRectF& box) {
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const auto& [colour, text] = keys[i];
         const QRectF row(legend.left() + places[i].x(), legend.top() + places[i].y(), 0, rowHeight);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour);
-        painter.drawRect(QRectF(row.left(), row.center().y() - dot / 2, dot, dot));
+        const QRectF key(row.left(), row.center().y() - dot / 2, dot, dot);
+        if (i + 1 == keys.size()) {
+            // Overlaps are outlined, as the spheres are.
+            painter.setPen(QPen(colour, 2.0));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(key.adjusted(1, 1, -1, -1));
+        } else {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colour);
+            painter.drawRect(key);
+        }
         painter.setPen(mapColours::label);
         const double advance = metrics.horizontalAdvance(text);
         painter.drawText(QRectF(row.left() + dot + 4, row.top(), advance + 1, rowHeight),
@@ -597,25 +644,55 @@ QString axisText(double value, double step) {
     return locale.toString(static_cast<qlonglong>(std::llround(value)));
 }
 
-void drawMap(QPainter& painter, const MapData* map, SphereGrid::Plane plane,
-             const ViewTransform& t) {
+void drawMap(QPainter& painter, const MapData* map, SphereGrid::Plane plane, const ViewTransform& t,
+             const std::vector<std::uint64_t>& drawn) {
     painter.save();
     painter.fillRect(QRectF(QPointF(0, 0), t.size), mapColours::background);
     drawGrid(painter, plane, t, GridPart::Lines);
     if (map) {
-        drawSpheres(painter, *map, plane, t);
+        drawSpheres(painter, *map, plane, t, drawn);
     }
     drawCentre(painter, t);
     drawGrid(painter, plane, t, GridPart::Labels);
     painter.restore();
 }
 
+namespace {
+
+void drawSlab(QPainter& painter, const ViewTransform& t, const YSlab& slab) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const double w = t.size.width(), h = t.size.height();
+    const double y0 = t.toScreen(0, slab.high()).y(), y1 = t.toScreen(0, slab.low()).y();
+    // Beyond the view, a line is drawn at its edge, so that the slab is still seen to go on.
+    const double top = std::clamp(y0, -1.0, h), bottom = std::clamp(y1, -1.0, h);
+    QColor shade = mapColours::slab;
+    shade.setAlpha(28);
+    painter.fillRect(QRectF(0, top, w, std::max(bottom - top, 1.0)), shade);
+    painter.setPen(QPen(mapColours::slab, 1.0, Qt::DashLine));
+    painter.drawLine(QPointF(0, top), QPointF(w, top));
+    painter.drawLine(QPointF(0, bottom), QPointF(w, bottom));
+    const QString label = QObject::tr("side view's slab");
+    const QFontMetricsF metrics(painter.font());
+    const QPointF at(w - metrics.horizontalAdvance(label) - 6,
+                     std::clamp(top - 4, metrics.ascent() + 2, h - 4));
+    painter.setPen(mapColours::slab);
+    painter.drawText(at, label);
+    painter.restore();
+}
+
+} // namespace
+
 void drawOverlay(QPainter& painter, const MapData* map, SphereGrid::Plane plane,
                  const ViewTransform& t, std::optional<std::size_t> selected,
-                 std::optional<std::size_t> partner, const QString& caption) {
+                 std::optional<std::size_t> partner, const QString& caption,
+                 const std::optional<YSlab>& slab) {
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
     const bool top = plane == SphereGrid::Plane::XY;
+    if (top && slab) {
+        drawSlab(painter, t, *slab);
+    }
+    painter.setRenderHint(QPainter::Antialiasing, true);
     const auto ring = [&](std::size_t index, Qt::PenStyle style) {
         const MapSphere& s = map->spheres[index];
         const double r = std::max(0.0, s.radius);

@@ -34,6 +34,7 @@ MapView::MapView(ViewState& state, SphereGrid::Plane plane, QWidget* parent)
     setCursor(Qt::CrossCursor);
     connect(&m_state, &ViewState::cameraChanged, this, &MapView::invalidate);
     connect(&m_state, &ViewState::mapChanged, this, &MapView::invalidate);
+    connect(&m_state, &ViewState::layersChanged, this, &MapView::invalidate);
     connect(&m_state, &ViewState::selectionChanged, this, qOverload<>(&QWidget::update));
 }
 
@@ -47,11 +48,18 @@ QString MapView::caption() const {
     }
     const QString side =
         QString::fromStdString(viewCaption(PictureView::Side)) + QStringLiteral("; ");
-    if (!m_state.stretchZ()) {
-        return side + QString::fromUtf8(sideScaleWords::toScale);
+    const QString scale = !m_state.stretchZ()
+                              ? QString::fromUtf8(sideScaleWords::toScale)
+                              : QString::fromUtf8(sideScaleWords::stretched)
+                                    .arg(QLocale().toString(m_state.zStretch(), 'g', 3));
+    const std::optional<YSlab>& slab = m_state.sideSlab();
+    if (!slab) {
+        return side + scale;
     }
-    return side + QString::fromUtf8(sideScaleWords::stretched)
-                      .arg(QLocale().toString(m_state.zStretch(), 'g', 3));
+    return side + scale +
+           tr("; Y from %1 to %2")
+               .arg(QString::fromStdString(readableNumber(slab->low())),
+                    QString::fromStdString(readableNumber(slab->high())));
 }
 
 void MapView::setOverlay(Overlay overlay) {
@@ -75,6 +83,9 @@ std::optional<std::size_t> MapView::sphereAt(QPointF pos) const {
     grid.forEachNear(a - slackA, b - slackB, a + slackA, b + slackB,
                      [&](const SphereGrid::Point& point) {
                          const std::size_t index = point.index;
+                         if (!m_state.isDrawn(m_plane, index)) {
+                             return; // not there to point at
+                         }
                          const MapSphere& s = map->spheres[index];
                          const QPointF at = t.toScreen(s.x, top ? s.y : s.z);
                          const double r = std::max(0.0, s.radius);
@@ -126,15 +137,17 @@ void MapView::paintEvent(QPaintEvent*) {
         m_picture = QImage(size(), QImage::Format_ARGB32_Premultiplied);
         QPainter picture(&m_picture);
         picture.setFont(font());
-        drawMap(picture, m_state.map().get(), m_plane, t);
+        drawMap(picture, m_state.map().get(), m_plane, t, m_state.drawn(m_plane));
         m_pictureValid = true;
     }
     QPainter painter(this);
     painter.drawImage(0, 0, m_picture);
     drawOverlay(painter, m_state.map().get(), m_plane, t, m_state.selected(), m_state.partner(),
-                caption());
+                caption(), m_state.sideSlab());
     drawChosen(painter, m_state.map().get(), m_plane, t, m_state.chosen(), m_state.selected(),
-               m_dragging && m_drag == Drag::Move ? m_dragAt - m_pressAt : QPointF());
+               m_dragging && m_drag == Drag::Move
+                   ? QPointF(movedBy(m_dragAt).x() * t.scaleA, -movedBy(m_dragAt).y() * t.scaleB)
+                   : QPointF());
     if (m_dragging && m_drag == Drag::Band) {
         drawBand(painter, QRectF(m_pressAt, m_dragAt));
     }
@@ -195,6 +208,7 @@ void MapView::mousePressEvent(QMouseEvent* event) {
     m_pressAt = m_dragAt = event->position();
     m_pressModifiers = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
     const auto pressed = sphereAt(m_pressAt);
+    m_pressedSphere = pressed;
     m_drag = m_pressModifiers != Qt::NoModifier      ? Drag::Band
              : pressed && m_state.isChosen(*pressed) ? Drag::Move
                                                      : Drag::Pan;
@@ -205,7 +219,7 @@ void MapView::mouseMoveEvent(QMouseEvent* event) {
     const QPointF at = event->position();
     emit cursorMoved(t.aAt(at.x()), t.bAt(at.y()));
     if (m_handleDrag) {
-        m_handleDrag(t.aAt(at.x()), t.bAt(at.y()));
+        m_handleDrag(m_state.snapped(t.aAt(at.x())), m_state.snapped(t.bAt(at.y())));
         return;
     }
     if (!m_pressed) {
@@ -248,14 +262,14 @@ void MapView::mouseReleaseEvent(QMouseEvent* event) {
             emit bandChosen(t.aAt(m_pressAt.x()), t.bAt(m_pressAt.y()), t.aAt(at.x()),
                             t.bAt(at.y()), m_pressModifiers.testFlag(Qt::ShiftModifier));
         } else if (m_drag == Drag::Move) {
-            emit chosenDragged((at.x() - m_pressAt.x()) / t.scaleA,
-                               -(at.y() - m_pressAt.y()) / t.scaleB);
+            emit chosenDragged(movedBy(at).x(), movedBy(at).y());
         }
         return;
     }
     // While spheres are being added, a click picks their centre instead of choosing.
     const ViewTransform t = transform();
-    if (m_picker && m_picker(t.aAt(event->position().x()), t.bAt(event->position().y()))) {
+    if (m_picker && m_picker(m_state.snapped(t.aAt(event->position().x())),
+                             m_state.snapped(t.bAt(event->position().y())))) {
         return;
     }
     if (m_pressModifiers.testFlag(Qt::ShiftModifier)) {
@@ -263,6 +277,21 @@ void MapView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     emit sphereClicked(sphereAt(event->position()));
+}
+
+QPointF MapView::movedBy(QPointF at) const {
+    const ViewTransform t = transform();
+    const double da = (at.x() - m_pressAt.x()) / t.scaleA;
+    const double db = -(at.y() - m_pressAt.y()) / t.scaleB;
+    const MapData* map = m_state.map().get();
+    if (!m_state.snapsToGrid() || !map || !m_pressedSphere ||
+        *m_pressedSphere >= map->spheres.size()) {
+        return {da, db};
+    }
+    // The sphere taken lands on the grid, and the others with it.
+    const MapSphere& s = map->spheres[*m_pressedSphere];
+    const double b = m_plane == SphereGrid::Plane::XY ? s.y : s.z;
+    return {m_state.snappedOffset(s.x, s.x + da), m_state.snappedOffset(b, b + db)};
 }
 
 void MapView::leaveEvent(QEvent* event) {

@@ -3,6 +3,7 @@
 #include "talvane/counted_words.h"
 #include "talvane/findings_model.h"
 #include "talvane/findings_view.h"
+#include "talvane/layers_dock.h"
 #include "talvane/local_path.h"
 #include "talvane/map_document.h"
 #include "talvane/map_editor.h"
@@ -54,7 +55,7 @@ constexpr int maxRecentFiles = 10;
 const QString recentKey = QStringLiteral("recentFiles");
 const QString geometryKey = QStringLiteral("window/geometry");
 const QString layoutKey = QStringLiteral("window/docks");
-constexpr int layoutVersion = 1; // a layout saved by another arrangement of docks is not used
+constexpr int layoutVersion = 2; // a layout saved by another arrangement of docks is not used
 constexpr int progressSteps = 1000;
 constexpr int progressShownAfterMs = 150; // small files open without a flicker of a bar
 constexpr double zoomStep = 1.25;
@@ -120,18 +121,7 @@ MapWindow::MapWindow(QWidget* parent) : QMainWindow(parent) {
     createStatusBar();
     followDocument();
 
-    connect(m_state, &ViewState::selectionChanged, this, [this] {
-        const auto& map = m_state->map();
-        const auto selected = m_state->selected();
-        if (map && selected) {
-            const std::optional<QString> details = sphereDetails(*map, *selected);
-            if (!details) {
-                lineUnreadable();
-                return;
-            }
-            m_details->setPlainText(*details);
-        }
-    });
+    connect(m_state, &ViewState::selectionChanged, this, &MapWindow::showChoice);
     resize(1200, 760);
     restoreLayout();
 }
@@ -194,11 +184,13 @@ void MapWindow::createViews() {
     m_top->setObjectName(QStringLiteral("topView"));
     m_side = new MapView(*m_state, SphereGrid::Plane::XZ);
     m_side->setObjectName(QStringLiteral("sideView"));
-    auto* views = new QSplitter(Qt::Horizontal);
-    views->addWidget(m_top);
-    views->addWidget(m_side);
-    views->setChildrenCollapsible(false);
-    setCentralWidget(views);
+    m_views = new QSplitter(Qt::Horizontal);
+    m_views->setObjectName(QStringLiteral("views"));
+    m_views->addWidget(m_top);
+    m_views->addWidget(m_side);
+    m_views->setChildrenCollapsible(false);
+    setCentralWidget(m_views);
+    arrangeViews();
 
     for (MapView* view : {m_top, m_side}) {
         const bool top = view == m_top;
@@ -223,7 +215,10 @@ void MapWindow::createDocks() {
     m_findingsView = new FindingsView;
     m_findingsView->setObjectName(QStringLiteral("findings"));
     m_findingsView->setAccessibleName(tr("Findings"));
-    m_findingsView->setModel(m_findings);
+    // Through the layers' filter, which leaves out the findings of hidden layers.
+    m_layerFilter = new LayerFindingsFilter(this);
+    m_layerFilter->setSourceModel(m_findings);
+    m_findingsView->setModel(m_layerFilter);
     connect(m_findings, &FindingsModel::fileChanged, this, &MapWindow::lineUnreadable);
     m_findingsView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_findingsView->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -235,7 +230,9 @@ void MapWindow::createDocks() {
     m_findingsView->horizontalHeader()->setSectionResizeMode(FindingsModel::LevelColumn,
                                                              QHeaderView::ResizeToContents);
     connect(m_findingsView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) { findingChosen(current.row()); });
+            [this](const QModelIndex& current) {
+                findingChosen(m_layerFilter->mapToSource(current).row());
+            });
     auto* findingsDock = new QDockWidget(tr("Findings"), this);
     findingsDock->setObjectName(QStringLiteral("findingsDock"));
     findingsDock->setWidget(m_findingsView);
@@ -243,15 +240,23 @@ void MapWindow::createDocks() {
 
     m_details = new QPlainTextEdit;
     m_details->setObjectName(QStringLiteral("details"));
+    m_details->setAccessibleName(tr("Details"));
     m_details->setReadOnly(true);
     m_details->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Words stay whole: a line too long for the pane scrolls rather than breaking a field.
+    m_details->setWordWrapMode(QTextOption::WordWrap);
     m_details->setPlaceholderText(tr("Click a sphere or a finding to see its line here."));
     auto* detailsDock = new QDockWidget(tr("Details"), this);
     detailsDock->setObjectName(QStringLiteral("detailsDock"));
     detailsDock->setWidget(m_details);
-    addDockWidget(Qt::RightDockWidgetArea, detailsDock);
-    resizeDocks({findingsDock}, {170}, Qt::Vertical);
-    resizeDocks({detailsDock}, {260}, Qt::Horizontal);
+    // Beside the findings under the views, so that the views keep the window's width.
+    addDockWidget(Qt::BottomDockWidgetArea, detailsDock);
+    splitDockWidget(findingsDock, detailsDock, Qt::Horizontal);
+    createLayersDock();
+    tabifyDockWidget(detailsDock, m_layersDock);
+    detailsDock->raise();
+    resizeDocks({findingsDock}, {200}, Qt::Vertical);
+    resizeDocks({findingsDock, detailsDock}, {640, 440}, Qt::Horizontal);
 }
 
 void MapWindow::createMenus() {
@@ -288,6 +293,7 @@ void MapWindow::createMenus() {
     QAction* fit = view->addAction(tr("&Fit the Map"), this, &MapWindow::fitMap);
     fit->setObjectName(QStringLiteral("fit"));
     fit->setShortcut(Qt::CTRL | Qt::Key_0);
+    createViewActions(view);
     view->addSeparator();
     m_stretchZ = view->addAction(tr("Stretch &Z"));
     m_stretchZ->setObjectName(QStringLiteral("stretchZ"));
@@ -336,7 +342,14 @@ void MapWindow::createStatusBar() {
     m_cursor->setObjectName(QStringLiteral("cursor"));
     m_counts = new QLabel;
     m_counts->setObjectName(QStringLiteral("counts"));
+    m_snapStatus = new QLabel;
+    m_snapStatus->setObjectName(QStringLiteral("snapStatus"));
+    m_snapStatus->setAccessibleName(tr("Grid step"));
+    m_snapStatus->hide();
+    connect(m_state, &ViewState::snapChanged, this, &MapWindow::updateSnapStatus);
+    connect(m_state, &ViewState::cameraChanged, this, &MapWindow::updateSnapStatus);
     statusBar()->addPermanentWidget(m_progress);
+    statusBar()->addPermanentWidget(m_snapStatus);
     statusBar()->addPermanentWidget(m_cursor);
     statusBar()->addPermanentWidget(m_counts);
     updateCounts();
@@ -515,9 +528,9 @@ bool MapWindow::exportPicture(const QString& path, QString* error) {
                 painter.translate(topSize.width() + gap, 0);
             }
             painter.setClipRect(QRectF(QPointF(0, 0), size));
-            drawMap(painter, map, view->plane(), t);
+            drawMap(painter, map, view->plane(), t, m_state->drawn(view->plane()));
             drawOverlay(painter, map, view->plane(), t, m_state->selected(), m_state->partner(),
-                        view->caption());
+                        view->caption(), m_state->sideSlab());
             painter.restore();
         }
     };
@@ -547,7 +560,8 @@ void MapWindow::showAbout() {
     QMessageBox::about(
         this, tr("About %1").arg(QString::fromUtf8(mapViewTitle)),
         tr("<h3>%1</h3><p>Version %2</p>"
-           "<p>Shows the spheres of a Talvane resource file from above and from the side, with "
+           "<p>Shows and edits the spheres of a Talvane resource file from above and from the "
+           "side, with "
            "the findings of <code>talvane-resgen-cli check</code>.</p>"
            "<p>Part of the Talvane Random Resource Generator.<br>Copyright © 2026 Talvane Map "
            "Tools. Released under the MIT licence.</p>")
@@ -631,10 +645,14 @@ void MapWindow::showFindingOf(std::optional<std::size_t> sphere) {
     if (map && sphere) {
         const auto row = map->findings.firstRowOf(map->spheres[*sphere].line);
         if (row && *row <= static_cast<std::size_t>(INT_MAX)) {
-            const QModelIndex index = m_findings->index(static_cast<int>(*row), 0);
-            m_findingsView->selectionModel()->setCurrentIndex(
-                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            m_findingsView->scrollTo(index);
+            // Not listed while its layer is hidden: then no row is marked.
+            const QModelIndex index =
+                m_layerFilter->mapFromSource(m_findings->index(static_cast<int>(*row), 0));
+            if (index.isValid()) {
+                m_findingsView->selectionModel()->setCurrentIndex(
+                    index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                m_findingsView->scrollTo(index);
+            }
         }
     }
     m_findingsView->viewport()->update();

@@ -3,9 +3,11 @@
 #include "talvane/counted_words.h"
 #include "talvane/finding_text.h"
 #include "talvane/map_data.h"
+#include "talvane/map_layers.h"
 
 #include <QLocale>
 #include <QStringList>
+#include <cmath>
 
 namespace talvane {
 
@@ -72,6 +74,61 @@ std::optional<QString> sphereDetails(const MapData& map, std::size_t sphere) {
     }
     if (!findings.isEmpty()) {
         text += QStringLiteral("\n\nFindings on this line:\n") + findings.join(QLatin1Char('\n'));
+    }
+    return text;
+}
+
+QString distanceText(double distance) {
+    const QLocale locale;
+    if (!std::isfinite(distance) || std::fabs(distance) >= 1e15) {
+        return locale.toString(distance, 'g', 6);
+    }
+    // To a hundredth, as a ruler reads: no decimals where that is whole.
+    const double hundredths = std::round(distance * 100) / 100;
+    return locale.toString(hundredths, 'f', hundredths == std::round(hundredths) ? 0 : 2);
+}
+
+QString chosenDetails(const MapData& map, const std::vector<std::size_t>& chosen) {
+    const ChosenSummary summary = summarizeChosen(map, chosen);
+    const std::size_t asteroids = summary.kinds[static_cast<std::size_t>(MapLayer::Asteroid)];
+    const std::size_t dust = summary.kinds[static_cast<std::size_t>(MapLayer::DustCloud)];
+    QStringList kinds;
+    if (asteroids > 0) {
+        kinds << countedWords(asteroids, QStringLiteral("asteroid sphere"),
+                              QStringLiteral("asteroid spheres"));
+    }
+    if (dust > 0) {
+        kinds << countedWords(dust, QStringLiteral("dust cloud sphere"),
+                              QStringLiteral("dust cloud spheres"));
+    }
+    QString text =
+        QStringLiteral("%1 chosen: %2")
+            .arg(countedWords(summary.count, QStringLiteral("sphere"), QStringLiteral("spheres")),
+                 kinds.join(QStringLiteral(", ")));
+    // The files most named first; a long tail is counted, not listed.
+    constexpr std::size_t namesShown = 12;
+    QStringList names;
+    for (std::size_t i = 0; i < summary.names.size() && i < namesShown; ++i) {
+        names << QStringLiteral("%1: %2").arg(QString::fromStdString(summary.names[i].first),
+                                              countText(summary.names[i].second));
+    }
+    if (summary.names.size() > namesShown) {
+        names << QStringLiteral("and %1 more")
+                     .arg(countedWords(summary.names.size() - namesShown,
+                                       QStringLiteral("distribution file"),
+                                       QStringLiteral("distribution files")));
+    }
+    text += QStringLiteral("\n\nDistribution files:\n") + names.join(QLatin1Char('\n'));
+    if (summary.centres && summary.surfaces) {
+        const MapSphere& a = map.spheres[chosen[0]];
+        const MapSphere& b = map.spheres[chosen[1]];
+        text += QStringLiteral("\n\nLines %1 and %2:\nbetween their centres: %3\n")
+                    .arg(countText(a.line), countText(b.line), distanceText(*summary.centres));
+        text +=
+            *summary.surfaces >= 0
+                ? QStringLiteral("between their surfaces: %1").arg(distanceText(*summary.surfaces))
+                : QStringLiteral("between their surfaces: none, they overlap by %1")
+                      .arg(distanceText(-*summary.surfaces));
     }
     return text;
 }

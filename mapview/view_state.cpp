@@ -1,6 +1,7 @@
 #include "talvane/view_state.h"
 
 #include "talvane/chosen_spheres.h"
+#include "talvane/map_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,6 +57,8 @@ void ViewState::setMap(std::shared_ptr<const MapData> map, MapChange how) {
         }
     }
     m_map = std::move(map);
+    m_layers = m_map ? LayerView(*m_map, m_layerSettings) : LayerView();
+    updateDrawn();
     m_selected.reset();
     m_partner.reset();
     m_chosen.clear();
@@ -120,6 +123,43 @@ void ViewState::fit(QSizeF top, QSizeF side) {
     emit cameraChanged();
 }
 
+bool ViewState::zoomToChosen(QSizeF top, QSizeF side) {
+    if (!m_map || m_chosen.empty()) {
+        return false;
+    }
+    MapBounds b = boundsOfChosen(*m_map, m_chosen);
+    if (b.empty) {
+        return false;
+    }
+    // A speck is shown with room around it, not a unit across the whole view.
+    constexpr double least = 10.0;
+    const auto widen = [](double& lo, double& hi) {
+        const double mid = middle(lo, hi);
+        if (hi / 2 - lo / 2 < least) {
+            lo = mid - least;
+            hi = mid + least;
+        }
+    };
+    widen(b.minX, b.maxX);
+    widen(b.minY, b.maxY);
+    widen(b.minZ, b.maxZ);
+    m_x = middle(b.minX, b.maxX);
+    m_y = middle(b.minY, b.maxY);
+    m_z = middle(b.minZ, b.maxZ);
+    double scale =
+        std::min({fitting(top.width(), b.minX, b.maxX), fitting(top.height(), b.minY, b.maxY),
+                  fitting(side.width(), b.minX, b.maxX)});
+    if (!m_stretchZ) {
+        scale = std::min(scale, fitting(side.height(), b.minZ, b.maxZ));
+    }
+    const double next = std::clamp(scale * fitMargin, m_minScale, maxScale);
+    m_zScale = std::clamp(m_zScale * next / m_scale, m_minScale, maxScale);
+    m_scale = next;
+    m_fitted = false;
+    emit cameraChanged();
+    return true;
+}
+
 void ViewState::zoom(double factor, SphereGrid::Plane plane, double a, double b) {
     const double next = std::clamp(m_scale * factor, m_minScale, maxScale);
     factor = next / m_scale;
@@ -173,6 +213,7 @@ void ViewState::select(std::optional<std::size_t> sphere, std::optional<std::siz
     }
     m_selected = sphere;
     m_partner = partner;
+    // A sphere of a locked or hidden layer is shown, not chosen.
     setChosen(sphere ? std::vector<std::size_t>{*sphere} : std::vector<std::size_t>{});
     emit selectionChanged();
 }
@@ -190,7 +231,7 @@ void ViewState::choose(std::vector<std::size_t> spheres, bool add,
 
 void ViewState::setChosen(std::vector<std::size_t> spheres) {
     const std::size_t count = m_map ? m_map->spheres.size() : 0;
-    std::erase_if(spheres, [count](std::size_t s) { return s >= count; });
+    std::erase_if(spheres, [this](std::size_t s) { return !isChoosable(s); });
     std::sort(spheres.begin(), spheres.end());
     spheres.erase(std::unique(spheres.begin(), spheres.end()), spheres.end());
     m_chosen = std::move(spheres);
@@ -198,6 +239,77 @@ void ViewState::setChosen(std::vector<std::size_t> spheres) {
     for (const std::size_t sphere : m_chosen) {
         m_isChosen[sphere] = true;
     }
+}
+
+void ViewState::setLayerSettings(LayerSettings settings) {
+    m_layerSettings = std::move(settings);
+    m_layers = m_map ? LayerView(*m_map, m_layerSettings) : LayerView();
+    updateDrawn();
+    // What is hidden or locked now is chosen no more.
+    setChosen(m_chosen);
+    emit layersChanged();
+    emit selectionChanged();
+}
+
+void ViewState::setSideSlab(std::optional<YSlab> slab) {
+    if (slab == m_slab) {
+        return;
+    }
+    m_slab = slab;
+    updateDrawn();
+    emit layersChanged();
+}
+
+void ViewState::updateDrawn() {
+    if (!m_map) {
+        m_drawnTop.clear();
+        m_drawnSide.clear();
+        return;
+    }
+    m_drawnTop = drawnSpheres(*m_map, m_layers, std::nullopt);
+    m_drawnSide = m_slab ? drawnSpheres(*m_map, m_layers, m_slab) : m_drawnTop;
+}
+
+std::vector<std::size_t> ViewState::spheresInBand(SphereGrid::Plane plane, double a0, double b0,
+                                                  double a1, double b1) const {
+    if (!m_map) {
+        return {};
+    }
+    std::vector<std::size_t> found = talvane::spheresInBand(*m_map, plane, a0, b0, a1, b1);
+    std::erase_if(found, [&](std::size_t s) { return !isDrawn(plane, s) || !isChoosable(s); });
+    return found;
+}
+
+void ViewState::setSnapToGrid(bool snap) {
+    if (snap != m_snap) {
+        m_snap = snap;
+        emit snapChanged();
+    }
+}
+
+void ViewState::setTypedGridStep(double step) {
+    step = std::isfinite(step) && step > 0 ? step : 0.0;
+    if (step != m_typedStep) {
+        m_typedStep = step;
+        emit snapChanged();
+    }
+}
+
+double ViewState::gridStep() const {
+    if (m_typedStep > 0) {
+        return m_typedStep;
+    }
+    // Whole units at the least, as generation writes them.
+    return std::max(1.0, niceStep(tickSpacingPixels / m_scale));
+}
+
+double ViewState::snapped(double value) const {
+    if (!m_snap || !std::isfinite(value)) {
+        return value;
+    }
+    const double step = gridStep();
+    const double on = std::round(value / step) * step;
+    return std::isfinite(on) ? on : value;
 }
 
 } // namespace talvane

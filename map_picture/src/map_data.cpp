@@ -73,6 +73,35 @@ private:
 
 } // namespace
 
+void SphereDistributions::add(std::string_view name) {
+    if (!m_of.empty() && name == m_last) {
+        m_of.push_back(m_lastIndex); // a belt's spheres follow one another
+        return;
+    }
+    std::string key(name.substr(0, longestName));
+    if (name.size() > longestName) {
+        key += "…";
+    }
+    std::uint16_t index = others;
+    if (const auto known = m_index.find(key); known != m_index.end()) {
+        index = known->second;
+    } else if (m_names.size() < others) {
+        index = static_cast<std::uint16_t>(m_names.size());
+        m_index.emplace(key, index);
+        m_names.push_back(std::move(key));
+    } else if (m_names.size() == others) {
+        m_names.emplace_back(othersName);
+    }
+    m_of.push_back(index);
+    m_last.assign(name.substr(0, longestName + 1));
+    m_lastIndex = index;
+}
+
+void SphereDistributions::finish() {
+    m_index = {};
+    m_last = {};
+}
+
 std::optional<FileStamp> MapLines::identityOf(int fd) {
     std::optional<FileStamp> stamp = FileStamp::ofDescriptor(fd);
     return isRegular(stamp) ? stamp : std::nullopt;

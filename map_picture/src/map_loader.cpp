@@ -159,11 +159,14 @@ public:
                  std::function<bool(MapCollector&)> proceed)
         : m_map(map), m_lines(lines),
           m_ofLines(std::const_pointer_cast<MapFindings::OfLines>(map.findings.ofLines)),
-          m_proceed(std::move(proceed)) {
+          m_distributions(std::make_shared<SphereDistributions>()), m_proceed(std::move(proceed)) {
         // Room the file cannot outgrow, so that the spheres are never copied to grow; pages
         // left unused are never touched.
-        m_map.spheres.fill().reserve(static_cast<std::size_t>(
-            std::min<std::uint64_t>(fileBytes / shortestSphereLine + 1, 1u << 26)));
+        const auto room = static_cast<std::size_t>(
+            std::min<std::uint64_t>(fileBytes / shortestSphereLine + 1, 1u << 26));
+        m_map.spheres.fill().reserve(room);
+        m_distributions->reserve(room);
+        m_map.distributions = m_distributions;
     }
 
     void line(const FileLine& line, const ResourceLineReading& reading,
@@ -198,11 +201,13 @@ public:
         sphere.line = static_cast<std::uint32_t>(line.number);
         sphere.layer = layerOf(record.kind);
         sphere.textCheck = static_cast<std::uint16_t>(marks.textHash >> 48);
+        m_distributions->add(record.distributionFile);
     }
 
     bool linesRead(const CheckSummary& soFar) override {
         m_map.summary = soFar;
         m_map.bounds = boundsOf(m_map.spheres.all());
+        m_distributions->finish();
         return m_proceed(*this);
     }
 
@@ -243,6 +248,7 @@ public:
         m_first = first;
         first->path = m_map.path;
         first->spheres = m_map.spheres;
+        first->distributions = m_map.distributions;
         first->findings.ofLines = m_map.findings.ofLines;
         first->lines = m_map.lines;
         first->summary = m_map.summary;
@@ -305,6 +311,7 @@ private:
     MapData& m_map;
     MapLines& m_lines;
     std::shared_ptr<MapFindings::OfLines> m_ofLines;
+    std::shared_ptr<SphereDistributions> m_distributions;
     std::function<bool(MapCollector&)> m_proceed;
     std::shared_ptr<const MapData> m_first; // the first look, until its grids are copied
     std::pair<std::uint64_t, std::uint64_t> m_lastStart{1, 0}; // line, offset

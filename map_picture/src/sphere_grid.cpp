@@ -13,10 +13,10 @@ namespace {
 constexpr std::size_t spheresPerCell = 4;
 constexpr std::size_t maxCellsPerAxis = 4096;
 
-SphereGrid::Look lookOf(const MapSphere& s) {
-    return s.overlaps                      ? SphereGrid::Look::Overlap
-           : s.layer == MapLayer::Asteroid ? SphereGrid::Look::Asteroid
-                                           : SphereGrid::Look::DustCloud;
+// A sphere's look as a point keeps it: its kind's bit and its overlap's.
+std::uint32_t lookOf(const MapSphere& s) {
+    return (s.layer == MapLayer::Asteroid ? 0 : SphereGrid::dustCloudBit) |
+           (s.overlaps ? SphereGrid::overlapBit : 0);
 }
 
 } // namespace
@@ -36,7 +36,7 @@ SphereGrid SphereGrid::withLooksOf(const std::vector<MapSphere>& spheres) const 
                     const std::size_t last = from.size() * (part + 1) / parts;
                     for (std::size_t k = first; k < last; ++k) {
                         to[k] = pointOf(from[k]);
-                        to[k].look = static_cast<std::uint32_t>(lookOf(spheres[from[k].index]));
+                        to[k].look = lookOf(spheres[from[k].index]);
                     }
                 };
                 if (part + 1 < parts) {
@@ -59,7 +59,7 @@ SphereGrid SphereGrid::withLooksOf(const std::vector<MapSphere>& spheres) const 
     grid.m_overlaps.assign((cells + m_shared->large.size() + 63) / 64, 0);
     bool any = false;
     const auto mark = [&](const Point& point, std::size_t place) {
-        if (point.lookOf() != Look::Overlap && lookOf(spheres[point.index]) == Look::Overlap) {
+        if (!point.overlaps() && spheres[point.index].overlaps) {
             grid.m_overlaps[place >> 6] |= std::uint64_t{1} << (place & 63);
             any = true;
         }
@@ -195,13 +195,13 @@ void SphereGrid::build(const std::vector<MapSphere>& spheres, Plane plane, Keepi
         point.b = static_cast<float>(bOf(s, plane));
         point.radius = static_cast<float>(std::max(0.0, s.radius));
         point.index = static_cast<std::uint32_t>(i);
-        point.look = static_cast<std::uint32_t>(lookOf(s));
+        point.look = lookOf(s);
         return point;
     };
     const auto entryAt = [&](std::size_t i) {
         Entry entry;
         entry.index = static_cast<std::uint32_t>(i);
-        entry.look = static_cast<std::uint32_t>(lookOf(spheres[i]));
+        entry.look = lookOf(spheres[i]);
         return entry;
     };
     std::vector<std::uint32_t> cellOf(spheres.size());

@@ -101,8 +101,8 @@ std::string_view fieldName(Field field) {
                                                              "count per sphere",
                                                              "radius",
                                                              "twice the radius",
+                                                             "10th field",
                                                              "11th field",
-                                                             "12th field",
                                                              "regeneration flag",
                                                              "regeneration rate"};
     return names[static_cast<std::size_t>(field)];

@@ -1,12 +1,17 @@
 // Under a real X server (Xvfb): the map window as the screen shows it, both views drawn.
 #include "map_window_fixture.h"
+#include "talvane/add_spheres_panel.h"
 #include "talvane/map_view.h"
 #include "talvane/map_window.h"
 
+#include <QAction>
+#include <QDockWidget>
 #include <QImage>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -49,10 +54,7 @@ private slots:
     void bothViewsAreDrawnOnScreen() {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("belt.res"));
-        QFile out(file);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(belt());
-        out.close();
+        QVERIFY(testing::writeFile(file, belt()));
 
         MapWindow window;
         window.resize(1100, 700);
@@ -80,6 +82,54 @@ private slots:
             QVERIFY2(background > pixels / 4, what);
             QVERIFY2(asteroid > 200, what);
             QVERIFY2(dust > 50, what);
+        }
+    }
+
+    // With the Add Spheres panel and Details open, on a laptop's screen and a desktop's, each
+    // view keeps a width a belt or a ring can be read in, and everything fits the screen. With
+    // TALVANE_SCREENSHOTS set to a folder, the window is saved there to be looked at.
+    void theViewsKeepAUsefulWidthWithThePanelOpen_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+    }
+
+    void theViewsKeepAUsefulWidthWithThePanelOpen() {
+        QFETCH(QSize, size);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("belt.res"));
+        QVERIFY(testing::writeFile(file, belt()));
+
+        MapWindow window;
+        QVERIFY(testing::openShown(window, file, size));
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.findChild<QAction*>(QStringLiteral("addSpheres"))->trigger();
+        auto* details = window.findChild<QDockWidget*>(QStringLiteral("detailsDock"));
+        details->show();
+        details->raise();
+        // A sphere chosen, so that Details shows a line.
+        window.viewState().select(std::size_t{7});
+        QTest::qWait(300);
+        QCOMPARE(window.size(), size);
+        QVERIFY(window.addSpheresDock()->isVisible());
+        QVERIFY(!details->visibleRegion().isEmpty());
+        const int useful = size.width() >= 1900 ? 600 : 420;
+        for (const MapView* view : {window.topView(), window.sideView()}) {
+            QVERIFY2(
+                view->width() >= useful,
+                qPrintable(
+                    QStringLiteral("%1 is %2 wide").arg(view->objectName()).arg(view->width())));
+            QVERIFY2(view->height() >= 200, qPrintable(view->objectName()));
+        }
+        // The panel's own buttons and the status bar are on screen.
+        const QRect shown = window.rect();
+        QVERIFY(shown.contains(
+            QRect(window.statusBar()->mapTo(&window, QPoint(0, 0)), window.statusBar()->size())));
+        const QByteArray folder = qgetenv("TALVANE_SCREENSHOTS");
+        if (!folder.isEmpty()) {
+            window.grab().save(
+                QString::fromLocal8Bit(folder) +
+                QStringLiteral("/map-window-%1x%2.png").arg(size.width()).arg(size.height()));
         }
     }
 };

@@ -65,4 +65,20 @@ check "the map window component opens Talvane resource files" \
 check "talvane-mapview is provided by the map window's component alone" \
     test "$(xmllint --xpath 'count(//provides/binary[.="talvane-mapview"])' "$metainfo" \
         "$mapview_info" 2>/dev/null | paste -sd ' ')" = "0 1"
+
+# The map window edits its file: its entry, its component and its manual page say so.
+check "the map window entry calls it an editor" \
+    grep -qx 'GenericName=Resource File Editor' "$mapview"
+description=$(xpath "$mapview_info" '//description' | tr -s ' \n' ' ')
+for word in Adding Deleting moving undo Layers; do
+    check "the map window's description names $word" grep -qi "$word" <<<"$description"
+done
+manual=$(zcat "$root/usr/share/man/man1/talvane-mapview.1.gz" | groff -man -Tutf8 -P-bou \
+    -rLL=5000n -rHY=0 2>/dev/null | tr -s ' \n' ' ')
+for said in "Dragging a chosen sphere moves all the chosen spheres" "Delete removes" \
+    "Ctrl+Z and Ctrl+Shift+Z undo and redo" "Ctrl+Return adds them to the file"; do
+    check "the manual page says: $said" grep -qF "$said" <<<"$manual"
+done
+check "the manual page no longer says a drag moves the map" \
+    test "$(grep -c 'Drag moves the map' <<<"$manual")" = 0
 finish

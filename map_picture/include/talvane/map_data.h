@@ -22,6 +22,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -41,6 +43,39 @@ public:
 
 private:
     std::shared_ptr<std::vector<MapSphere>> m_all = std::make_shared<std::vector<MapSphere>>();
+};
+
+// The distribution file each sphere names, two bytes a sphere: an index into a table of the
+// names in the order the file first gives them. A name is kept up to 256 bytes (longer ones by
+// those, marked with "…"); past 65,535 names the rest share the last entry, so that neither a
+// name nor a file of names costs more than the table's bound.
+class SphereDistributions {
+public:
+    static constexpr std::size_t mostNames = 65536;
+    static constexpr std::size_t longestName = 256;
+    // The entry the names past the table's bound share.
+    static constexpr std::uint16_t others = mostNames - 1;
+    static constexpr const char* othersName = "(other distribution files)";
+
+    // Of the sphere at that place; 0 for one the table does not hold.
+    std::uint16_t of(std::size_t sphere) const {
+        return sphere < m_of.size() ? m_of[sphere] : std::uint16_t{0};
+    }
+    std::size_t sphereCount() const { return m_of.size(); }
+    const std::vector<std::string>& names() const { return m_names; }
+
+    // For the loader: the next sphere's name, as its line gives it.
+    void add(std::string_view name);
+    void reserve(std::size_t spheres) { m_of.reserve(spheres); }
+    // Once every sphere is added: the look-up of names is needed no more.
+    void finish();
+
+private:
+    std::vector<std::uint16_t> m_of;
+    std::vector<std::string> m_names;
+    std::unordered_map<std::string, std::uint16_t> m_index; // while loading
+    std::string m_last;                                     // the name of the last sphere
+    std::uint16_t m_lastIndex = 0;
 };
 
 enum class FindingLevel { Error, Warning, Note };
@@ -138,6 +173,9 @@ public:
 struct MapData {
     std::string path;
     MapSpheres spheres;
+    // By sphere, shared by the first look and the map.
+    std::shared_ptr<const SphereDistributions> distributions =
+        std::make_shared<SphereDistributions>();
     MapFindings findings;
     // Shared by the first look at a map and the map.
     std::shared_ptr<const MapLines> lines = std::make_shared<MapLines>();

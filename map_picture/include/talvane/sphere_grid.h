@@ -25,6 +25,10 @@ public:
 
     // How a sphere is coloured.
     enum class Look : std::uint8_t { Asteroid, DustCloud, Overlap };
+    // A look as a point keeps it, in two bits: its kind, and whether it overlaps another, so
+    // that an overlapping sphere is still drawn as its kind.
+    static constexpr std::uint32_t dustCloudBit = 1;
+    static constexpr std::uint32_t overlapBit = 2;
 
     // A sphere as the plane shows it, made when given. Floats are exact enough for pixels; the
     // map's own values are found by index.
@@ -35,7 +39,11 @@ public:
         std::uint32_t index : 30 = 0;
         std::uint32_t look : 2 = 0;
 
-        Look lookOf() const { return static_cast<Look>(look); }
+        Look lookOf() const {
+            return (look & overlapBit) != 0 ? Look::Overlap : static_cast<Look>(look);
+        }
+        bool overlaps() const { return (look & overlapBit) != 0; }
+        bool dustCloud() const { return (look & dustCloudBit) != 0; }
     };
 
     // How a grid keeps its spheres: as points that hold what drawing needs, read in order; or
@@ -46,7 +54,7 @@ public:
     void build(const std::vector<MapSphere>& spheres, Plane plane,
                Keeping keeping = Keeping::Points);
     // The same grid of the same spheres, each point's look taken again (their overlaps found
-    // since; a look only ever turns to Overlap). Of a grid of points, the points are shared
+    // since; a look only ever gains its overlap). Of a grid of points, the points are shared
     // with this grid, and only a bit a sphere says which overlap, so that the map window holds
     // one copy of its points; a compact grid gives a grid of points in the same cells.
     SphereGrid withLooksOf(const std::vector<MapSphere>& spheres) const;
@@ -125,7 +133,7 @@ private:
                 found(pointOf(kept));
             } else {
                 Point seen = pointOf(kept);
-                seen.look = static_cast<std::uint32_t>(Look::Overlap);
+                seen.look |= overlapBit;
                 found(seen);
             }
         };

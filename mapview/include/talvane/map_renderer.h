@@ -6,7 +6,9 @@
 
 #include <QColor>
 #include <QString>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -29,6 +31,8 @@ inline const QColor dustCloud = qColour(mapPalette::dustCloud);
 inline const QColor overlap = qColour(mapPalette::overlap);
 inline const QColor centre{0xff, 0xff, 0xff};
 inline const QColor selection{0x5d, 0xff, 0x9c};
+// The side view's slab, as the top view marks it.
+inline const QColor slab{0xd0, 0x9c, 0xff};
 // Under the axis labels, the map's own ground, and under the caption, legend and hints, a
 // shade: both let a little of the map show through.
 inline const QColor labelGround = qColour(mapPalette::background, 190);
@@ -43,14 +47,17 @@ QString axisText(double value, double step);
 // Draws one plane of the map into the rectangle (0, 0) to t.size: the background, a grid with
 // its coordinates, every sphere to scale (at least two pixels across) and the map's centre.
 // Spheres too small to show as circles are counted as dots, so that a million of them cost one
-// pass and dense parts show brighter.
-void drawMap(QPainter& painter, const MapData* map, SphereGrid::Plane plane,
-             const ViewTransform& t);
+// pass and dense parts show brighter; those that overlap another are outlined in red, and tint
+// the dots red by their share. Only the spheres `drawn` holds are drawn (every one if empty).
+void drawMap(QPainter& painter, const MapData* map, SphereGrid::Plane plane, const ViewTransform& t,
+             const std::vector<std::uint64_t>& drawn = {});
 
-// What is drawn over the map and changes without it: rings around the selected sphere and its
-// partner, the caption, and the legend of the colours, which is always shown.
+// What is drawn over the map and changes without it: in the top view the side view's slab of Y,
+// rings around the selected sphere and its partner, the caption, and the legend of the colours,
+// which is always shown.
 void drawOverlay(QPainter& painter, const MapData* map, SphereGrid::Plane plane,
                  const ViewTransform& t, std::optional<std::size_t> selected,
-                 std::optional<std::size_t> partner, const QString& caption);
+                 std::optional<std::size_t> partner, const QString& caption,
+                 const std::optional<YSlab>& slab = std::nullopt);
 
 } // namespace talvane

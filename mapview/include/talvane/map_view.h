@@ -68,6 +68,9 @@ protected:
 
 private:
     void invalidate();
+    // How far the chosen spheres are dragged to the point `at`, in the plane's units: on the
+    // grid while snapping.
+    QPointF movedBy(QPointF at) const;
 
     ViewState& m_state;
     SphereGrid::Plane m_plane;
@@ -81,6 +84,7 @@ private:
     enum class Drag { Pan, Band, Move };
     Drag m_drag = Drag::Pan;
     Qt::KeyboardModifiers m_pressModifiers;
+    std::optional<std::size_t> m_pressedSphere;
     Overlay m_overlay;
     PointPicker m_picker;
     DragStarter m_dragStarter;

@@ -12,18 +12,22 @@
 #include <memory>
 #include <optional>
 
+class QDialog;
 class QDockWidget;
 class QLabel;
 class QMenu;
 class QMessageBox;
 class QPlainTextEdit;
 class QProgressBar;
+class QSplitter;
 
 namespace talvane {
 
 class AddSpheresPanel;
 class FindingsModel;
 class FindingsView;
+class LayerFindingsFilter;
+class LayersPane;
 class MapEditor;
 class MapView;
 class ViewState;
@@ -74,6 +78,17 @@ public:
     void newMap();
     void setNewFileAsker(std::function<QString()> ask) { m_askNewFile = std::move(ask); }
 
+    // View ▸ Zoom to Selection: the chosen spheres whole in both views; false for none.
+    bool zoomToSelection();
+    // View ▸ Side View Slab… and View ▸ Grid Step…: their dialogs, opened.
+    void chooseSlab();
+    void chooseGridStep();
+    // The Layers dock: the map's kinds and distribution files, hidden or locked.
+    QDockWidget* layersDock() const { return m_layersDock; }
+    LayersPane* layersPane() const { return m_layersPane; }
+    // View ▸ Go to Layers: the dock in front, the keys in its table.
+    void goToLayers();
+
 signals:
     // A map is shown complete, its findings all listed, after an open or a reload.
     void mapShown();
@@ -96,6 +111,14 @@ private:
     void createMenus();
     void createStatusBar();
     void createAddSpheres(QMenu* file, QMenu* edit);
+    // The View menu's steps over the views: zoom to the chosen, the side view's slab, the grid.
+    void createViewActions(QMenu* view);
+    void createLayersDock();
+    // Side by side while each view keeps a useful width, else one above the other.
+    void arrangeViews();
+    // The Details pane for the choice: one sphere's line, or what the chosen spheres are.
+    void showChoice();
+    void updateSnapStatus();
     void copyCommand();
     void pasteCommand();
     bool pickPoint(bool top, double a, double b);
@@ -143,6 +166,13 @@ private:
     FindingsModel* m_findings = nullptr;
     FindingsView* m_findingsView = nullptr;
     QPlainTextEdit* m_details = nullptr;
+    QSplitter* m_views = nullptr;
+    LayerFindingsFilter* m_layerFilter = nullptr;
+    LayersPane* m_layersPane = nullptr;
+    QDockWidget* m_layersDock = nullptr;
+    QLabel* m_snapStatus = nullptr;
+    QPointer<QDialog> m_slabDialog;
+    QPointer<QDialog> m_gridDialog;
     QLabel* m_cursor = nullptr;
     QLabel* m_counts = nullptr;
     QProgressBar* m_progress = nullptr;

@@ -2,6 +2,7 @@
 
 #include "talvane/map_data.h"
 #include "talvane/map_document.h"
+#include "talvane/map_layers.h"
 #include "talvane/sphere_grid.h"
 
 #include <QObject>
@@ -15,6 +16,9 @@
 #include <vector>
 
 namespace talvane {
+
+// Pixels between a view's grid lines, at least: the tick step, and the grid step that follows it.
+inline constexpr double tickSpacingPixels = 80.0;
 
 // Where a view looks: the centre of the picture in game units and pixels per unit on each axis.
 // Screen y grows downwards, the second axis upwards.
@@ -67,6 +71,8 @@ public:
 
     // Shows the whole map in views of these sizes.
     void fit(QSizeF top, QSizeF side);
+    // Shows the chosen spheres whole and as large as the views allow; false when none is chosen.
+    bool zoomToChosen(QSizeF top, QSizeF side);
     // Until the user zooms or pans, a resized view refits.
     bool fitted() const { return m_fitted; }
     // Zooms by factor, keeping the point (a, b) of the plane where it is on screen.
@@ -96,14 +102,58 @@ public:
 
     double scale() const { return m_scale; }
 
+    // The layers hidden and locked, the window's and not the file's, kept over every reading.
+    const LayerSettings& layerSettings() const { return m_layerSettings; }
+    void setLayerSettings(LayerSettings settings);
+    // The settings over the map shown.
+    const LayerView& layers() const { return m_layers; }
+    // Whether a sphere may be chosen for an edit: in no hidden or locked layer. Every way of
+    // choosing goes through this, and what is chosen stays so.
+    bool isChoosable(std::size_t sphere) const {
+        return m_map && sphere < m_map->spheres.size() && m_layers.choosable(sphere);
+    }
+    // What a view draws and finds under the pointer: a bit a sphere, empty for every one.
+    const std::vector<std::uint64_t>& drawn(SphereGrid::Plane plane) const {
+        return plane == SphereGrid::Plane::XY ? m_drawnTop : m_drawnSide;
+    }
+    bool isDrawn(SphereGrid::Plane plane, std::size_t sphere) const {
+        return talvane::isDrawn(drawn(plane), sphere);
+    }
+    // The spheres whose centres a band of a view holds that it draws and that may be chosen.
+    std::vector<std::size_t> spheresInBand(SphereGrid::Plane plane, double a0, double b0, double a1,
+                                           double b1) const;
+
+    // The side view drawn for the spheres of a slab of Y only, or for all.
+    const std::optional<YSlab>& sideSlab() const { return m_slab; }
+    void setSideSlab(std::optional<YSlab> slab);
+
+    // Snap to Grid: clicks, handle drags and moves land on whole multiples of the grid step,
+    // the one typed, or else the views' tick step (at least one unit).
+    bool snapsToGrid() const { return m_snap; }
+    void setSnapToGrid(bool snap);
+    // The step typed; 0 to follow the views' ticks.
+    double typedGridStep() const { return m_typedStep; }
+    void setTypedGridStep(double step);
+    double gridStep() const;
+    // A coordinate where a click or a drag lands: the nearest multiple of the step while
+    // snapping, else the coordinate itself.
+    double snapped(double value) const;
+    // An offset that moves a coordinate onto the grid: `to` snapped, less `from`; while not
+    // snapping, `to - from`.
+    double snappedOffset(double from, double to) const { return snapped(to) - from; }
+
 signals:
     void cameraChanged();
     void mapChanged();
     void selectionChanged();
+    // Hidden, locked or the side view's slab changed: what the views draw.
+    void layersChanged();
+    void snapChanged();
 
 private:
     double fittedZScale(QSizeF side) const;
     void setChosen(std::vector<std::size_t> spheres);
+    void updateDrawn();
 
     std::shared_ptr<const MapData> m_map;
     double m_x = 0.0;
@@ -118,6 +168,13 @@ private:
     std::optional<std::size_t> m_partner;
     std::vector<std::size_t> m_chosen; // ascending
     std::vector<bool> m_isChosen;
+    LayerSettings m_layerSettings;
+    LayerView m_layers;
+    std::optional<YSlab> m_slab;
+    std::vector<std::uint64_t> m_drawnTop;
+    std::vector<std::uint64_t> m_drawnSide;
+    bool m_snap = false;
+    double m_typedStep = 0.0;
 };
 
 } // namespace talvane
